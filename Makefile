@@ -1,0 +1,35 @@
+# make run  - build, then run the program on the example files (from examples/)
+# make test - build, run every test, then run them again under ASan and UBSan
+# make bench - build the release binary and measure it (not part of make test)
+
+BUILD      := build
+BUILD_SAN  := build-sanitize
+JOBS       := $(shell nproc 2>/dev/null || echo 2)
+CMAKE_GEN  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+
+.PHONY: run test build build-sanitize prerequisites bench clean
+
+build: prerequisites
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-sanitize: prerequisites
+	cmake -S . -B $(BUILD_SAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSOLVARRA_SANITIZE=ON >/dev/null
+	cmake --build $(BUILD_SAN) -j $(JOBS)
+
+run: build
+	cd examples && ../$(BUILD)/solvarra nasa.txt
+
+test: build build-sanitize
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_SAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+bench:
+	bash bench/run.sh
+
+prerequisites:
+	@bash tools/prerequisites.sh
+
+clean:
+	rm -rf $(BUILD) $(BUILD_SAN)

@@ -1,0 +1,53 @@
+#include "console/console.h"
+
+#include "run/run_end.h"
+
+namespace solvarra::console {
+
+void Console::ClearWindow() {
+  screen_.ClearWindow();
+  Shown();
+}
+
+void Console::Write(std::string_view text) {
+  screen_.WriteText(text);
+  Shown();
+}
+
+void Console::WriteLine(std::string_view text) {
+  screen_.WriteText(text);
+  screen_.WriteLineBreak();
+  Shown();
+}
+
+std::uint8_t Console::ReadKey() {
+  terminal_.Present(screen_, true);
+  CheckForEnd();
+  std::optional<std::uint8_t> key = terminal_.ReadKey();
+  CheckForEnd();
+  // The terminal only returns without a key when an end is pending, and
+  // CheckForEnd has thrown it; the guard keeps a faulty adapter from hanging.
+  if (!key) throw run::RunEnd::Break();
+  return *key;
+}
+
+void Console::Shown() {
+  terminal_.Present(screen_, false);
+  CheckForEnd();
+}
+
+void Console::CheckForEnd() {
+  EndRequest request = terminal_.PendingEnd();
+  switch (request.kind) {
+    case EndRequest::Kind::kNone: return;
+    case EndRequest::Kind::kBreak:
+      terminal_.DiscardPendingKeys();
+      screen_.WriteText("^C");
+      screen_.WriteLineBreak();
+      terminal_.Present(screen_, true);
+      throw run::RunEnd::Break();
+    case EndRequest::Kind::kSignal: throw run::RunEnd::Signal(request.signal_number);
+  }
+}
+
+}  // namespace solvarra::console

@@ -1,0 +1,54 @@
+// The console service: the screen model plus the platform's terminal. Every
+// write is shown (rate-limited) and followed by a look at the break flag; every
+// key read is preceded by a full frame and followed by the same look. A break
+// writes "^C" and a line break at the cursor and ends the run; SIGTERM and
+// SIGHUP end it without a message.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/screen.h"
+#include "console/terminal.h"
+
+namespace solvarra::console {
+
+class Console {
+ public:
+  explicit Console(Terminal& terminal) : terminal_(terminal) {}
+
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  Terminal& terminal() { return terminal_; }
+
+  void SetWindow(int left, int top, int right, int bottom) {
+    screen_.SetWindow(left, top, right, bottom);
+  }
+  void ClearWindow();
+  void MoveCursor(int column, int row) { screen_.MoveCursor(column, row); }
+  int CursorColumn() const { return screen_.CursorColumn(); }
+  int CursorRow() const { return screen_.CursorRow(); }
+  void SetTextColour(int colour) { screen_.SetTextColour(colour); }
+  void SetBackground(int colour) { screen_.SetBackground(colour); }
+  void HighVideo() { screen_.HighVideo(); }
+  void NormalVideo() { screen_.NormalVideo(); }
+
+  // Writes the text at the cursor in the current attribute.
+  void Write(std::string_view text);
+  // Writes the text, then a line break.
+  void WriteLine(std::string_view text = {});
+
+  // Waits for one key and returns its byte, unechoed. A key without a
+  // character code gives 0, and its code at the next call.
+  std::uint8_t ReadKey();
+
+ private:
+  // Acts on a break or signal that arrived; throws the run's end if one did.
+  void CheckForEnd();
+  void Shown();
+
+  Terminal& terminal_;
+  Screen screen_;
+};
+
+}  // namespace solvarra::console

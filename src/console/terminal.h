@@ -1,0 +1,52 @@
+// The one interface between the console and the platform. Two adapters stand
+// behind it: the real terminal (or, without one, standard input and output)
+// and a scripted terminal for tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "console/screen.h"
+
+namespace solvarra::console {
+
+// What the platform asks of the run besides keys: a break (Ctrl-C) or a
+// termination signal (SIGTERM, SIGHUP).
+struct EndRequest {
+  enum class Kind { kNone, kBreak, kSignal };
+  Kind kind = Kind::kNone;
+  int signal_number = 0;
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  // Waits for the next key byte. A key without a character code arrives as a
+  // zero byte followed by its code. Returns nothing when the wait was cut
+  // short by an end request (see PendingEnd).
+  virtual std::optional<std::uint8_t> ReadKey() = 0;
+
+  // Hands the current screen to the terminal. With `urgent` false the
+  // terminal may skip the frame to limit its rate; with `urgent` true (before
+  // every key read and at the end) the frame is shown in full.
+  virtual void Present(const Screen& screen, bool urgent) = 0;
+
+  // A break or signal that arrived and has not been acted upon.
+  virtual EndRequest PendingEnd() = 0;
+
+  // Throws away keys typed but not yet read (on a break).
+  virtual void DiscardPendingKeys() = 0;
+
+  // Shows the final screen and gives the terminal back in the state it was
+  // found in. Safe to call more than once; the destructor calls it too.
+  virtual void Finish(const Screen& screen) = 0;
+};
+
+// The terminal adapter for this process: the controlling terminal when there
+// is one, otherwise keys from standard input and the final screen written to
+// standard output as text.
+std::unique_ptr<Terminal> OpenPlatformTerminal();
+
+}  // namespace solvarra::console

@@ -1,0 +1,26 @@
+// WindowState: what an area remembers of itself (its window, its cursor and
+// its colours) so that a switch back to it continues where it left off.
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.h"
+
+namespace solvarra::console {
+
+struct WindowState {
+  std::uint16_t upper_left = 0;   // low byte 0-based column, high byte 0-based row
+  std::uint16_t lower_right = 0;  // low byte 0-based column, high byte 0-based row
+  std::uint16_t cursor_column = 1;  // 1-based, relative to the window
+  std::uint16_t cursor_row = 1;     // 1-based, relative to the window
+  std::uint8_t attribute = 0;
+};
+
+// Stores the active window's corners, the cursor and the current attribute.
+void SaveWindowState(const Console& console, WindowState& state);
+
+// Makes the stored window active with its cursor and colours. The blink bit
+// of the stored attribute is not restored.
+void RestoreWindowState(Console& console, const WindowState& state);
+
+}  // namespace solvarra::console

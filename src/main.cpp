@@ -1,0 +1,42 @@
+// solvarra: keeps a tracking program's Keplerian file up to date from
+// published element sets. main is the one place where every end of the run
+// arrives: it restores the terminal, reports an I/O error and returns the
+// exit status.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/terminal.h"
+#include "run/run_driver.h"
+#include "run/run_end.h"
+#include "run/run_state.h"
+
+namespace {
+
+void ReportIoError(const solvarra::run::RunEnd& end) {
+  std::fprintf(stderr, "Runtime error %03d at %s.\n", end.code, end.location.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using solvarra::run::RunEnd;
+  std::vector<std::string> words(argv + 1, argv + argc);
+  std::unique_ptr<solvarra::console::Terminal> terminal;
+  try {
+    terminal = solvarra::console::OpenPlatformTerminal();
+  } catch (const RunEnd& end) {
+    ReportIoError(end);
+    return end.ExitStatus();
+  }
+  solvarra::run::RunState state(*terminal, std::move(words));
+  RunEnd end = solvarra::run::RunSession(state);
+  try {
+    terminal->Finish(state.console.screen());
+  } catch (const RunEnd& failure) {
+    if (end.kind != solvarra::run::EndKind::kIoError) end = failure;
+  }
+  if (end.kind == solvarra::run::EndKind::kIoError) ReportIoError(end);
+  return end.ExitStatus();
+}

@@ -1,0 +1,41 @@
+// The run's process-wide values in one record. The driver owns it and passes
+// it by reference to every step, so a whole session can run in-process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/areas.h"
+#include "console/console.h"
+#include "console/line_input.h"
+#include "text/short_string.h"
+
+namespace solvarra::run {
+
+inline constexpr std::int16_t kSlotCount = 14;
+inline constexpr std::string_view kModeAnswers = "RUQ";
+inline constexpr std::string_view kFormatAnswers = "NA";
+
+struct RunState {
+  RunState(console::Terminal& terminal, std::vector<std::string> command_line_words)
+      : console(terminal), arguments(std::move(command_line_words)) {}
+
+  console::Console console;
+  console::Areas areas;
+  console::LineRecall line_recall;
+  std::vector<std::string> arguments;  // the command line's words, program name excluded
+
+  std::int16_t free_slots = kSlotCount;
+  std::int16_t updated_row = 1;
+  bool update_mode = false;
+  char answer_key = 0;
+
+  text::ShortString input_file_name;
+  text::ShortString output_file_name;
+  text::ShortString old_file_name;
+  text::ShortString qth_file_name;
+};
+
+}  // namespace solvarra::run

@@ -1,0 +1,69 @@
+// ShortString: a text of at most 80 single-byte characters, stored inline.
+// Storing or appending past 80 characters keeps the first 80; nothing else is
+// ever changed about the bytes (no translation, no case folding).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace solvarra::text {
+
+inline constexpr std::size_t kShortStringCapacity = 80;
+
+class ShortString {
+ public:
+  ShortString() = default;
+  ShortString(std::string_view text) { Assign(text); }  // NOLINT: implicit by design
+  ShortString(const char* text) : ShortString(std::string_view(text)) {}
+
+  void Assign(std::string_view text) {
+    size_ = 0;
+    Append(text);
+  }
+  void Append(std::string_view text) {
+    std::size_t room = kShortStringCapacity - size_;
+    std::size_t count = text.size() < room ? text.size() : room;
+    text.copy(chars_.data() + size_, count);
+    size_ = static_cast<std::uint8_t>(size_ + count);
+  }
+  void PushBack(char c) {
+    if (size_ < kShortStringCapacity) chars_[size_++] = c;
+  }
+  // Removes `count` characters from 0-based `pos` (clamped to the text).
+  void Erase(std::size_t pos, std::size_t count) {
+    if (pos >= size_) return;
+    if (count > size_ - pos) count = size_ - pos;
+    std::size_t tail = size_ - pos - count;
+    for (std::size_t i = 0; i < tail; ++i) chars_[pos + i] = chars_[pos + count + i];
+    size_ = static_cast<std::uint8_t>(size_ - count);
+  }
+  // Shortens the text to `length` characters; never lengthens it.
+  void Truncate(std::size_t length) {
+    if (length < size_) size_ = static_cast<std::uint8_t>(length);
+  }
+  void Clear() { size_ = 0; }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  char operator[](std::size_t index) const { return chars_[index]; }
+  char& operator[](std::size_t index) { return chars_[index]; }
+  std::string_view view() const { return {chars_.data(), size_}; }
+  operator std::string_view() const { return view(); }  // NOLINT: implicit by design
+  std::string str() const { return std::string(view()); }
+
+  friend bool operator==(const ShortString& a, const ShortString& b) {
+    return a.view() == b.view();
+  }
+  friend bool operator==(const ShortString& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const ShortString& a, const char* b) { return a.view() == b; }
+  friend bool operator==(const ShortString& a, const std::string& b) { return a.view() == b; }
+
+ private:
+  std::array<char, kShortStringCapacity> chars_{};
+  std::uint8_t size_ = 0;
+};
+
+}  // namespace solvarra::text

@@ -1,0 +1,102 @@
+// Reading and writing text files line by line.
+//
+// A line ends at a carriage return, a line feed, or a carriage return with
+// the line feed right after it. Only a line's first 80 characters are taken;
+// the rest of it is skipped. A Ctrl-Z (26) ends the readable content, and
+// reading past the end gives empty lines without error. Lines written end
+// with a carriage return and a line feed.
+//
+// A failure that the operating system reports ends the run with the I/O
+// error report (run::RunEnd::IoError): its error number, or 101 when a write
+// stores fewer bytes than asked.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "text/short_string.h"
+
+namespace solvarra::text {
+
+inline constexpr char kCtrlZ = 26;
+
+class TextReader {
+ public:
+  // Opens the named file for reading; on failure returns null and sets
+  // `error_number` to the operating system's error.
+  static std::unique_ptr<TextReader> Open(const std::string& name, int& error_number);
+  // Reads the process's standard input (never closed by the reader).
+  static std::unique_ptr<TextReader> StandardInput();
+  // Reads from bytes held in memory, for tests and fuzzing.
+  static std::unique_ptr<TextReader> FromBytes(std::string bytes);
+
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // The next line, at most 80 characters; empty at the end.
+  ShortString ReadLine();
+  // True when no byte is left or the next byte is a Ctrl-Z; consumes nothing.
+  bool AtEnd();
+  // Closes the file; a closed reader is at its end.
+  void Close();
+  const std::string& name() const { return name_; }
+
+ private:
+  TextReader(int fd, bool owns_fd, std::string name);
+  // The next byte without consuming it, or -1 at the end of the bytes.
+  int Peek();
+  void Refill();
+
+  int fd_;
+  bool owns_fd_;
+  std::string name_;
+  std::string buffer_;
+  std::size_t position_ = 0;
+  bool at_end_of_bytes_ = false;
+};
+
+// The two names under which the readers use a TextReader.
+inline ShortString ReadTextLine(TextReader& file) { return file.ReadLine(); }
+inline bool AtEndOfFile(TextReader& file) { return file.AtEnd(); }
+
+// The system call a writer stores its bytes with; tests replace it to make
+// writes fail.
+using WriteCall = std::function<ssize_t(int fd, const void* bytes, std::size_t count)>;
+
+class TextWriter {
+ public:
+  // Writes to an open descriptor that the writer then owns; `name` names the
+  // file in error reports.
+  TextWriter(int fd, std::string name, WriteCall write_call = {});
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  // Writes the text and CR LF (buffered).
+  void WriteLine(std::string_view text);
+  // Stores every buffered byte.
+  void Flush();
+  // Flushes and closes the descriptor.
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  // Lines written so far.
+  std::size_t LineCount() const { return lines_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  int fd_;
+  std::string name_;
+  WriteCall write_call_;
+  std::string buffer_;
+  std::size_t lines_ = 0;
+};
+
+inline void WriteTextLine(TextWriter& file, std::string_view text) { file.WriteLine(text); }
+
+}  // namespace solvarra::text

@@ -1,0 +1,43 @@
+#include "text/text_operations.h"
+
+namespace solvarra::text {
+
+void TrimLeadingBlanks(ShortString& text) {
+  std::size_t blanks = 0;
+  while (blanks < text.size() && text[blanks] == kBlank) ++blanks;
+  text.Erase(0, blanks);
+}
+
+void TrimTrailingBlanks(ShortString& text) {
+  std::size_t length = text.size();
+  while (length > 0 && text[length - 1] == kBlank) --length;
+  text.Truncate(length);
+}
+
+std::size_t FindText(std::string_view pattern, std::string_view text) {
+  std::size_t found = text.find(pattern);
+  return found == std::string_view::npos ? 0 : found + 1;
+}
+
+void DeleteFirstOccurrence(std::string_view pattern, ShortString& text) {
+  std::size_t position = FindText(pattern, text);
+  if (position > 0) {
+    text.Erase(position - 1, pattern.size());
+  } else if (!pattern.empty()) {
+    text.Erase(0, pattern.size() - 1);
+  }
+}
+
+void KeepThroughFirstOccurrence(std::string_view pattern, ShortString& text) {
+  text.Truncate(FindText(pattern, text));
+}
+
+std::string_view CutText(std::string_view text, int start, int count) {
+  if (start < 1) start = 1;
+  if (count < 0) count = 0;
+  std::size_t from = static_cast<std::size_t>(start - 1);
+  if (from >= text.size()) return {};
+  return text.substr(from, static_cast<std::size_t>(count));
+}
+
+}  // namespace solvarra::text

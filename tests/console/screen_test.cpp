@@ -1,0 +1,143 @@
+#include "console/screen.h"
+
+#include <gtest/gtest.h>
+
+#include "support/screen_text.h"
+
+namespace solvarra::console {
+namespace {
+
+using testing::AttributeAt;
+using testing::Attr;
+using testing::RowTrimmed;
+
+TEST(ScreenTest, StartsBlankInTheNormalAttributeWithTheWholeScreenActive) {
+  Screen screen;
+  EXPECT_EQ(screen.Attribute(), kNormalAttribute);
+  EXPECT_EQ(AttributeAt(screen, 80, 25), kNormalAttribute);
+  EXPECT_EQ(screen.CursorColumn(), 1);
+  EXPECT_EQ(screen.CursorRow(), 1);
+  EXPECT_EQ(screen.Window().right, 79);
+  EXPECT_EQ(screen.Window().bottom, 24);
+}
+
+TEST(ScreenTest, SetWindowIgnoresRectanglesOutsideTheScreen) {
+  struct Case { int left, top, right, bottom; bool taken; };
+  const Case cases[] = {
+      {25, 8, 60, 20, true}, {1, 1, 80, 25, true}, {80, 25, 80, 25, true},
+      {0, 1, 80, 25, false}, {1, 0, 80, 25, false}, {1, 1, 81, 25, false},
+      {1, 1, 80, 26, false}, {30, 1, 29, 25, false}, {1, 10, 80, 9, false},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    screen.SetWindow(10, 22, 80, 25);
+    screen.MoveCursor(3, 2);
+    screen.SetWindow(c.left, c.top, c.right, c.bottom);
+    if (c.taken) {
+      EXPECT_EQ(screen.Window().left, c.left - 1);
+      EXPECT_EQ(screen.CursorScreenColumn(), c.left - 1);
+      EXPECT_EQ(screen.CursorScreenRow(), c.top - 1);
+    } else {
+      EXPECT_EQ(screen.Window().left, 9) << c.left << "," << c.top << "," << c.right;
+      EXPECT_EQ(screen.CursorColumn(), 3);
+      EXPECT_EQ(screen.CursorRow(), 2);
+    }
+  }
+}
+
+TEST(ScreenTest, MoveCursorIsRelativeToTheWindowAndIgnoredOutsideIt) {
+  Screen screen;
+  screen.SetWindow(25, 8, 60, 20);
+  screen.MoveCursor(36, 13);
+  EXPECT_EQ(screen.CursorScreenColumn(), 59);
+  EXPECT_EQ(screen.CursorScreenRow(), 19);
+  for (auto [column, row] : {std::pair{37, 1}, {1, 14}, {0, 1}, {1, 0}}) {
+    screen.MoveCursor(column, row);
+    EXPECT_EQ(screen.CursorColumn(), 36);
+    EXPECT_EQ(screen.CursorRow(), 13);
+  }
+}
+
+TEST(ScreenTest, ColourOperationsFollowTheAttributeRules) {
+  Screen screen;
+  screen.SetBackground(kBlue);
+  screen.SetTextColour(kCyan);
+  EXPECT_EQ(screen.Attribute(), Attr(kCyan, kBlue));
+  screen.HighVideo();
+  EXPECT_EQ(screen.Attribute(), Attr(kLightCyan, kBlue));
+  screen.SetTextColour(kWhite);
+  screen.HighVideo();
+  EXPECT_EQ(screen.Attribute(), Attr(kWhite, kBlue));
+  screen.SetTextColour(16 + kRed);  // above 15: blink and colour AND 15
+  EXPECT_EQ(screen.Attribute(), 0x80 | Attr(kRed, kBlue));
+  screen.SetBackground(9);  // AND 7; foreground and blink stay
+  EXPECT_EQ(screen.Attribute(), 0x80 | Attr(kRed, kBlue));
+  screen.SetTextColour(kYellow);
+  EXPECT_EQ(screen.Attribute(), Attr(kYellow, kBlue));
+  screen.NormalVideo();
+  EXPECT_EQ(screen.Attribute(), kNormalAttribute);
+}
+
+TEST(ScreenTest, TextWrapsAtTheWindowEdgeAndScrollsOnlyTheWindow) {
+  Screen screen;
+  screen.WriteText("outside");
+  screen.SetWindow(25, 8, 30, 9);
+  screen.SetBackground(kBlue);
+  screen.WriteText("abcdefghij");
+  EXPECT_EQ(RowTrimmed(screen, 8), std::string(24, ' ') + "abcdef");
+  EXPECT_EQ(RowTrimmed(screen, 9), std::string(24, ' ') + "ghij");
+  screen.WriteText("kl");  // fills row 9 and scrolls right away
+  EXPECT_EQ(RowTrimmed(screen, 8), std::string(24, ' ') + "ghijkl");
+  EXPECT_EQ(RowTrimmed(screen, 9), "");
+  EXPECT_EQ(AttributeAt(screen, 25, 9), Attr(kLightGrey, kBlue));
+  EXPECT_EQ(screen.CursorColumn(), 1);
+  EXPECT_EQ(screen.CursorRow(), 2);
+  EXPECT_EQ(RowTrimmed(screen, 1), "outside");
+  EXPECT_EQ(AttributeAt(screen, 31, 8), kNormalAttribute);
+}
+
+TEST(ScreenTest, ControlCharactersMoveTheCursorInsteadOfPrinting) {
+  Screen screen;
+  screen.SetWindow(10, 22, 80, 25);
+  screen.WriteText("abc\rX");
+  EXPECT_EQ(RowTrimmed(screen, 22), std::string(9, ' ') + "Xbc");
+  screen.WriteText("\nY");  // line feed keeps the column
+  EXPECT_EQ(RowTrimmed(screen, 23), std::string(10, ' ') + "Y");
+  screen.WriteText("\b\b\b\bZ");  // never past the left edge
+  EXPECT_EQ(RowTrimmed(screen, 23), std::string(9, ' ') + "ZY");
+  screen.WriteText("\a");
+  EXPECT_EQ(screen.BellCount(), 1u);
+  EXPECT_EQ(screen.CursorColumn(), 2);
+}
+
+TEST(ScreenTest, LineBreakAtTheBottomScrollsTheWindowInTheCurrentAttribute) {
+  Screen screen;
+  screen.SetWindow(10, 22, 80, 25);
+  for (const char* line : {"one", "two", "three", "four"}) {
+    screen.WriteText(line);
+    screen.WriteLineBreak();
+  }
+  EXPECT_EQ(RowTrimmed(screen, 22), std::string(9, ' ') + "two");
+  EXPECT_EQ(RowTrimmed(screen, 24), std::string(9, ' ') + "four");
+  EXPECT_EQ(RowTrimmed(screen, 25), "");
+  EXPECT_EQ(screen.CursorRow(), 4);
+  EXPECT_EQ(screen.CursorColumn(), 1);
+}
+
+TEST(ScreenTest, ClearWindowFillsOnlyTheWindowAndHomesTheCursor) {
+  Screen screen;
+  screen.SetWindow(65, 8, 80, 25);
+  screen.SetBackground(kBlue);
+  screen.SetTextColour(kYellow);
+  screen.MoveCursor(5, 5);
+  screen.ClearWindow();
+  EXPECT_EQ(AttributeAt(screen, 65, 8), Attr(kYellow, kBlue));
+  EXPECT_EQ(AttributeAt(screen, 80, 25), Attr(kYellow, kBlue));
+  EXPECT_EQ(AttributeAt(screen, 64, 8), kNormalAttribute);
+  EXPECT_EQ(AttributeAt(screen, 65, 7), kNormalAttribute);
+  EXPECT_EQ(screen.CursorColumn(), 1);
+  EXPECT_EQ(screen.CursorRow(), 1);
+}
+
+}  // namespace
+}  // namespace solvarra::console

@@ -1,0 +1,130 @@
+#include "run/run_driver.h"
+
+#include <gtest/gtest.h>
+
+#include "console/scripted_terminal.h"
+#include "support/screen_text.h"
+
+namespace solvarra::run {
+namespace {
+
+using console::kBlue;
+using console::kCyan;
+using console::kLightCyan;
+using console::kYellow;
+using testing::AttributeAt;
+using testing::Attr;
+using testing::RowTrimmed;
+
+class RunDriverTest : public ::testing::Test {
+ protected:
+  RunEnd Run(std::string_view keys) {
+    terminal_.PushKeys(keys);
+    return RunSession(state_);
+  }
+  const console::Screen& screen() const { return state_.console.screen(); }
+  std::string Message(int row) const {
+    std::string text = testing::RowText(screen(), 21 + row).substr(9);
+    return text.erase(text.find_last_not_of(' ') + 1);
+  }
+
+  console::ScriptedTerminal terminal_;
+  RunState state_{terminal_, {}};
+};
+
+constexpr const char* kModeQuestion =
+    "Update old file or Reload with new satellites or Quit? (U/R/Q)?";
+constexpr const char* kModeHint = "Enter a U to update the file or an R to reload all satellites";
+constexpr const char* kFormatQuestion = "NASA or AMSAT format? (N/A)";
+constexpr const char* kFormatHint = "Enter an N for NASA format or an A for AMSAT format";
+
+TEST_F(RunDriverTest, ANormalRunShowsTheTitleAsksBothQuestionsAndEndsWithTheClosingMessage) {
+  RunEnd end = Run("un");
+  EXPECT_EQ(end.kind, EndKind::kNormal);
+  EXPECT_EQ(end.ExitStatus(), 0);
+  EXPECT_TRUE(state_.update_mode);
+  EXPECT_EQ(state_.answer_key, 'N');
+  EXPECT_EQ(RowTrimmed(screen(), 1), std::string(18, ' ') + "The Tessavane Solvarra Program V2.4");
+  EXPECT_EQ(AttributeAt(screen(), 19, 1), Attr(kLightCyan, kBlue));
+  EXPECT_EQ(AttributeAt(screen(), 1, 2), Attr(kCyan, kBlue));  // the screen turned blue
+  EXPECT_EQ(Message(1), "Satellites in yellow have been updated from");
+  EXPECT_EQ(AttributeAt(screen(), 10, 22), Attr(kYellow, kBlue));
+  EXPECT_EQ(Message(2), "");
+  EXPECT_EQ(screen().CursorScreenColumn(), 9);  // the line below the message
+  EXPECT_EQ(screen().CursorScreenRow(), 22);
+  EXPECT_FALSE(terminal_.RanOutOfKeys());
+}
+
+TEST_F(RunDriverTest, TheQuestionsWaitInTheMessageAreaWithTheCursorAfterTheText) {
+  terminal_.PushKeys("R");
+  terminal_.PushBreak();
+  RunSession(state_);
+  EXPECT_EQ(Message(1), kModeQuestion);
+  EXPECT_EQ(Message(2), std::string(kFormatQuestion) + "^C");
+  EXPECT_FALSE(state_.update_mode);
+}
+
+TEST_F(RunDriverTest, LowerAndUpperCaseAnswersAreAccepted) {
+  for (const char* keys : {"un", "UN", "ra", "RA", "uA", "Rn"}) {
+    console::ScriptedTerminal terminal;
+    RunState state(terminal, {});
+    terminal.PushKeys(keys);
+    EXPECT_EQ(RunSession(state).kind, EndKind::kNormal) << keys;
+    EXPECT_EQ(terminal.KeysLeft(), 0u) << keys;
+  }
+}
+
+TEST_F(RunDriverTest, QuitEndsAtOnceWithoutTheFormatQuestion) {
+  RunEnd end = Run("qn");
+  EXPECT_EQ(end.kind, EndKind::kQuit);
+  EXPECT_EQ(end.ExitStatus(), 0);
+  EXPECT_EQ(terminal_.KeysLeft(), 1u);
+  EXPECT_EQ(Message(1), kModeQuestion);
+  EXPECT_EQ(Message(2), "");
+}
+
+TEST_F(RunDriverTest, RefusedModeAnswersBringTheHintWithTheCursorAfterItsBlank) {
+  terminal_.PushKeys(" ");
+  terminal_.PushKey(0);   // a cursor key: a zero, then its code
+  terminal_.PushKey(72);
+  RunSession(state_);  // runs out of keys at the third hint
+  EXPECT_TRUE(terminal_.RanOutOfKeys());
+  EXPECT_EQ(Message(1), kModeHint);  // the question scrolled away
+  EXPECT_EQ(Message(2), kModeHint);
+  EXPECT_EQ(Message(3), std::string(kModeHint) + " ^C");
+  EXPECT_EQ(RowTrimmed(screen(), 21), "");  // the area scrolls within its own rows
+}
+
+TEST_F(RunDriverTest, RefusedFormatAnswersTakeTwoLinesEach) {
+  terminal_.PushKeys("U\rx");
+  terminal_.PushBreak();
+  RunSession(state_);
+  // Hint, empty line, hint, then "^C" where the cursor waited below the
+  // hint; its line break scrolls the area once more.
+  EXPECT_EQ(Message(1), "");
+  EXPECT_EQ(Message(2), kFormatHint);
+  EXPECT_EQ(Message(3), "^C");
+  EXPECT_EQ(Message(4), "");
+}
+
+TEST_F(RunDriverTest, ABreakAtAQuestionWritesCaretCAndEndsWithStatus255) {
+  terminal_.PushBreak();
+  RunEnd end = RunSession(state_);
+  EXPECT_EQ(end.kind, EndKind::kBreak);
+  EXPECT_EQ(end.ExitStatus(), 255);
+  EXPECT_EQ(Message(1), std::string(kModeQuestion) + "^C");
+  EXPECT_EQ(AttributeAt(screen(), 10 + 63, 22), Attr(kYellow, kBlue));
+  EXPECT_EQ(Message(2), "");
+  EXPECT_EQ(screen().CursorScreenRow(), 22);
+}
+
+TEST_F(RunDriverTest, ASignalEndsTheRunWithoutAMessage) {
+  terminal_.PushSignal(15);
+  RunEnd end = RunSession(state_);
+  EXPECT_EQ(end.kind, EndKind::kSignal);
+  EXPECT_EQ(end.ExitStatus(), 128 + 15);
+  EXPECT_EQ(Message(1), kModeQuestion);
+}
+
+}  // namespace
+}  // namespace solvarra::run

@@ -1,0 +1,154 @@
+#include "text/text_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "run/run_end.h"
+
+namespace solvarra::text {
+namespace {
+
+std::vector<std::string> ReadAll(std::string bytes, std::size_t reads) {
+  auto reader = TextReader::FromBytes(std::move(bytes));
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < reads; ++i) lines.push_back(reader->ReadLine().str());
+  return lines;
+}
+
+TEST(TextReaderTest, LineEnds) {
+  using Lines = std::vector<std::string>;
+  struct Case { std::string bytes; Lines lines; };
+  const Case cases[] = {
+      {"a\r\nb\r\n", {"a", "b", ""}},
+      {"a\rb\r", {"a", "b", ""}},
+      {"a\nb\n", {"a", "b", ""}},           // a lone line feed ends a line too
+      {"a\n\rb", {"a", "", "b"}},           // LF then CR: two line ends
+      {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"ab\x1a" "cd\r\nef", {"ab", "", ""}},  // Ctrl-Z ends the content
+      {"", {"", ""}},
+      {"last", {"last", ""}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadAll(c.bytes, c.lines.size()), c.lines);
+  }
+}
+
+TEST(TextReaderTest, LongLinesYieldTheirFirst80CharactersAndReadingGoesOnAtTheNextLine) {
+  std::string line100(100, 'x');
+  std::string line80(80, 'y');
+  auto lines = ReadAll(line100 + "\r\n" + line80 + "\r\nz\n", 3);
+  EXPECT_EQ(lines[0], std::string(80, 'x'));
+  EXPECT_EQ(lines[1], line80);
+  EXPECT_EQ(lines[2], "z");
+}
+
+TEST(TextReaderTest, AtEndIsTrueAfterTheLastLineOrBeforeACtrlZ) {
+  auto reader = TextReader::FromBytes("a\r\n\r\n");
+  EXPECT_FALSE(reader->AtEnd());
+  reader->ReadLine();
+  EXPECT_FALSE(reader->AtEnd());  // the empty line at the end is a line
+  reader->ReadLine();
+  EXPECT_TRUE(reader->AtEnd());
+  auto stopped = TextReader::FromBytes("a\r\n\x1a" "b\r\n");
+  stopped->ReadLine();
+  EXPECT_TRUE(stopped->AtEnd());
+  EXPECT_EQ(stopped->ReadLine(), "");
+  EXPECT_TRUE(stopped->AtEnd());
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/solvarra-text-XXXXXX";
+    path_ = ::mkdtemp(pattern);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+TEST(TextReaderTest, ReadsAFileLargerThanItsBufferAndReportsAMissingOne) {
+  TempDir dir;
+  std::string content;
+  for (int i = 0; i < 20000; ++i) content += "line " + std::to_string(i) + "\r\n";
+  int fd = ::open(dir.File("big").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+  ::close(fd);
+  int error = 0;
+  auto reader = TextReader::Open(dir.File("big"), error);
+  ASSERT_NE(reader, nullptr);
+  int count = 0;
+  while (!reader->AtEnd()) {
+    ASSERT_EQ(reader->ReadLine(), "line " + std::to_string(count));
+    ++count;
+  }
+  EXPECT_EQ(count, 20000);
+  EXPECT_EQ(TextReader::Open(dir.File("missing"), error), nullptr);
+  EXPECT_EQ(error, ENOENT);
+}
+
+TEST(TextWriterTest, WritesLinesWithCrLf) {
+  TempDir dir;
+  int fd = ::open(dir.File("out").c_str(), O_WRONLY | O_CREAT, 0644);
+  TextWriter writer(fd, "out");
+  WriteTextLine(writer, "one");
+  WriteTextLine(writer, "");
+  writer.Close();
+  EXPECT_EQ(writer.LineCount(), 2u);
+  char bytes[16] = {};
+  int in = ::open(dir.File("out").c_str(), O_RDONLY);
+  EXPECT_EQ(::read(in, bytes, sizeof bytes), 7);
+  ::close(in);
+  EXPECT_EQ(std::string(bytes, 7), "one\r\n\r\n");
+}
+
+TEST(TextWriterTest, AShortWriteOrAFullDiskIsError101AndOtherFailuresCarryTheirNumber) {
+  struct Case { ssize_t first; ssize_t then; int error; int expected; };
+  const Case cases[] = {
+      {3, -1, ENOSPC, 101},  // short write, then the disk is full
+      {0, 0, 0, 101},        // nothing stored
+      {-1, -1, EIO, EIO},
+      {-1, -1, EBADF, EBADF},
+  };
+  for (const Case& c : cases) {
+    int calls = 0;
+    WriteCall failing = [&](int, const void*, std::size_t) -> ssize_t {
+      ssize_t result = calls++ == 0 ? c.first : c.then;
+      if (result < 0) errno = c.error;
+      return result;
+    };
+    TextWriter writer(::open("/dev/null", O_WRONLY), "KEPC.NEW", failing);
+    writer.WriteLine("text");
+    try {
+      writer.Flush();
+      ADD_FAILURE() << "no error for " << c.expected;
+    } catch (const run::RunEnd& end) {
+      EXPECT_EQ(end.kind, run::EndKind::kIoError);
+      EXPECT_EQ(end.code, c.expected);
+      EXPECT_EQ(end.location, "write KEPC.NEW");
+    }
+  }
+}
+
+TEST(TextWriterTest, DevFullIsAFullDisk) {
+  TextWriter writer(::open("/dev/full", O_WRONLY), "/dev/full");
+  writer.WriteLine("x");
+  try {
+    writer.Close();
+    ADD_FAILURE() << "no error";
+  } catch (const run::RunEnd& end) {
+    EXPECT_EQ(end.code, 101);
+  }
+}
+
+}  // namespace
+}  // namespace solvarra::text

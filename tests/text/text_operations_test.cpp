@@ -1,0 +1,91 @@
+#include "text/text_operations.h"
+
+#include <gtest/gtest.h>
+
+namespace solvarra::text {
+namespace {
+
+TEST(ShortStringTest, KeepsTheFirst80Characters) {
+  ShortString text(std::string(100, 'x'));
+  EXPECT_EQ(text.size(), 80u);
+  text.Assign("ab");
+  text.Append(std::string(90, 'c'));
+  EXPECT_EQ(text.view(), "ab" + std::string(78, 'c'));
+  text.PushBack('d');
+  EXPECT_EQ(text.size(), 80u);
+}
+
+TEST(TrimTest, OnlyBlanksAreTrimmed) {
+  struct Case { const char* text; const char* leading; const char* trailing; };
+  const Case cases[] = {
+      {"", "", ""},
+      {"   ", "", ""},
+      {"  a b  ", "a b  ", "  a b"},
+      {"\ta ", "\ta ", "\ta"},
+      {" a\t", "a\t", " a\t"},
+      {". ", ". ", "."},
+      {" .", ".", " ."},
+  };
+  for (const Case& c : cases) {
+    ShortString leading(c.text), trailing(c.text);
+    TrimLeadingBlanks(leading);
+    TrimTrailingBlanks(trailing);
+    EXPECT_EQ(leading, c.leading) << '"' << c.text << '"';
+    EXPECT_EQ(trailing, c.trailing) << '"' << c.text << '"';
+  }
+}
+
+TEST(FindTextTest, GivesTheFirstPositionOrZero) {
+  EXPECT_EQ(FindText("b", "abcb"), 2u);
+  EXPECT_EQ(FindText("abc", "abc"), 1u);
+  EXPECT_EQ(FindText("Inclination: ", "Inclination:26.1"), 0u);
+  EXPECT_EQ(FindText("abcd", "abc"), 0u);
+  EXPECT_EQ(FindText("A", "abc"), 0u);  // case-sensitive
+}
+
+TEST(DeleteFirstOccurrenceTest, RemovesTheLabelOrTheFirstLengthLessOneCharacters) {
+  struct Case { const char* pattern; const char* text; const char* result; };
+  const Case cases[] = {
+      {"Catalog number: ", "Catalog number: 14129", "14129"},
+      {"Catalog number: ", "xx Catalog number: 14129", "xx 14129"},
+      {"Catalog number: ", "Catalog number:14129 rest", "14129 rest"},  // 15 characters go
+      {"Catalog number: ", "short", ""},
+      {"Satellite: ", "Satellite: Satellite: AO-10", "Satellite: AO-10"},
+      {" ", "abc", "abc"},  // a one-character pattern that is missing changes nothing
+  };
+  for (const Case& c : cases) {
+    ShortString text(c.text);
+    DeleteFirstOccurrence(c.pattern, text);
+    EXPECT_EQ(text, c.result) << c.text;
+  }
+}
+
+TEST(KeepThroughFirstOccurrenceTest, KeepsThroughTheFirstCharacterOfTheMatch) {
+  struct Case { const char* text; const char* result; };
+  const Case cases[] = {
+      {"26.1346 deg", "26.1346 "},
+      {"26.1346   ", "26.1346 "},
+      {"26.1346", ""},
+      {" x", " "},
+  };
+  for (const Case& c : cases) {
+    ShortString text(c.text);
+    KeepThroughFirstOccurrence(" ", text);
+    EXPECT_EQ(text, c.result) << c.text;
+  }
+}
+
+TEST(CutTextTest, TakesWhatExistsOfTheRange) {
+  struct Case { const char* text; int start; int count; const char* result; };
+  const Case cases[] = {
+      {"abc", 5, 3, ""}, {"abcdef", 2, 3, "bcd"}, {"abcdef", 4, 10, "def"},
+      {"abcdef", 0, 2, "ab"}, {"abcdef", -3, 2, "ab"}, {"abcdef", 2, -1, ""},
+      {"abc", 4, 1, ""}, {"", 1, 5, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CutText(c.text, c.start, c.count), c.result) << c.text << " " << c.start;
+  }
+}
+
+}  // namespace
+}  // namespace solvarra::text
