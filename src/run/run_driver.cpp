@@ -1,5 +1,9 @@
 #include "run/run_driver.h"
 
+#include "epoch/epoch_rebase.h"
+#include "keplerian/keplerian_file.h"
+#include "run/file_selection.h"
+
 namespace solvarra::run {
 
 namespace {
@@ -54,15 +58,49 @@ void ShowClosingMessage(RunState& state) {
   state.console.WriteLine(state.input_file_name);
 }
 
+// FreeSlots + 1 filler records complete the new file to 15 records.
+void WriteFillerRecords(RunState& state) {
+  for (int count = state.free_slots; count >= 0; --count) {
+    keplerian::WriteFillerRecord(state.output_file);
+  }
+}
+
 void RunSteps(RunState& state) {
   console::SetUpAreas(state.console, state.areas);
   state.updated_row = 1;
   state.free_slots = kSlotCount;
+  CaptureCommandLine(state);
   console::ShowTitle(state.console);
+  SelectFiles(state);
+  epoch::ReadQthYear(state);
+  keplerian::LoadKeplerianFile(state);
   AskQuestions(state);
   RestoreWindowState(state.console, state.areas.saved);
   state.console.ClearWindow();
   ShowClosingMessage(state);
+  WriteFillerRecords(state);
+}
+
+// Puts the new file in place when the run has something to keep: always at
+// the normal end, and at a data failure once any line was written. Every
+// other end leaves what stood under the output name untouched.
+RunEnd CloseRunFiles(RunState& state, RunEnd end) {
+  state.input_file.reset();
+  state.old_file.reset();
+  state.qth_file.reset();
+  bool keep = end.kind == EndKind::kNormal ||
+              (end.kind == EndKind::kDataFailure && state.output_file.LineCount() > 0);
+  try {
+    if (keep) {
+      state.output_file.Commit();
+    } else {
+      state.output_file.Discard();
+    }
+  } catch (const RunEnd& failure) {
+    state.output_file.Discard();
+    return failure;
+  }
+  return end;
 }
 
 }  // namespace
@@ -75,12 +113,13 @@ char ReadAnswerKey(RunState& state) {
 }
 
 RunEnd RunSession(RunState& state) {
+  RunEnd end = RunEnd::Normal();
   try {
     RunSteps(state);
-    return RunEnd::Normal();
-  } catch (const RunEnd& end) {
-    return end;
+  } catch (const RunEnd& thrown) {
+    end = thrown;
   }
+  return CloseRunFiles(state, end);
 }
 
 }  // namespace solvarra::run

@@ -7,7 +7,8 @@
 
 namespace solvarra::run {
 
-// Runs one session over the state and returns how it ended. Never throws a
+// Runs one session over the state, puts the new file in place or drops it as
+// the end requires, and returns how the run ended. Never throws a
 // RunEnd; the caller closes the files and restores the terminal.
 RunEnd RunSession(RunState& state);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,10 @@
 #include "console/areas.h"
 #include "console/console.h"
 #include "console/line_input.h"
+#include "keplerian/slot_table.h"
+#include "run/output_file.h"
 #include "text/short_string.h"
+#include "text/text_file.h"
 
 namespace solvarra::run {
 
@@ -36,6 +40,23 @@ struct RunState {
   text::ShortString output_file_name;
   text::ShortString old_file_name;
   text::ShortString qth_file_name;
+
+  std::unique_ptr<text::TextReader> input_file;
+  std::unique_ptr<text::TextReader> old_file;
+  std::unique_ptr<text::TextReader> qth_file;
+  OutputFile output_file;
+  text::WriteCall output_write_call;  // tests make the output's writes fail through it
+
+  double qth_year = 0.0;
+  keplerian::SlotTable slot_table;
+
+  // The satellite a reader is working on, shared with the selection logic.
+  text::ShortString line_buffer;
+  text::ShortString satellite_name;
+  text::ShortString catalog_number;
+  text::ShortString name_to_write;
+  int matched_slot = 0;  // 0 for none, else 1 to 14
+  double epoch_value = 0.0;
 };
 
 }  // namespace solvarra::run

@@ -142,6 +142,14 @@ void TextWriter::Flush() {
   buffer_.clear();
 }
 
+void TextWriter::Sync() {
+  Flush();
+  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+    int error = errno == ENOSPC ? run::kDiskFullError : errno;
+    throw run::RunEnd::IoError(error, "write " + name_);
+  }
+}
+
 void TextWriter::Close() {
   if (fd_ < 0) return;
   Flush();

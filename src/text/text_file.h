@@ -82,6 +82,8 @@ class TextWriter {
   void WriteLine(std::string_view text);
   // Stores every buffered byte.
   void Flush();
+  // Flushes and makes the file's bytes durable on its device.
+  void Sync();
   // Flushes and closes the descriptor.
   void Close();
   bool IsOpen() const { return fd_ >= 0; }

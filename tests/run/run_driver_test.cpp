@@ -4,6 +4,7 @@
 
 #include "console/scripted_terminal.h"
 #include "support/screen_text.h"
+#include "support/session.h"
 
 namespace solvarra::run {
 namespace {
@@ -16,8 +17,12 @@ using testing::AttributeAt;
 using testing::Attr;
 using testing::RowTrimmed;
 
+// The run's questions, reached with every file named on the command line.
 class RunDriverTest : public ::testing::Test {
  protected:
+  RunDriverTest() {
+    terminal_.PushKeys("\r");  // the QTH prompt takes its default
+  }
   RunEnd Run(std::string_view keys) {
     terminal_.PushKeys(keys);
     return RunSession(state_);
@@ -28,8 +33,9 @@ class RunDriverTest : public ::testing::Test {
     return text.erase(text.find_last_not_of(' ') + 1);
   }
 
+  testing::Session files_;
   console::ScriptedTerminal terminal_;
-  RunState state_{terminal_, {}};
+  RunState state_{terminal_, {"elements.txt", "KEPC.NEW", "KEPC.DAT"}};
 };
 
 constexpr const char* kModeQuestion =
@@ -46,8 +52,8 @@ TEST_F(RunDriverTest, ANormalRunShowsTheTitleAsksBothQuestionsAndEndsWithTheClos
   EXPECT_EQ(state_.answer_key, 'N');
   EXPECT_EQ(RowTrimmed(screen(), 1), std::string(18, ' ') + "The Tessavane Solvarra Program V2.4");
   EXPECT_EQ(AttributeAt(screen(), 19, 1), Attr(kLightCyan, kBlue));
-  EXPECT_EQ(AttributeAt(screen(), 1, 2), Attr(kCyan, kBlue));  // the screen turned blue
-  EXPECT_EQ(Message(1), "Satellites in yellow have been updated from");
+  EXPECT_EQ(RowTrimmed(screen(), 2), std::string(19, ' ') + "Input file = elements.txt");
+  EXPECT_EQ(Message(1), "Satellites in yellow have been updated from elements.txt");
   EXPECT_EQ(AttributeAt(screen(), 10, 22), Attr(kYellow, kBlue));
   EXPECT_EQ(Message(2), "");
   EXPECT_EQ(screen().CursorScreenColumn(), 9);  // the line below the message
@@ -67,7 +73,8 @@ TEST_F(RunDriverTest, TheQuestionsWaitInTheMessageAreaWithTheCursorAfterTheText)
 TEST_F(RunDriverTest, LowerAndUpperCaseAnswersAreAccepted) {
   for (const char* keys : {"un", "UN", "ra", "RA", "uA", "Rn"}) {
     console::ScriptedTerminal terminal;
-    RunState state(terminal, {});
+    RunState state(terminal, {"elements.txt", "KEPC.NEW", "KEPC.DAT"});
+    terminal.PushKeys("\r");
     terminal.PushKeys(keys);
     EXPECT_EQ(RunSession(state).kind, EndKind::kNormal) << keys;
     EXPECT_EQ(terminal.KeysLeft(), 0u) << keys;
@@ -92,7 +99,7 @@ TEST_F(RunDriverTest, RefusedModeAnswersBringTheHintWithTheCursorAfterItsBlank) 
   EXPECT_EQ(Message(1), kModeHint);  // the question scrolled away
   EXPECT_EQ(Message(2), kModeHint);
   EXPECT_EQ(Message(3), std::string(kModeHint) + " ^C");
-  EXPECT_EQ(RowTrimmed(screen(), 21), "");  // the area scrolls within its own rows
+  EXPECT_EQ(RowTrimmed(screen(), 21), "SAT14");  // the area scrolls within its own rows
 }
 
 TEST_F(RunDriverTest, RefusedFormatAnswersTakeTwoLinesEach) {

@@ -1,0 +1,19 @@
+// The glyphs of the PC character set (code page 437), the one the screen's
+// cell bytes are drawn in: 32-126 are ASCII, 1-31 and 127 are the small
+// pictures the PC shows for control codes, 128-255 letters, box drawing and
+// symbols.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace solvarra::console {
+
+// The Unicode code point that shows `byte` as the PC shows it; 0 shows as a
+// blank.
+char32_t Cp437CodePoint(std::uint8_t byte);
+
+// Appends the glyph of `byte` to `out`, encoded as UTF-8.
+void AppendCp437Glyph(std::uint8_t byte, std::string& out);
+
+}  // namespace solvarra::console

@@ -1,0 +1,68 @@
+// Turns the bytes a terminal sends for key presses into the PC's key codes:
+// a key with a character gives that byte, a key without one (cursor, editing
+// and function keys) gives a zero byte followed by its scan code. The decoder
+// does no I/O: bytes go in through Add, the end of a short wait through
+// Timeout, and keys come out through TakeKey.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace solvarra::console {
+
+// Scan codes of the keys without a character code.
+inline constexpr std::uint8_t kScanUp = 72;
+inline constexpr std::uint8_t kScanDown = 80;
+inline constexpr std::uint8_t kScanLeft = 75;
+inline constexpr std::uint8_t kScanRight = 77;
+inline constexpr std::uint8_t kScanHome = 71;
+inline constexpr std::uint8_t kScanEnd = 79;
+inline constexpr std::uint8_t kScanPageUp = 73;
+inline constexpr std::uint8_t kScanPageDown = 81;
+inline constexpr std::uint8_t kScanInsert = 82;
+inline constexpr std::uint8_t kScanDelete = 83;
+inline constexpr std::uint8_t kScanF1 = 59;  // F1-F10 are 59-68
+inline constexpr std::uint8_t kScanF11 = 133;
+inline constexpr std::uint8_t kScanF12 = 134;
+
+inline constexpr std::uint8_t kKeyBackspace = 8;
+inline constexpr std::uint8_t kKeyEnter = 13;
+inline constexpr std::uint8_t kKeyEscape = 27;
+
+class KeyDecoder {
+ public:
+  // Feeds one byte read from the terminal.
+  void Add(std::uint8_t byte);
+
+  // Tells the decoder that no byte followed within the short wait: a lone Esc
+  // becomes the Esc key, an unfinished escape sequence is dropped.
+  void Timeout();
+
+  // True while the bytes so far may be the start of an escape sequence, so
+  // the caller should wait briefly for more and call Timeout if none come.
+  bool AwaitingMore() const { return state_ != State::kGround; }
+
+  // The next decoded key byte, if any.
+  std::optional<std::uint8_t> TakeKey();
+
+  // Drops the decoded keys not yet taken and any unfinished sequence.
+  void Clear();
+
+ private:
+  enum class State { kGround, kEscape, kCsi, kSs3, kLinuxFunction };
+
+  void AddInGround(std::uint8_t byte);
+  void AddInEscape(std::uint8_t byte);
+  void AddInSequence(std::uint8_t byte);
+  void AddInLinuxFunction(std::uint8_t byte);
+  void FinishSequence(std::uint8_t final_byte);
+  void EmitScanCode(std::uint8_t scan_code);
+
+  State state_ = State::kGround;
+  std::string parameters_;  // bytes between the introducer and the final byte
+  std::deque<std::uint8_t> keys_;
+};
+
+}  // namespace solvarra::console

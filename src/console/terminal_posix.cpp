@@ -1,0 +1,401 @@
+#include "console/terminal_posix.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "run/run_end.h"
+
+namespace solvarra::console {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Frames while output streams reach the terminal at most 60 times a second.
+constexpr auto kFrameInterval = std::chrono::microseconds(1'000'000 / 60);
+// How long a lone Esc waits for the rest of an escape sequence. Terminals
+// send a sequence in one burst, far faster than anyone types Esc and a key.
+constexpr int kEscapeWaitMilliseconds = 30;
+// How often a too-small terminal is measured again, in case a resize signal
+// slipped in just before the wait began.
+constexpr int kSizeCheckMilliseconds = 250;
+constexpr std::uint8_t kCtrlC = 3;
+constexpr char kCarriageReturn = '\r';
+constexpr char kLineFeed = '\n';
+// Default colours and a visible cursor: what the terminal gets back at the end.
+constexpr char kResetStyleAndCursor[] = "\x1b[0m\x1b[?25h";
+constexpr char kCursorHome[] = "\x1b[H";
+
+// The flags the signal handlers set; the run looks at them after each key
+// read and console write.
+volatile std::sig_atomic_t g_break_requested = 0;
+volatile std::sig_atomic_t g_termination_signal = 0;
+volatile std::sig_atomic_t g_window_resized = 0;
+
+// What a crash handler or the atexit net needs to give the terminal back. It
+// is written before the handlers are installed and cleared (armed = 0) once
+// the terminal has been restored the ordinary way.
+struct TerminalRescue {
+  volatile std::sig_atomic_t armed = 0;
+  int fd = -1;
+  termios saved{};
+};
+TerminalRescue g_rescue;
+
+void OnBreak(int) { g_break_requested = 1; }
+void OnTermination(int signal_number) { g_termination_signal = signal_number; }
+void OnResize(int) { g_window_resized = 1; }
+
+// Only async-signal-safe calls: a fixed string, the saved mode, then the
+// signal again with its default action so the crash is reported as usual.
+void OnCrash(int signal_number) {
+  if (g_rescue.armed) {
+    [[maybe_unused]] ssize_t ignored =
+        write(g_rescue.fd, kResetStyleAndCursor, sizeof kResetStyleAndCursor - 1);
+    tcsetattr(g_rescue.fd, TCSANOW, &g_rescue.saved);
+  }
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+// The second net: a run that leaves through exit() without Finish still gets
+// its terminal back.
+void RescueAtExit() {
+  if (!g_rescue.armed) return;
+  g_rescue.armed = 0;
+  [[maybe_unused]] ssize_t ignored =
+      write(g_rescue.fd, kResetStyleAndCursor, sizeof kResetStyleAndCursor - 1);
+  tcsetattr(g_rescue.fd, TCSAFLUSH, &g_rescue.saved);
+}
+
+void RegisterRescueAtExit() {
+  static const bool registered = std::atexit(RescueAtExit) == 0;
+  (void)registered;
+}
+
+void ClearSignalFlags() {
+  g_break_requested = 0;
+  g_termination_signal = 0;
+  g_window_resized = 0;
+}
+
+EndRequest PendingSignal() {
+  // A termination signal outranks a break: it also decides the exit status.
+  if (int signal_number = g_termination_signal) return {EndRequest::Kind::kSignal, signal_number};
+  if (g_break_requested) return {EndRequest::Kind::kBreak, 0};
+  return {};
+}
+
+// Writes all of `bytes`, going on after partial writes and interruptions.
+// Returns 0, or the error number of the failed write.
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+// The words of `text` in lines of at most `width` columns, as a raw terminal
+// needs them (CR LF between lines).
+std::string WrapWords(std::string_view text, int width) {
+  std::string out;
+  int line_length = 0;
+  while (!text.empty()) {
+    std::size_t end = text.find(' ');
+    std::string_view word = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    int length = static_cast<int>(word.size());
+    if (line_length > 0 && line_length + 1 + length > width) {
+      out += "\r\n";
+      line_length = 0;
+    } else if (line_length > 0) {
+      out += ' ';
+      ++line_length;
+    }
+    out += word;
+    line_length += length;
+  }
+  return out;
+}
+
+}  // namespace
+
+void SignalHandlers::Install(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  Saved saved{signal_number, {}};
+  if (sigaction(signal_number, &action, &saved.previous) == 0) saved_.push_back(saved);
+}
+
+void SignalHandlers::Restore() {
+  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+    sigaction(it->signal_number, &it->previous, nullptr);
+  }
+  saved_.clear();
+}
+
+// ---------------------------------------------------------------------------
+// The controlling terminal.
+
+std::unique_ptr<TtyTerminal> TtyTerminal::Open() {
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  termios saved;
+  if (tcgetattr(fd, &saved) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  // From here on the destructor undoes whatever part of the set-up was done.
+  std::unique_ptr<TtyTerminal> terminal(new TtyTerminal(fd, saved));
+  ClearSignalFlags();
+  g_rescue.fd = fd;
+  g_rescue.saved = saved;
+  g_rescue.armed = 1;
+  RegisterRescueAtExit();
+  terminal->InstallSignalHandlers();
+  terminal->EnterRawMode();
+  terminal->Send(std::string(kClearTerminal) + kCursorHome);
+  return terminal;
+}
+
+TtyTerminal::TtyTerminal(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
+
+void TtyTerminal::InstallSignalHandlers() {
+  // No SA_RESTART: a read blocked on the terminal returns at once with EINTR,
+  // so the run sees the request without waiting for a key.
+  handlers_.Install(SIGINT, OnBreak, 0);
+  handlers_.Install(SIGTERM, OnTermination, 0);
+  handlers_.Install(SIGHUP, OnTermination, 0);
+  handlers_.Install(SIGWINCH, OnResize, 0);
+  for (int crash : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+    handlers_.Install(crash, OnCrash, SA_RESETHAND);
+  }
+}
+
+void TtyTerminal::EnterRawMode() {
+  termios raw = saved_;
+  raw.c_iflag &= ~static_cast<tcflag_t>(
+      BRKINT     // a line break condition is no break request; only Ctrl-C is
+      | ICRNL    // Enter arrives as CR (13) instead of being turned into LF
+      | INLCR    // and LF is not turned into CR either
+      | IGNCR    // nor is CR dropped
+      | INPCK    // no parity check: a terminal emulator has no parity errors
+      | ISTRIP   // the eighth bit stays, so bytes 128-255 arrive whole
+      | IXON     // Ctrl-S and Ctrl-Q arrive as keys instead of pausing output
+      | IXOFF);  // the system never pauses our input by sending Ctrl-S itself
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // bytes go out as written; frames place the cursor
+  raw.c_cflag |= CS8;                            // eight-bit characters
+  raw.c_lflag &= ~static_cast<tcflag_t>(
+      ECHO                   // keys are not shown; the program echoes what it wants itself
+      | ICANON               // every key is delivered at once, without the line editor
+      | IEXTEN);             // Ctrl-V and Ctrl-O arrive as keys instead of quoting or discarding
+  raw.c_lflag |= ISIG;       // Ctrl-C still raises SIGINT, the break request
+  raw.c_lflag |= NOFLSH;     // and does not throw away a frame half sent, which would
+                             // leave the terminal inside an escape sequence
+  raw.c_cc[VINTR] = kCtrlC;  // the break is Ctrl-C whatever the shell had set
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;  // Ctrl-\ arrives as byte 28 instead of killing us
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl-Z arrives as byte 26 instead of suspending us
+  raw.c_cc[VMIN] = 1;                 // a read waits for at least one byte;
+  raw.c_cc[VTIME] = 0;                // short waits are done with poll instead
+  if (tcsetattr(fd_, TCSANOW, &raw) != 0) throw run::RunEnd::IoError(errno, "set console mode");
+}
+
+void TtyTerminal::Restore() noexcept {
+  if (restored_) return;
+  restored_ = true;
+  WriteAll(fd_, kResetStyleAndCursor);
+  // TCSAFLUSH: keys typed but never read are not handed to the shell.
+  tcsetattr(fd_, TCSAFLUSH, &saved_);
+  g_rescue.armed = 0;
+  handlers_.Restore();
+  close(fd_);
+}
+
+std::optional<std::uint8_t> TtyTerminal::ReadKey() {
+  for (;;) {
+    if (PendingEnd().kind != EndRequest::Kind::kNone) return std::nullopt;
+    if (g_window_resized) {
+      RepaintAfterResize();
+      continue;
+    }
+    if (auto key = decoder_.TakeKey()) return key;
+    pollfd input{fd_, POLLIN, 0};
+    int ready = poll(&input, 1, decoder_.AwaitingMore() ? kEscapeWaitMilliseconds : -1);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) throw run::RunEnd::IoError(errno, "read console");
+    if (ready == 0) {
+      decoder_.Timeout();
+    } else {
+      ReadAvailableBytes();
+    }
+  }
+}
+
+void TtyTerminal::ReadAvailableBytes() {
+  std::uint8_t buffer[64];
+  ssize_t count = read(fd_, buffer, sizeof buffer);
+  if (count < 0 && errno == EINTR) return;
+  if (count > 0) {
+    for (ssize_t i = 0; i < count; ++i) decoder_.Add(buffer[i]);
+    return;
+  }
+  // The end of input on a terminal means it hung up; the SIGHUP that goes
+  // with it, when it has arrived, ends the run instead of the failed read.
+  int error = count < 0 ? errno : EIO;
+  if (PendingEnd().kind != EndRequest::Kind::kNone) return;
+  throw run::RunEnd::IoError(error, "read console");
+}
+
+void TtyTerminal::Present(const Screen& screen, bool urgent) {
+  if (restored_) return;
+  Clock::time_point now = Clock::now();
+  if (!urgent && now - last_frame_ < kFrameInterval) return;  // shown by a later frame
+  if (!WaitUntilScreenFits()) return;
+  Send(renderer_.Render(screen));
+  last_frame_ = now;
+}
+
+EndRequest TtyTerminal::PendingEnd() { return PendingSignal(); }
+
+void TtyTerminal::DiscardPendingKeys() {
+  decoder_.Clear();
+  tcflush(fd_, TCIFLUSH);
+}
+
+void TtyTerminal::Finish(const Screen& screen) {
+  if (restored_) return;
+  std::optional<run::RunEnd> failure;
+  try {
+    if (WaitUntilScreenFits()) {
+      Send(renderer_.Render(screen));
+    } else {
+      // Too small to show the screen and told to end: leave no stale notice.
+      Send(std::string(kClearTerminal) + kCursorHome);
+    }
+  } catch (const run::RunEnd& end) {
+    failure = end;
+  }
+  Restore();
+  // A terminal that hung up refuses the last frame; the signal that came
+  // with the hang-up is the run's end, not the refused write.
+  if (failure && PendingEnd().kind != EndRequest::Kind::kSignal) throw *failure;
+}
+
+bool TtyTerminal::WaitUntilScreenFits() {
+  for (;;) {
+    bool resized = TakeResize();
+    // The size only changes with a resize signal, so a fit once found holds.
+    if (screen_fits_ && !resized) return true;
+    winsize size{};
+    // A terminal that cannot tell its size is taken to be large enough.
+    if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0 ||
+        (size.ws_col >= kScreenColumns && size.ws_row >= kScreenRows)) {
+      if (notice_shown_) renderer_.InvalidateTerminal();
+      notice_shown_ = false;
+      screen_fits_ = true;
+      return true;
+    }
+    screen_fits_ = false;
+    if (PendingEnd().kind != EndRequest::Kind::kNone) return false;
+    if (!notice_shown_ || resized) ShowSizeNotice(size.ws_col, size.ws_row);
+    // Keys typed meanwhile stay queued in the terminal; a signal ends the
+    // wait early.
+    poll(nullptr, 0, kSizeCheckMilliseconds);
+  }
+}
+
+void TtyTerminal::ShowSizeNotice(int columns, int rows) {
+  std::string notice = "solvarra needs a terminal of at least 80x25; this one is " +
+                       std::to_string(columns) + "x" + std::to_string(rows) +
+                       ". Enlarge it to continue, or press Ctrl-C to quit.";
+  Send(std::string(kClearTerminal) + kCursorHome + WrapWords(notice, columns) + kShowCursor);
+  renderer_.InvalidateTerminal();
+  notice_shown_ = true;
+}
+
+bool TtyTerminal::TakeResize() {
+  if (!g_window_resized) return false;
+  g_window_resized = 0;
+  // Terminals reflow or clear their contents on a resize.
+  renderer_.InvalidateTerminal();
+  return true;
+}
+
+void TtyTerminal::RepaintAfterResize() {
+  if (WaitUntilScreenFits()) Send(renderer_.Repaint());
+}
+
+void TtyTerminal::Send(const std::string& bytes) {
+  if (bytes.empty()) return;
+  if (int error = WriteAll(fd_, bytes)) throw run::RunEnd::IoError(error, "write console");
+}
+
+// ---------------------------------------------------------------------------
+// No controlling terminal.
+
+StreamTerminal::StreamTerminal(int input_fd, int output_fd)
+    : input_fd_(input_fd), output_fd_(output_fd) {
+  ClearSignalFlags();
+  handlers_.Install(SIGINT, OnBreak, 0);
+  handlers_.Install(SIGTERM, OnTermination, 0);
+  handlers_.Install(SIGHUP, OnTermination, 0);
+  // A reader of standard output that went away makes the final write fail
+  // with EPIPE, reported as an I/O error, instead of killing the run unseen.
+  handlers_.Install(SIGPIPE, SIG_IGN, 0);
+}
+
+std::optional<std::uint8_t> StreamTerminal::ReadKey() {
+  for (;;) {
+    if (PendingEnd().kind != EndRequest::Kind::kNone) return std::nullopt;
+    std::uint8_t byte = 0;
+    ssize_t count = read(input_fd_, &byte, 1);  // one byte: the rest is not ours to take
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) throw run::RunEnd::IoError(errno, "read standard input");
+    if (count == 0 || byte == kCtrlC) {
+      input_ended_ = true;
+      continue;
+    }
+    bool after_carriage_return = last_was_carriage_return_;
+    last_was_carriage_return_ = byte == kCarriageReturn;
+    // A script written with CR LF line ends presses Enter once per line.
+    if (byte == kLineFeed && after_carriage_return) continue;
+    if (byte == kCarriageReturn || byte == kLineFeed) return kKeyEnter;
+    return byte;
+  }
+}
+
+EndRequest StreamTerminal::PendingEnd() {
+  EndRequest request = PendingSignal();
+  if (request.kind == EndRequest::Kind::kNone && input_ended_) {
+    request = {EndRequest::Kind::kBreak, 0};
+  }
+  return request;
+}
+
+void StreamTerminal::Finish(const Screen& screen) {
+  if (finished_) return;
+  finished_ = true;
+  int error = WriteAll(output_fd_, ScreenAsText(screen.Cells()));
+  handlers_.Restore();
+  if (error != 0) throw run::RunEnd::IoError(error, "write standard output");
+}
+
+std::unique_ptr<Terminal> OpenPlatformTerminal() {
+  if (std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open()) return terminal;
+  return std::make_unique<StreamTerminal>(STDIN_FILENO, STDOUT_FILENO);
+}
+
+}  // namespace solvarra::console

@@ -1,0 +1,117 @@
+// The two POSIX adapters behind Terminal. TtyTerminal draws on the controlling
+// terminal (/dev/tty) and reads its keys there, so that standard input stays
+// free for the element-set input. StreamTerminal serves a run without one (a
+// cron job, a pipe from a script): keys from standard input, the final screen
+// as text on standard output.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "console/frame_renderer.h"
+#include "console/key_decoder.h"
+#include "console/terminal.h"
+
+namespace solvarra::console {
+
+// Installs signal handlers and puts the previous ones back, in reverse order;
+// Restore is safe to call twice.
+class SignalHandlers {
+ public:
+  SignalHandlers() = default;
+  SignalHandlers(const SignalHandlers&) = delete;
+  SignalHandlers& operator=(const SignalHandlers&) = delete;
+  ~SignalHandlers() { Restore(); }
+
+  // Handles `signal_number` with `handler`; `flags` are sigaction's.
+  void Install(int signal_number, void (*handler)(int), int flags);
+  void Restore();
+
+ private:
+  struct Saved {
+    int signal_number;
+    struct sigaction previous;
+  };
+  std::vector<Saved> saved_;
+};
+
+class TtyTerminal final : public Terminal {
+ public:
+  // Opens the controlling terminal, puts it in raw mode and clears it; empty
+  // when the process has no controlling terminal. Throws run::RunEnd when the
+  // terminal refuses the set-up.
+  static std::unique_ptr<TtyTerminal> Open();
+
+  TtyTerminal(const TtyTerminal&) = delete;
+  TtyTerminal& operator=(const TtyTerminal&) = delete;
+  // Gives the terminal back (mode, cursor, colours) if Finish did not.
+  ~TtyTerminal() override { Restore(); }
+
+  std::optional<std::uint8_t> ReadKey() override;
+  void Present(const Screen& screen, bool urgent) override;
+  EndRequest PendingEnd() override;
+  void DiscardPendingKeys() override;
+  void Finish(const Screen& screen) override;
+
+ private:
+  TtyTerminal(int fd, const termios& saved);
+
+  void EnterRawMode();
+  void Restore() noexcept;
+  void InstallSignalHandlers();
+  // Reads what the terminal has and feeds it to the decoder.
+  void ReadAvailableBytes();
+  // Waits, showing a notice, while the terminal is smaller than the screen.
+  // False when an end request cut the wait short.
+  bool WaitUntilScreenFits();
+  void ShowSizeNotice(int columns, int rows);
+  // Takes note of a resize: the terminal's contents are unknown after it.
+  bool TakeResize();
+  void RepaintAfterResize();
+  void Send(const std::string& bytes);
+
+  int fd_;
+  termios saved_;
+  KeyDecoder decoder_;
+  FrameRenderer renderer_;
+  SignalHandlers handlers_;
+  std::chrono::steady_clock::time_point last_frame_{};
+  bool screen_fits_ = false;  // the terminal was last found large enough
+  bool notice_shown_ = false;
+  bool restored_ = false;
+};
+
+class StreamTerminal final : public Terminal {
+ public:
+  // Keys from `input_fd` byte by byte; the final screen to `output_fd`.
+  StreamTerminal(int input_fd, int output_fd);
+  StreamTerminal(const StreamTerminal&) = delete;
+  StreamTerminal& operator=(const StreamTerminal&) = delete;
+
+  // CR or LF (a CR LF pair once) is Enter 13; Ctrl-C (3) and the end of the
+  // input are a break request.
+  std::optional<std::uint8_t> ReadKey() override;
+  // Nothing is drawn while the run goes on.
+  void Present(const Screen&, bool) override {}
+  EndRequest PendingEnd() override;
+  // The keys are read unbuffered, one at a time, so none wait here.
+  void DiscardPendingKeys() override {}
+  // Writes the screen as 25 lines of text, once.
+  void Finish(const Screen& screen) override;
+
+ private:
+  int input_fd_;
+  int output_fd_;
+  SignalHandlers handlers_;
+  bool input_ended_ = false;
+  bool last_was_carriage_return_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace solvarra::console

@@ -1,0 +1,38 @@
+// The old Keplerian file in memory: 14 slots of 17 lines each, as loaded, and
+// one flag per slot that marks the slots refreshed in this run.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "text/short_string.h"
+
+namespace solvarra::keplerian {
+
+inline constexpr int kSlotsPerFile = 14;
+inline constexpr int kLinesPerRecord = 17;
+inline constexpr int kCatalogKeyLength = 5;
+
+// The record lines a satellite keeps from its old slot, never interpreted.
+inline constexpr std::array<int, 6> kRetainedLines = {11, 12, 13, 15, 16, 17};
+
+struct SlotTable {
+  // Line `line` (1-17) of slot `slot` (1-14), trailing blanks removed.
+  const text::ShortString& Line(int line, int slot) const { return lines[slot - 1][line - 1]; }
+  text::ShortString& Line(int line, int slot) { return lines[slot - 1][line - 1]; }
+
+  // The first 5 characters of the slot's line 2 (the whole line when shorter).
+  std::string_view CatalogKey(int slot) const {
+    return Line(2, slot).view().substr(0, kCatalogKeyLength);
+  }
+  // True for a slot whose name line is a lone ".": it is never carried forward.
+  bool IsFillerSlot(int slot) const { return Line(1, slot) == "."; }
+
+  bool IsRefreshed(int slot) const { return update_flags[slot - 1] == 'Y'; }
+  void MarkRefreshed(int slot) { update_flags[slot - 1] = 'Y'; }
+
+  std::array<std::array<text::ShortString, kLinesPerRecord>, kSlotsPerFile> lines;
+  std::array<char, kSlotsPerFile> update_flags{};  // 'N' after the load, 'Y' once refreshed
+};
+
+}  // namespace solvarra::keplerian

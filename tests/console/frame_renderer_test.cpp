@@ -1,0 +1,155 @@
+#include "console/frame_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace solvarra::console {
+namespace {
+
+constexpr char kHide[] = "\x1b[?25l";
+constexpr char kShow[] = "\x1b[?25h";
+
+// The bytes of a whole repaint of a screen whose every cell is a blank in
+// attribute 7, with the cursor left at the top-left.
+std::string BlankRepaint() {
+  std::string out = std::string(kHide) + "\x1b[0m\x1b[2J";
+  for (int row = 1; row <= kScreenRows; ++row) {
+    out += "\x1b[" + std::to_string(row) + ";1H";
+    if (row == 1) out += "\x1b[0;37;40m";
+    out += std::string(kScreenColumns, ' ');
+  }
+  return out + "\x1b[1;1H" + kShow;
+}
+
+TEST(FrameRendererTest, FirstFrameClearsTheTerminalAndDrawsEveryCell) {
+  Screen screen;
+  FrameRenderer renderer;
+  EXPECT_EQ(renderer.Render(screen), BlankRepaint());
+  EXPECT_EQ(renderer.Render(screen), "") << "nothing changed, nothing sent";
+}
+
+TEST(FrameRendererTest, SendsOnlyTheChangedCells) {
+  struct Case {
+    const char* name;
+    std::function<void(Screen&)> change;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"one cell, style and cursor in place after it",
+       [](Screen& s) {
+         s.SetTextColour(kYellow);
+         s.SetBackground(kBlue);
+         s.MoveCursor(11, 5);
+         s.WriteText("X");
+       },
+       std::string(kHide) + "\x1b[5;11H\x1b[0;93;44mX" + kShow},
+      {"neighbours in one style: one move, one style code",
+       [](Screen& s) {
+         s.MoveCursor(3, 2);
+         s.SetTextColour(kRed);
+         s.WriteText("AB");
+       },
+       std::string(kHide) + "\x1b[2;3H\x1b[0;31;40mAB" + kShow},
+      {"the terminal's style and cursor already fit: neither is sent",
+       [](Screen& s) { s.WriteText("Q"); }, std::string(kHide) + "Q" + kShow},
+      {"a gap between changed cells is a cursor move",
+       [](Screen& s) {
+         s.WriteText("A");
+         s.MoveCursor(5, 1);
+         s.WriteText("B");
+       },
+       std::string(kHide) + "A\x1b[1;5HB" + kShow},
+      {"a style change between neighbours",
+       [](Screen& s) {
+         s.MoveCursor(1, 3);
+         s.WriteText("A");
+         s.SetTextColour(kCyan);
+         s.SetBackground(kBlue);
+         s.WriteText("B");
+         s.MoveCursor(1, 1);
+       },
+       std::string(kHide) + "\x1b[3;1HA\x1b[0;36;44mB\x1b[1;1H" + kShow},
+      {"after the last column the next row needs a move",
+       [](Screen& s) {
+         s.MoveCursor(80, 1);
+         s.WriteText("XY");
+       },
+       std::string(kHide) + "\x1b[1;80HX\x1b[2;1HY" + kShow},
+      {"the cursor alone moves", [](Screen& s) { s.MoveCursor(3, 7); }, "\x1b[7;3H"},
+      {"new bells ring once", [](Screen& s) { s.WriteText("\a\a"); }, "\a"},
+      {"CP437 glyphs in UTF-8, zero as a blank",
+       [](Screen& s) {
+         s.WriteText(std::string_view("\x01\x7f\xc9\xdb\x00", 5));
+         s.MoveCursor(1, 1);
+       },
+       std::string(kHide) + "\u263A\u2302\u2554\u2588 \x1b[1;1H" + kShow},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    FrameRenderer renderer;
+    renderer.Render(screen);
+    c.change(screen);
+    EXPECT_EQ(renderer.Render(screen), c.expected) << c.name;
+  }
+}
+
+TEST(FrameRendererTest, StyleCodesMapPcColoursToAnsi) {
+  struct Case {
+    std::uint8_t attribute;
+    const char* code;
+  };
+  const Case cases[] = {
+      {0x07, "\x1b[0;37;40m"},    // light grey on black
+      {0x1E, "\x1b[0;93;44m"},    // yellow on blue
+      {0x13, "\x1b[0;36;44m"},    // cyan on blue
+      {0x1B, "\x1b[0;96;44m"},    // light cyan on blue
+      {0x04, "\x1b[0;31;40m"},    // red
+      {0x06, "\x1b[0;33;40m"},    // brown
+      {0x25, "\x1b[0;35;42m"},    // magenta on green
+      {0x70, "\x1b[0;30;47m"},    // black on light grey
+      {0x8F, "\x1b[0;97;40;5m"},  // blinking white
+      {0x48, "\x1b[0;90;41m"},    // dark grey on red
+  };
+  for (const Case& c : cases) EXPECT_EQ(StyleCode(c.attribute), c.code) << int{c.attribute};
+}
+
+TEST(FrameRendererTest, AfterInvalidationEveryCellIsSentAgain) {
+  Screen screen;
+  FrameRenderer renderer;
+  EXPECT_EQ(renderer.Repaint(), "") << "no frame yet";
+  renderer.Render(screen);
+  renderer.InvalidateTerminal();
+  EXPECT_EQ(renderer.Render(screen), BlankRepaint());
+  EXPECT_EQ(renderer.Repaint(), BlankRepaint());
+  EXPECT_EQ(renderer.Render(screen), "");
+}
+
+TEST(FrameRendererTest, RepaintDrawsTheLastFrameNotALaterScreen) {
+  Screen screen;
+  FrameRenderer renderer;
+  screen.WriteText("A");
+  renderer.Render(screen);
+  screen.WriteText("B");  // not yet rendered
+  std::string repaint = renderer.Repaint();
+  EXPECT_NE(repaint.find("A  "), std::string::npos);
+  EXPECT_EQ(repaint.find('B'), std::string::npos);
+  EXPECT_EQ(repaint.substr(repaint.size() - 12), std::string("\x1b[1;2H") + kShow);
+}
+
+TEST(FrameRendererTest, ScreenAsTextKeepsEachRowWithoutTrailingBlanks) {
+  Screen screen;
+  screen.WriteText("Satellites remaining = 14   ");
+  screen.MoveCursor(5, 3);
+  screen.SetBackground(kBlue);  // coloured blanks are blanks too
+  screen.WriteText("\xc9\xcd\xbb   ");
+  screen.MoveCursor(79, 25);
+  screen.WriteText(std::string_view("\0", 1));  // shows as a blank, trimmed as one
+  std::string expected = "Satellites remaining = 14\n\n    \u2554\u2550\u2557\n";
+  for (int row = 4; row <= kScreenRows; ++row) expected += "\n";
+  EXPECT_EQ(ScreenAsText(screen.Cells()), expected);
+}
+
+}  // namespace
+}  // namespace solvarra::console

@@ -1,0 +1,119 @@
+#include "epoch/epoch_rebase.h"
+
+#include <gtest/gtest.h>
+
+#include "console/scripted_terminal.h"
+#include "support/screen_text.h"
+#include "support/session.h"
+
+namespace solvarra::epoch {
+namespace {
+
+using testing::RowTrimmed;
+
+TEST(ReadQthYearTest, LineFiveMustBeANumberAndNothingElse) {
+  struct Case { std::string qth_file; bool valid; double year; };
+  const Case cases[] = {
+      {testing::QthFile("93"), true, 93},
+      {testing::QthFile("   93"), true, 93},
+      {testing::QthFile("93.0"), true, 93},
+      {testing::QthFile("1993"), true, 1993},
+      {testing::QthFile("93 "), false, 0},
+      {testing::QthFile("93a"), false, 0},
+      {testing::QthFile("year 93"), false, 0},
+      {testing::CrLf({"a", "b", "c", "d"}), false, 0},
+  };
+  for (const Case& c : cases) {
+    testing::Session session;
+    testing::WriteFile("qthc.dat", c.qth_file);
+    testing::WriteFile("KEPC.NEW", "earlier");
+    run::RunEnd end = session.RunWithFiles("q");
+    if (c.valid) {
+      EXPECT_EQ(end.kind, run::EndKind::kQuit) << c.qth_file;
+      EXPECT_EQ(session.state().qth_year, c.year);
+      continue;
+    }
+    EXPECT_EQ(end.kind, run::EndKind::kDataFailure) << c.qth_file;
+    EXPECT_EQ(end.ExitStatus(), 0);
+    std::string row22 = RowTrimmed(session.screen(), 22);
+    EXPECT_EQ(row22.substr(9), "Error converting QTH year");
+    EXPECT_EQ(testing::AttributeAt(session.screen(), 10, 22),
+              testing::Attr(console::kYellow, console::kBlue));
+    EXPECT_EQ(testing::ReadFile("KEPC.NEW"), "earlier");  // nothing was written, nothing replaced
+    EXPECT_EQ(session.terminal().KeysLeft(), 1u);        // the run ended before the questions
+  }
+}
+
+TEST(IsLeapYearTest, EveryFourthYearWithoutACenturyRule) {
+  EXPECT_TRUE(IsLeapYear(92));
+  EXPECT_TRUE(IsLeapYear(0));
+  EXPECT_TRUE(IsLeapYear(100));
+  EXPECT_FALSE(IsLeapYear(93));
+  EXPECT_FALSE(IsLeapYear(92.5));
+}
+
+class RebaseEpochTest : public ::testing::Test {
+ protected:
+  RebaseEpochTest() { console::SetUpAreas(state_.console, state_.areas); }
+  console::ScriptedTerminal terminal_;
+  run::RunState state_{terminal_, {}};
+};
+
+TEST_F(RebaseEpochTest, CountsDaysFromTheStartOfTheQthYear) {
+  struct Case { double qth_year; double epoch; double days; };
+  const Case cases[] = {
+      {93, 93123.45678901, 123.45678901},
+      {93, 93123.5, 123.5},
+      {93, 94001.0, 366.0},
+      {92, 93001.0, 367.0},
+      {93, 94005.25, 370.25},
+      {92, 93005.25, 371.25},
+      {93, 95001.0, 366.0},  // one year's length only
+      {93, 93000.0, 0.0},
+      {0, 1010.0, 376.0},
+      {0, 99300.0, 666.0},
+      {92.5, 93001.0, 366.0},
+  };
+  for (const Case& c : cases) {
+    double epoch = c.epoch;
+    RebaseEpoch(state_, c.qth_year, epoch);
+    EXPECT_NEAR(epoch, c.days, 1e-9) << c.qth_year << " " << c.epoch;
+  }
+}
+
+TEST_F(RebaseEpochTest, AnEpochBeforeTheQthYearEndsTheRunWithTheTwoLineMessage) {
+  struct Case { double qth_year; double epoch; std::string first, second; };
+  const Case cases[] = {
+      {93, 92365.5,
+       "ERROR - QTH year date is  93 and is later than epoch year in keplerian data of  92",
+       "You must go get a set of Keplerian elements that are no earlier than  93"},
+      {99, 1.5, "ERROR - QTH year date is  99 and is later than epoch year in keplerian data of   0",
+       "You must go get a set of Keplerian elements that are no earlier than  99"},
+      {1993, 93001.0,
+       "ERROR - QTH year date is 1993 and is later than epoch year in keplerian data of  93",
+       "You must go get a set of Keplerian elements that are no earlier than 1993"},
+      {92.5, 92001.0,
+       "ERROR - QTH year date is  93 and is later than epoch year in keplerian data of  92",
+       "You must go get a set of Keplerian elements that are no earlier than  93"},
+  };
+  for (const Case& c : cases) {
+    console::ScriptedTerminal terminal;
+    run::RunState state(terminal, {});
+    double epoch = c.epoch;
+    try {
+      RebaseEpoch(state, c.qth_year, epoch);
+      ADD_FAILURE() << "no failure for " << c.epoch;
+    } catch (const run::RunEnd& end) {
+      EXPECT_EQ(end.kind, run::EndKind::kDataFailure);
+    }
+    // The first line wraps past column 80 on the full screen.
+    std::string first = testing::RowText(state.console.screen(), 1) +
+                        RowTrimmed(state.console.screen(), 2);
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(RowTrimmed(state.console.screen(), 3), c.second);
+    EXPECT_EQ(testing::AttributeAt(state.console.screen(), 1, 1), console::kNormalAttribute);
+  }
+}
+
+}  // namespace
+}  // namespace solvarra::epoch

@@ -1,0 +1,116 @@
+#include "run/file_selection.h"
+
+#include <gtest/gtest.h>
+
+#include "support/screen_text.h"
+#include "support/session.h"
+
+namespace solvarra::run {
+namespace {
+
+using console::kBlack;
+using console::kBlue;
+using console::kCyan;
+using console::kRed;
+using console::kYellow;
+using testing::AttributeAt;
+using testing::Attr;
+using testing::RowTrimmed;
+
+class FileSelectionTest : public ::testing::Test {
+ protected:
+  RunEnd Run(std::vector<std::string> words, std::string_view keys) {
+    return session_.Run(std::move(words), keys);
+  }
+  std::string Row(int row) { return RowTrimmed(session_.screen(), row); }
+  RunState& state() { return session_.state(); }
+  testing::Session session_;
+};
+
+TEST_F(FileSelectionTest, PromptsForEveryMissingNameAndAppliesTheDefaults) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string keys;  // answers, then Q at the mode question
+    std::string input, output, old_file;
+  };
+  const Case cases[] = {
+      {{}, "elements.txt\r\r\r\rq", "elements.txt", "KEPC.NEW", "KEPC.DAT"},
+      {{"elements.txt"}, "out.new\rKEPC.DAT\rqthc.dat\rq", "elements.txt", "out.new", "KEPC.DAT"},
+      {{"elements.txt", "out.new"}, "\r\rq", "elements.txt", "out.new", "KEPC.DAT"},
+      {{"elements.txt", "out.new", "KEPC.DAT", "ignored"}, "\rq", "elements.txt", "out.new",
+       "KEPC.DAT"},
+      {{}, "\r\r\r\rq", "", "KEPC.NEW", "KEPC.DAT"},  // Enter alone: standard input
+  };
+  for (const Case& c : cases) {
+    RunEnd end = Run(c.words, c.keys);
+    EXPECT_EQ(end.kind, EndKind::kQuit) << c.keys;
+    EXPECT_EQ(session_.terminal().KeysLeft(), 0u) << c.keys;
+    EXPECT_EQ(state().input_file_name, c.input);
+    EXPECT_EQ(state().output_file_name, c.output);
+    EXPECT_EQ(state().old_file_name, c.old_file);
+    EXPECT_EQ(state().qth_file_name, "qthc.dat");
+  }
+}
+
+TEST_F(FileSelectionTest, PromptsAreCyanAndTypedAnswersYellowOnTheNormalBackground) {
+  Run({}, "elements.txt\r");  // the script ends at the output prompt
+  EXPECT_EQ(Row(4), "Enter input file name: elements.txt");
+  EXPECT_EQ(Row(5), "Enter output file name (default KEPC.NEW): ^C");
+  EXPECT_EQ(AttributeAt(session_.screen(), 1, 4), Attr(kCyan, kBlack));
+  EXPECT_EQ(AttributeAt(session_.screen(), 24, 4), Attr(kYellow, kBlack));
+  EXPECT_EQ(AttributeAt(session_.screen(), 1, 5), Attr(kCyan, kBlack));
+}
+
+TEST_F(FileSelectionTest, AFileThatDoesNotOpenIsAskedForAgainInRed) {
+  Run({"missing.txt"}, "also missing\r");
+  EXPECT_EQ(Row(4), "Input file \"missing.txt\" not found");
+  EXPECT_EQ(AttributeAt(session_.screen(), 1, 4), Attr(kRed, kBlack));
+  EXPECT_EQ(Row(5), "Enter input file name: also missing");
+  EXPECT_EQ(Row(6), "Input file \"also missing\" not found");
+  EXPECT_EQ(Row(7), "Enter input file name: ^C");
+}
+
+TEST_F(FileSelectionTest, OldAndQthFilesRetryWithTheirDefaults) {
+  testing::WriteFile("station.qth", testing::QthFile("20"));
+  RunEnd end = Run({"elements.txt", "out.new", " KEPC.DAT"}, "\rnone\rstation.qth\rq");
+  EXPECT_EQ(end.kind, EndKind::kQuit);
+  EXPECT_EQ(state().old_file_name, "KEPC.DAT");
+  EXPECT_EQ(state().qth_file_name, "station.qth");
+}
+
+TEST_F(FileSelectionTest, RetryMessagesNameTheFileAsTyped) {
+  Run({"elements.txt", "out.new", " KEPC.DAT"}, "\rnone\r");
+  EXPECT_EQ(Row(4), "Old Keplerian file \" KEPC.DAT\" not found");
+  EXPECT_EQ(Row(5), "Enter old keplerian file name (default KEPC.DAT):");  // answered with Enter
+  EXPECT_EQ(Row(6), "Enter QTH file name (default QTHC.DAT): none");
+  EXPECT_EQ(Row(7), "QTH file \"none\" not found");
+  EXPECT_EQ(Row(8), "Enter QTH file name (default QTHC.DAT): ^C");
+}
+
+TEST_F(FileSelectionTest, TypedNamesAreCutTo80Characters) {
+  std::string long_name = std::string(85, 'n');
+  Run({"elements.txt"}, long_name + "\r\r\rq");
+  EXPECT_EQ(state().output_file_name, std::string(80, 'n'));
+}
+
+TEST_F(FileSelectionTest, TheHeaderShowsTheNamesAsAppliedAndTheFreeSlots) {
+  Run({"elements.txt"}, "\r\r\rq");
+  EXPECT_EQ(Row(2), std::string(19, ' ') + "Input file = elements.txt");
+  EXPECT_EQ(Row(3), std::string(19, ' ') + "Output file = KEPC.NEW");
+  EXPECT_EQ(Row(4), std::string(19, ' ') + "Old Keplerian file = KEPC.DAT");
+  EXPECT_EQ(Row(5), std::string(19, ' ') + "Satellites remaining = 14");
+  EXPECT_EQ(AttributeAt(session_.screen(), 20, 2), Attr(kCyan, kBlack));
+  EXPECT_EQ(AttributeAt(session_.screen(), 20, 5), Attr(kCyan, kBlue));
+  EXPECT_EQ(AttributeAt(session_.screen(), 43, 5), Attr(kYellow, kBlue));
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row).find("qthc"), std::string::npos);
+}
+
+TEST_F(FileSelectionTest, CommandLineWordsAreTakenAsGivenAndCutTo80Characters) {
+  testing::WriteFile(std::string(80, 'e'), "");
+  RunEnd end = Run({std::string(90, 'e')}, "\r\r\rq");
+  EXPECT_EQ(end.kind, EndKind::kQuit);
+  EXPECT_EQ(state().input_file_name, std::string(80, 'e'));
+}
+
+}  // namespace
+}  // namespace solvarra::run

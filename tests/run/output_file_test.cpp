@@ -1,0 +1,138 @@
+#include "run/output_file.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "support/session.h"
+
+namespace solvarra::run {
+namespace {
+
+using testing::FileExists;
+using testing::ReadFile;
+using testing::WriteFile;
+
+// Names in the working directory, to see that no temporary file is left.
+std::vector<std::string> DirectoryEntries() {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(".");
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const std::vector<std::string> kSessionFiles = {"KEPC.DAT", "KEPC.NEW", "elements.txt",
+                                                "qthc.dat"};
+
+class OutputFileTest : public ::testing::Test {
+ protected:
+  testing::Session session_;
+};
+
+TEST_F(OutputFileTest, EndsThatWriteNothingKeepTheEarlierFileByteForByte) {
+  struct Case { const char* name; std::string keys; EndKind kind; };
+  const Case cases[] = {
+      {"quit", "q", EndKind::kQuit},
+      {"break", "", EndKind::kBreak},
+  };
+  for (const Case& c : cases) {
+    WriteFile("KEPC.NEW", "earlier\r\nfile\r\n");
+    EXPECT_EQ(session_.RunWithFiles(c.keys).kind, c.kind) << c.name;
+    EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier\r\nfile\r\n") << c.name;
+    EXPECT_EQ(DirectoryEntries(), kSessionFiles) << c.name;
+  }
+  ::unlink("KEPC.NEW");
+  session_.RunWithFiles("q");
+  EXPECT_FALSE(FileExists("KEPC.NEW"));  // an absent file stays absent
+}
+
+TEST_F(OutputFileTest, ASignalKeepsTheEarlierFile) {
+  WriteFile("KEPC.NEW", "earlier");
+  session_.signal_after_keys = 15;
+  RunEnd end = session_.RunWithFiles("r");
+  EXPECT_EQ(end.kind, EndKind::kSignal);
+  EXPECT_EQ(end.ExitStatus(), 143);
+  EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier");
+  EXPECT_EQ(DirectoryEntries(), kSessionFiles);
+}
+
+TEST_F(OutputFileTest, NamingTheOldFileAsTheOutputUpdatesItInPlace) {
+  RunEnd end = session_.Run({"elements.txt", "KEPC.DAT", "KEPC.DAT"}, "\rrn");
+  EXPECT_EQ(end.kind, EndKind::kNormal);
+  EXPECT_EQ(session_.state().slot_table.Line(1, 1), "SAT1");  // loaded before the replacement
+  EXPECT_EQ(ReadFile("KEPC.DAT"), testing::FillerRecords(15));
+}
+
+TEST_F(OutputFileTest, TheReplacementKeepsPermissionsAndFollowsSymbolicLinks) {
+  WriteFile("real.new", "earlier");
+  ::chmod("real.new", 0640);
+  ASSERT_EQ(::symlink("real.new", "link.new"), 0);
+  ASSERT_EQ(session_.Run({"elements.txt", "link.new", "KEPC.DAT"}, "\rrn").kind,
+            EndKind::kNormal);
+  struct stat info;
+  ASSERT_EQ(::lstat("link.new", &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  ASSERT_EQ(::stat("real.new", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadFile("real.new"), testing::FillerRecords(15));
+}
+
+TEST_F(OutputFileTest, NamesThatCannotBeWrittenEndWithTheIoErrorAtFileSelection) {
+  WriteFile("readonly.new", "keep me");
+  ::chmod("readonly.new", 0444);
+  struct Case { std::string name; int error; };
+  const Case cases[] = {
+      {"nodir/KEPC.NEW", ENOENT},
+      {"readonly.new", EACCES},
+      {"elements.txt/x", ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    RunEnd end = session_.Run({"elements.txt", c.name, "KEPC.DAT"}, "\rrn");
+    EXPECT_EQ(end.kind, EndKind::kIoError) << c.name;
+    EXPECT_EQ(end.code, c.error) << c.name;
+    EXPECT_EQ(end.ExitStatus(), c.error);
+    EXPECT_EQ(end.location, "create " + c.name);
+    EXPECT_EQ(session_.terminal().KeysLeft(), 3u) << "no question was asked";
+  }
+  EXPECT_EQ(ReadFile("readonly.new"), "keep me");
+}
+
+TEST_F(OutputFileTest, AFullDiskDuringTheRunKeepsTheEarlierFile) {
+  WriteFile("KEPC.NEW", "earlier");
+  std::size_t budget = 100;
+  session_.write_call = [&](int fd, const void* bytes, std::size_t count) -> ssize_t {
+    if (budget == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    std::size_t now = std::min(count, budget);
+    budget -= now;
+    return ::write(fd, bytes, now);
+  };
+  RunEnd end = session_.RunWithFiles("rn");
+  EXPECT_EQ(end.kind, EndKind::kIoError);
+  EXPECT_EQ(end.code, 101);
+  EXPECT_EQ(end.location, "write KEPC.NEW");
+  EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier");
+  EXPECT_EQ(DirectoryEntries(), kSessionFiles);
+}
+
+TEST_F(OutputFileTest, DevicesAreWrittenDirectly) {
+  EXPECT_EQ(session_.Run({"elements.txt", "/dev/null", "KEPC.DAT"}, "\rrn").kind,
+            EndKind::kNormal);
+  RunEnd full = session_.Run({"elements.txt", "/dev/full", "KEPC.DAT"}, "\rrn");
+  EXPECT_EQ(full.kind, EndKind::kIoError);
+  EXPECT_EQ(full.code, 101);
+}
+
+}  // namespace
+}  // namespace solvarra::run

@@ -1,0 +1,133 @@
+// An in-process run over files in a temporary directory, with scripted keys.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/scripted_terminal.h"
+#include "run/run_driver.h"
+#include "run/run_state.h"
+
+namespace solvarra::testing {
+
+// A fresh directory that is the working directory while the object lives.
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/solvarra-test-XXXXXX";
+    path_ = ::mkdtemp(pattern);
+    char previous[4096];
+    previous_ = ::getcwd(previous, sizeof previous);
+    [[maybe_unused]] int ignored = ::chdir(path_.c_str());
+  }
+  ~TempDir() {
+    [[maybe_unused]] int ignored = ::chdir(previous_.c_str());
+    ignored = std::system(("chmod -R u+w '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'").c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+inline void WriteFile(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+inline std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+inline bool FileExists(const std::string& name) {
+  struct stat info;
+  return ::lstat(name.c_str(), &info) == 0;
+}
+
+// Lines joined with CR LF, each ended by one.
+inline std::string CrLf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// A QTH file whose fifth line is `year`.
+inline std::string QthFile(const std::string& year) {
+  return CrLf({"Station", "51.5", "-0.1", "45", year});
+}
+
+// The 17 lines of an old slot with the given name and catalog line.
+inline std::vector<std::string> OldSlot(const std::string& name, const std::string& catalog) {
+  return {name,     catalog,   "  293.500000", "98.7", "120.5", ".0012345", "45.0",
+          "315.1",  " 14.2",   " .00000010",   "436.5", "0.0",  "180.0",     "12345",
+          "BBAAJJ", "1",       "1"};
+}
+
+// An old Keplerian file of 14 slots named SAT1..SAT14 with catalog numbers
+// 10001U..10014U.
+inline std::string OldFile() {
+  std::vector<std::string> lines;
+  for (int slot = 1; slot <= 14; ++slot) {
+    auto record = OldSlot("SAT" + std::to_string(slot), std::to_string(10000 + slot) + "U");
+    lines.insert(lines.end(), record.begin(), record.end());
+  }
+  return CrLf(lines);
+}
+
+// The bytes of `count` filler records.
+inline std::string FillerRecords(int count) {
+  std::string one = CrLf({".", ".", "1.000000000", "1.000000000", "2.000000000", "0.010000000",
+                          "3.000000000", "4.000000000", "5.0", "6.0", "145.0", "0.0", "180.0",
+                          "10000", "000A", "1", "2"});
+  std::string all;
+  for (int i = 0; i < count; ++i) all += one;
+  return all;
+}
+
+class Session {
+ public:
+  // Writes the usual files: an old file, a QTH file for year 20 and an empty
+  // element file.
+  Session() {
+    WriteFile("KEPC.DAT", OldFile());
+    WriteFile("qthc.dat", QthFile("20"));
+    WriteFile("elements.txt", "");
+  }
+  // Runs the program with the command-line words and the keys.
+  run::RunEnd Run(std::vector<std::string> words, std::string_view keys) {
+    terminal_ = std::make_unique<console::ScriptedTerminal>();
+    terminal_->PushKeys(keys);
+    if (signal_after_keys != 0) terminal_->PushSignal(signal_after_keys);
+    state_ = std::make_unique<run::RunState>(*terminal_, std::move(words));
+    state_->output_write_call = write_call;
+    return run::RunSession(*state_);
+  }
+  // A run with all three names given: the QTH prompt takes the default.
+  run::RunEnd RunWithFiles(std::string_view keys) {
+    return Run({"elements.txt", "KEPC.NEW", "KEPC.DAT"}, std::string("\r") + std::string(keys));
+  }
+  console::ScriptedTerminal& terminal() { return *terminal_; }
+  run::RunState& state() { return *state_; }
+  const console::Screen& screen() const { return state_->console.screen(); }
+
+  text::WriteCall write_call;
+  int signal_after_keys = 0;  // a signal that arrives once the keys are used up
+
+ private:
+  TempDir dir_;
+  std::unique_ptr<console::ScriptedTerminal> terminal_;
+  std::unique_ptr<run::RunState> state_;
+};
+
+}  // namespace solvarra::testing
