@@ -225,6 +225,7 @@ void TtyTerminal::Restore() noexcept {
 }
 
 std::optional<std::uint8_t> TtyTerminal::ReadKey() {
+  if (restored_) throw run::RunEnd::IoError(run::kFileNotOpenError, "read console");
   for (;;) {
     if (PendingEnd().kind != EndRequest::Kind::kNone) return std::nullopt;
     if (g_window_resized) {
@@ -272,7 +273,7 @@ EndRequest TtyTerminal::PendingEnd() { return PendingSignal(); }
 
 void TtyTerminal::DiscardPendingKeys() {
   decoder_.Clear();
-  tcflush(fd_, TCIFLUSH);
+  if (!restored_) tcflush(fd_, TCIFLUSH);
 }
 
 void TtyTerminal::Finish(const Screen& screen) {

@@ -1,7 +1,10 @@
 #include "run/run_driver.h"
 
 #include "epoch/epoch_rebase.h"
+#include "keplerian/carry_forward.h"
 #include "keplerian/keplerian_file.h"
+#include "readers/amsat_reader.h"
+#include "readers/nasa_reader.h"
 #include "run/file_selection.h"
 
 namespace solvarra::run {
@@ -77,6 +80,12 @@ void RunSteps(RunState& state) {
   AskQuestions(state);
   RestoreWindowState(state.console, state.areas.saved);
   state.console.ClearWindow();
+  if (state.answer_key == 'N') {
+    readers::ConvertNasaElements(state);
+  } else {
+    readers::ConvertAmsatElements(state);
+  }
+  if (state.update_mode) keplerian::CarryForwardSlots(state);
   ShowClosingMessage(state);
   WriteFillerRecords(state);
 }
