@@ -1,0 +1,143 @@
+// The real binary over the example files, in an 80x25 tmux window and without
+// a terminal.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "support/keplerian_records.h"
+#include "support/session.h"
+#include "support/tmux_session.h"
+
+namespace solvarra::testing {
+namespace {
+
+const std::string kBinary = SOLVARRA_BINARY;
+const std::string kExamples = SOLVARRA_EXAMPLES;
+constexpr const char* kClosingMessage = "Satellites in yellow have been updated from nasa.txt";
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramTest() {
+    for (const char* name : {"KEPC.DAT", "qthc.dat", "nasa.txt"}) {
+      WriteFile(name, ReadFile(kExamples + std::string("/") + name));
+    }
+  }
+  // The program started as `make run` starts it, waiting at the first prompt.
+  TmuxSession& Start() {
+    tmux_.emplace(dir_.path(), Quoted(kBinary) + " nasa.txt");
+    EXPECT_TRUE(tmux_->WaitForText("Enter output file name")) << tmux_->ScreenText();
+    return *tmux_;
+  }
+  // Takes the default names at the three prompts.
+  void AnswerUpToTheModeQuestion() {
+    for (const char* next : {"Enter old keplerian file name", "Enter QTH file name", "(U/R/Q)?"}) {
+      tmux_->Press("Enter");
+      ASSERT_TRUE(tmux_->WaitForText(next)) << tmux_->ScreenText();
+    }
+  }
+
+  TempDir dir_;
+  std::optional<TmuxSession> tmux_;
+};
+
+TEST_F(ProgramTest, TheExampleUpdateRefreshesTheFileAndEndsWithTheClosingMessage) {
+  TmuxSession& tmux = Start();
+  AnswerUpToTheModeQuestion();
+  tmux.Type("u");
+  ASSERT_TRUE(tmux.WaitForText("NASA or AMSAT format? (N/A)"));
+  tmux.Type("n");
+  ASSERT_EQ(tmux.WaitForExit(), 0) << tmux.ScreenText();
+  EXPECT_TRUE(tmux.TerminalRestored());
+
+  std::vector<std::string> screen = tmux.Screen();
+  EXPECT_EQ(screen[0], std::string(18, ' ') + "The Tessavane Solvarra Program V2.4");
+  EXPECT_EQ(screen[1], std::string(19, ' ') + "Input file = nasa.txt");
+  EXPECT_EQ(screen[4], std::string(19, ' ') + "Satellites remaining = 0");
+  EXPECT_EQ(screen[7].substr(0, 4), "AO-7");
+  EXPECT_EQ(screen[7].substr(64), "AO-7");  // the first refreshed name
+  EXPECT_EQ(screen[21].substr(9), kClosingMessage);
+  EXPECT_EQ(tmux.Cursor(), std::make_pair(10, 23));
+  EXPECT_NE(tmux.RowWithColours(1).find("\x1b[96m"), std::string::npos);  // light cyan title
+
+  std::vector<std::string> lines = SplitCrLf(ReadFile("KEPC.NEW"));
+  ASSERT_EQ(lines.size(), 255u);
+  EXPECT_EQ(Record(lines, 1)[0], "AO-7");
+  EXPECT_EQ(Record(lines, 1)[2], "  300.903635");  // the fresh epoch of the example set
+}
+
+TEST_F(ProgramTest, QuitAndABreakKeepTheEarlierFileAndRestoreTheTerminal) {
+  WriteFile("KEPC.NEW", "EARLIER FILE\r\n");
+  {
+    TmuxSession& tmux = Start();
+    AnswerUpToTheModeQuestion();
+    tmux.Type("q");
+    EXPECT_EQ(tmux.WaitForExit(), 0);
+    EXPECT_TRUE(tmux.TerminalRestored());
+  }
+  std::remove("status");
+  std::remove("tty");
+  {
+    TmuxSession& tmux = Start();
+    AnswerUpToTheModeQuestion();
+    tmux.Type("u");
+    ASSERT_TRUE(tmux.WaitForText("(N/A)"));
+    tmux.Press("C-c");
+    EXPECT_EQ(tmux.WaitForExit(), 255);
+    EXPECT_TRUE(tmux.TerminalRestored());
+    EXPECT_EQ(tmux.Screen()[22].substr(9), "NASA or AMSAT format? (N/A)^C");
+  }
+  EXPECT_EQ(ReadFile("KEPC.NEW"), "EARLIER FILE\r\n");
+}
+
+TEST_F(ProgramTest, TerminationAndHangUpSignalsEndWithTheSignalStatus) {
+  WriteFile("KEPC.NEW", "EARLIER FILE\r\n");
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    std::remove("status");
+    std::remove("tty");
+    TmuxSession& tmux = Start();
+    AnswerUpToTheModeQuestion();
+    int pid = tmux.ProgramPid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, signal);
+    EXPECT_EQ(tmux.WaitForExit(), 128 + signal);
+    EXPECT_TRUE(tmux.TerminalRestored());
+    tmux_.reset();
+  }
+  EXPECT_EQ(ReadFile("KEPC.NEW"), "EARLIER FILE\r\n");
+}
+
+TEST_F(ProgramTest, ATooSmallTerminalShowsANoticeUntilItIsEnlarged) {
+  TmuxSession& tmux = Start();
+  tmux.Resize(60, 20);
+  ASSERT_TRUE(tmux.WaitForText("60x20. Enlarge it to continue")) << tmux.ScreenText();
+  tmux.Resize(80, 25);
+  ASSERT_TRUE(tmux.WaitForText("The Tessavane Solvarra Program V2.4")) << tmux.ScreenText();
+  EXPECT_EQ(tmux.ScreenText().find("needs a terminal"), std::string::npos);
+  AnswerUpToTheModeQuestion();
+  tmux.Type("q");
+  EXPECT_EQ(tmux.WaitForExit(), 0);
+}
+
+TEST_F(ProgramTest, WithoutATerminalKeysComeFromStandardInputAndTheScreenGoesToStandardOutput) {
+  std::string command = "cd " + Quoted(dir_.path()) + " && printf '\\r\\r\\run' | setsid -w " +
+                        Quoted(kBinary) + " nasa.txt > screen.txt; echo $?";
+  EXPECT_EQ(CommandOutput(command), "0\n");
+  std::vector<std::string> rows;
+  std::string screen = ReadFile("screen.txt"), row;
+  for (char c : screen) {
+    if (c == '\n') {
+      rows.push_back(row);
+      row.clear();
+    } else {
+      row += c;
+    }
+  }
+  ASSERT_EQ(rows.size(), 25u) << screen;
+  EXPECT_EQ(rows[0].substr(18, 35), "The Tessavane Solvarra Program V2.4");
+  EXPECT_EQ(rows[21].substr(9, 52), kClosingMessage);
+  EXPECT_EQ(SplitCrLf(ReadFile("KEPC.NEW")).size(), 255u);
+}
+
+}  // namespace
+}  // namespace solvarra::testing

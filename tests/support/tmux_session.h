@@ -1,0 +1,130 @@
+// The real program in a real terminal: a tmux server of its own with one
+// 80x25 window, keys sent to it and the screen read back.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/session.h"
+
+namespace solvarra::testing {
+
+// Output of a shell command.
+inline std::string CommandOutput(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      output.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return output;
+}
+
+inline std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+class TmuxSession {
+ public:
+  // Starts `command` in directory `dir`. When it ends, its exit status goes
+  // to the file "status" and whether the terminal's mode came back as it was
+  // to "tty"; the window stays open with the program's last screen.
+  TmuxSession(const std::string& dir, const std::string& command) : dir_(dir) {
+    static int sessions = 0;
+    socket_ = "solvarra-test-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
+    WriteFile(dir_ + "/.tmux.conf", "set -g status off\nset -g default-terminal screen\n");
+    std::string script = "cd " + Quoted(dir_) + " && before=$(stty -g) && " + command +
+                         "; echo $? > status.tmp; mv status.tmp status; "
+                         "[ \"$(stty -g)\" = \"$before\" ] && echo restored > tty; exec sleep 600";
+    Tmux("-f " + Quoted(dir_ + "/.tmux.conf") + " new-session -d -x 80 -y 25 " + Quoted(script));
+  }
+  ~TmuxSession() { Tmux("kill-server"); }
+
+  // Types the text literally.
+  void Type(const std::string& text) { Tmux("send-keys -l " + Quoted(text)); }
+  // Presses a named key: Enter, C-c, Up, F1 ...
+  void Press(const std::string& key) { Tmux("send-keys " + key); }
+  void Resize(int columns, int rows) {
+    Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+  }
+
+  // The 25 rows of the window as text, trailing blanks removed.
+  std::vector<std::string> Screen() {
+    std::vector<std::string> rows;
+    std::string text = Tmux("capture-pane -p"), row;
+    for (char c : text) {
+      if (c != '\n') {
+        row += c;
+        continue;
+      }
+      row.erase(row.find_last_not_of(' ') + 1);
+      rows.push_back(row);
+      row.clear();
+    }
+    rows.resize(25);
+    return rows;
+  }
+  std::string ScreenText() {
+    std::string text;
+    for (const std::string& row : Screen()) text += row + "\n";
+    return text;
+  }
+  // The row of the window with its colours as escape sequences.
+  std::string RowWithColours(int row) {
+    std::string rows =
+        Tmux("capture-pane -p -e -S " + std::to_string(row - 1) + " -E " + std::to_string(row - 1));
+    return rows;
+  }
+  // The cursor's 1-based column and row.
+  std::pair<int, int> Cursor() {
+    std::string where = Tmux("display-message -p '#{cursor_x} #{cursor_y}'");
+    int x = 0, y = 0;
+    std::sscanf(where.c_str(), "%d %d", &x, &y);
+    return {x + 1, y + 1};
+  }
+
+  // Waits until the screen shows `text`; false after the time-out.
+  bool WaitForText(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    return WaitFor([&] { return ScreenText().find(text) != std::string::npos; }, limit);
+  }
+  // Waits for the program to end and gives its exit status.
+  std::optional<int> WaitForExit(std::chrono::seconds limit = std::chrono::seconds(20)) {
+    if (!WaitFor([&] { return FileExists(dir_ + "/status"); }, limit)) return std::nullopt;
+    return std::stoi(ReadFile(dir_ + "/status"));
+  }
+  bool TerminalRestored() const { return FileExists(dir_ + "/tty"); }
+  // The process id of the program, while it runs as the shell's child.
+  int ProgramPid() {
+    std::string pane = Tmux("display-message -p '#{pane_pid}'");
+    std::string child = CommandOutput("pgrep -P " + std::to_string(std::stoi(pane)) + " | head -1");
+    return child.empty() ? 0 : std::stoi(child);
+  }
+
+ private:
+  std::string Tmux(const std::string& arguments) {
+    return CommandOutput("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+  }
+  template <typename Condition>
+  static bool WaitFor(Condition condition, std::chrono::seconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  std::string dir_;
+  std::string socket_;
+};
+
+}  // namespace solvarra::testing
