@@ -1,7 +1,105 @@
 #include "readers/amsat_reader.h"
 
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "console/window_state.h"
+#include "readers/labelled_value.h"
+#include "readers/satellite_record.h"
+#include "text/text_operations.h"
+
 namespace solvarra::readers {
 
-void ConvertAmsatElements(run::RunState&) {}
+namespace {
+
+constexpr std::string_view kSatelliteLabel = "Satellite: ";
+constexpr std::string_view kCatalogLabel = "Catalog number: ";
+constexpr std::string_view kEpochRevLabel = "Epoch rev: ";
+// The labels of block lines 5 to 11, which give record lines 4 to 10.
+constexpr std::array<std::string_view, 7> kElementLabels = {
+    "Inclination: ",  "RA of node: ",  "Eccentricity: ", "Arg of perigee: ",
+    "Mean anomaly: ", "Mean motion: ", "Decay rate: ",
+};
+// The epoch stands in these columns of block line 3, whatever its label.
+constexpr int kEpochFirstColumn = 18;
+constexpr int kEpochLastColumn = 31;
+
+// The character in 1-based `column`; a blank beyond the end of the line.
+char CharacterAt(std::string_view line, int column) {
+  return static_cast<std::size_t>(column) <= line.size() ? line[column - 1] : text::kBlank;
+}
+
+bool IsDigitOrPoint(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+
+// True when the number in the epoch field runs on over one of its edges. The
+// field then holds only part of the number, which may still read as a number
+// of another value (a year without its first digit, a fraction without its
+// last digits), so it is refused rather than written.
+bool EpochRunsPastField(std::string_view line) {
+  char before = CharacterAt(line, kEpochFirstColumn - 1);
+  char after = CharacterAt(line, kEpochLastColumn + 1);
+  bool cut_in_front = CharacterAt(line, kEpochFirstColumn) != text::kBlank &&
+                      (IsDigitOrPoint(before) || before == '+' || before == '-');
+  bool cut_behind = CharacterAt(line, kEpochLastColumn) != text::kBlank && IsDigitOrPoint(after);
+  return cut_in_front || cut_behind;
+}
+
+// The record lines of the block that follows a "Satellite: " line and its
+// catalog line: the block's lines 3 to 12 are read as the record needs them.
+class AmsatBlock final : public ElementSource {
+ public:
+  AmsatBlock(run::RunState& state, const text::ShortString& catalog_line)
+      : state_(state), catalog_line_(catalog_line) {}
+
+  void WriteCatalogLine() override { ExtractLabelledValue(state_, kCatalogLabel, catalog_line_); }
+  std::string EpochText() override {
+    ReadBlockLine();
+    if (EpochRunsPastField(state_.line_buffer)) FailEpochDate(state_);
+    return std::string(text::CutText(state_.line_buffer, kEpochFirstColumn,
+                                     kEpochLastColumn - kEpochFirstColumn + 1));
+  }
+  void WriteElementLines() override {
+    ReadBlockLine();  // block line 4, the element set number, is not examined
+    for (std::string_view label : kElementLabels) WriteValueOfNextLine(label);
+  }
+  void WriteRevolutionLine() override { WriteValueOfNextLine(kEpochRevLabel); }
+
+ private:
+  void ReadBlockLine() { state_.line_buffer = text::ReadTextLine(*state_.input_file); }
+  void WriteValueOfNextLine(std::string_view label) {
+    ReadBlockLine();
+    ExtractLabelledValue(state_, label, state_.line_buffer);
+  }
+
+  run::RunState& state_;
+  text::ShortString catalog_line_;
+};
+
+// The text after the first occurrence of the label, without trailing blanks.
+// Text in front of the label and blanks right after it stay.
+text::ShortString TextAfterLabel(std::string_view label, const text::ShortString& line) {
+  text::ShortString value = line;
+  text::DeleteFirstOccurrence(label, value);
+  text::TrimTrailingBlanks(value);
+  return value;
+}
+
+}  // namespace
+
+void ConvertAmsatElements(run::RunState& state) {
+  console::RestoreWindowState(state.console, state.areas.prompt_panel);
+  text::TextReader& input = *state.input_file;
+  while (!text::AtEndOfFile(input) && state.free_slots > 0) {
+    state.line_buffer = text::ReadTextLine(input);
+    if (text::FindText(kSatelliteLabel, state.line_buffer) == 0) continue;
+    state.satellite_name = TextAfterLabel(kSatelliteLabel, state.line_buffer);
+    state.line_buffer = text::ReadTextLine(input);
+    text::ShortString catalog_line = state.line_buffer;
+    state.catalog_number = TextAfterLabel(kCatalogLabel, catalog_line);
+    AmsatBlock block(state, catalog_line);
+    ConvertSatellite(state, block);
+  }
+}
 
 }  // namespace solvarra::readers

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "keplerian/slot_matching.h"
 #include "readers/satellite_record.h"
 #include "run/run_end.h"
 #include "text/text_operations.h"
@@ -32,32 +31,39 @@ void ReadElementLine(run::RunState& state, char line_number) {
 }
 
 // Columns 19-32 of line 1, with every blank turned into a zero.
-std::string EpochText(const text::ShortString& line1) {
+std::string Line1EpochText(const text::ShortString& line1) {
   std::string epoch(CutText(line1, 19, 14));
   std::replace(epoch.begin(), epoch.end(), ' ', '0');
   return epoch;
 }
 
-// Writes the record of a taken satellite while reading its line 2.
-void WriteRecord(run::RunState& state) {
-  run::OutputFile& out = state.output_file;
-  out.WriteLine(state.name_to_write);
-  out.WriteLine(CutText(state.line_buffer, 3, 6));
-  WriteEpochLine(state, EpochText(state.line_buffer));
-  std::string decay(CutText(state.line_buffer, 34, 10));
-  ReadElementLine(state, '2');
-  const text::ShortString& line2 = state.line_buffer;
-  out.WriteLine(CutText(line2, 9, 8));
-  out.WriteLine(CutText(line2, 18, 8));
-  out.WriteLine("." + std::string(CutText(line2, 27, 7)));
-  out.WriteLine(CutText(line2, 35, 8));
-  out.WriteLine(CutText(line2, 44, 8));
-  out.WriteLine(CutText(line2, 52, 12));
-  out.WriteLine(decay);
-  WriteRetainedLinesBeforeRevolution(state);
-  out.WriteLine(CutText(line2, 64, 5));
-  WriteRetainedLinesAfterRevolution(state);
-}
+// The record lines of a NASA set: line 1 is in LineBuffer when the record
+// begins, and line 2 is read when the elements are due.
+class NasaSet final : public ElementSource {
+ public:
+  explicit NasaSet(run::RunState& state) : state_(state) {}
+
+  void WriteCatalogLine() override { Write(CutText(state_.line_buffer, 3, 6)); }
+  std::string EpochText() override { return Line1EpochText(state_.line_buffer); }
+  void WriteElementLines() override {
+    std::string decay(CutText(state_.line_buffer, 34, 10));
+    ReadElementLine(state_, '2');
+    const text::ShortString& line2 = state_.line_buffer;
+    Write(CutText(line2, 9, 8));
+    Write(CutText(line2, 18, 8));
+    Write("." + std::string(CutText(line2, 27, 7)));
+    Write(CutText(line2, 35, 8));
+    Write(CutText(line2, 44, 8));
+    Write(CutText(line2, 52, 12));
+    Write(decay);
+  }
+  void WriteRevolutionLine() override { Write(CutText(state_.line_buffer, 64, 5)); }
+
+ private:
+  void Write(std::string_view text) { state_.output_file.WriteLine(text); }
+
+  run::RunState& state_;
+};
 
 }  // namespace
 
@@ -69,9 +75,8 @@ void ConvertNasaElements(run::RunState& state) {
     state.satellite_name = state.line_buffer;
     ReadElementLine(state, '1');
     state.catalog_number = CutText(state.line_buffer, 3, 5);
-    if (!keplerian::ShouldIncludeSatellite(state, state.satellite_name)) continue;
-    TakeSatellite(state);
-    WriteRecord(state);
+    NasaSet set(state);
+    ConvertSatellite(state, set);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "console/window_state.h"
 #include "epoch/epoch_rebase.h"
 #include "keplerian/slot_matching.h"
+#include "run/run_end.h"
 #include "text/format_fixed.h"
 #include "text/parse_real.h"
 
@@ -30,8 +31,8 @@ void WriteRetainedLines(run::RunState& state, int first, int last) {
   }
 }
 
-}  // namespace
-
+// Takes a free slot and shows the new count, coming back to the PromptPanel
+// with its cursor where it was; then finds the old slot that is refreshed.
 void TakeSatellite(run::RunState& state) {
   --state.free_slots;
   console::SaveWindowState(state.console, state.areas.saved);
@@ -40,19 +41,37 @@ void TakeSatellite(run::RunState& state) {
   keplerian::FindSlotByCatalog(state);
 }
 
+// Converts the epoch text into EpochValue, rebases it against the QTH year
+// and writes record line 3.
 void WriteEpochLine(run::RunState& state, std::string_view epoch_text) {
   text::ParsedReal parsed = text::ParseReal(epoch_text);
-  if (parsed.error_position != 0) {
-    state.console.WriteLine("Error in epoch date");
-    throw run::RunEnd::DataFailure();
-  }
+  if (parsed.error_position != 0) FailEpochDate(state);
   state.epoch_value = parsed.value;
   epoch::RebaseEpoch(state, state.qth_year, state.epoch_value);
   state.output_file.WriteLine(text::FormatFixed(state.epoch_value, 12, 6));
 }
 
-void WriteRetainedLinesBeforeRevolution(run::RunState& state) { WriteRetainedLines(state, 11, 13); }
+void WriteSatelliteRecord(run::RunState& state, ElementSource& source) {
+  state.output_file.WriteLine(state.name_to_write);
+  source.WriteCatalogLine();
+  WriteEpochLine(state, source.EpochText());
+  source.WriteElementLines();
+  WriteRetainedLines(state, 11, 13);
+  source.WriteRevolutionLine();
+  WriteRetainedLines(state, 15, 17);
+}
 
-void WriteRetainedLinesAfterRevolution(run::RunState& state) { WriteRetainedLines(state, 15, 17); }
+}  // namespace
+
+void ConvertSatellite(run::RunState& state, ElementSource& source) {
+  if (!keplerian::ShouldIncludeSatellite(state, state.satellite_name)) return;
+  TakeSatellite(state);
+  WriteSatelliteRecord(state, source);
+}
+
+void FailEpochDate(run::RunState& state) {
+  state.console.WriteLine("Error in epoch date");
+  throw run::RunEnd::DataFailure();
+}
 
 }  // namespace solvarra::readers

@@ -1,0 +1,381 @@
+#include "readers/amsat_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "support/amsat_bulletin.h"
+#include "support/screen_text.h"
+#include "support/session.h"
+
+namespace solvarra::readers {
+namespace {
+
+using console::kBlue;
+using console::kCyan;
+using console::kRed;
+using console::kYellow;
+using testing::AmsatBlock;
+using testing::AmsatSet;
+using testing::Attr;
+using testing::AttributeAt;
+using testing::CrLf;
+using Lines = std::vector<std::string>;
+
+void Append(Lines& lines, const Lines& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+}
+
+Lines Join(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const Lines& part : parts) Append(all, part);
+  return all;
+}
+
+// The lines of a file, each without its CR LF.
+Lines SplitLines(const std::string& bytes) {
+  Lines lines;
+  for (std::size_t start = 0; start < bytes.size();) {
+    std::size_t end = bytes.find("\r\n", start);
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// Row `row` of the PromptPanel (columns 25 to 60) without trailing blanks.
+std::string PanelRow(const console::Screen& screen, int row) {
+  std::string text = testing::RowText(screen, 7 + row).substr(24, 36);
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+// The record written for the default AmsatSet refreshing old slot SAT3.
+Lines Sat3Record() {
+  return {"SAT3",     "10003",    "  300.891071", "90.1616 ",  "30.5332 ", "0.0027149",
+          "26.0422 ", "86.0803 ", "13.73431085 ", "2.30e-06 ", "436.5",    "0.0",
+          "180.0",    "78849",    "BBAAJJ",       "1",         "1"};
+}
+
+AmsatSet Sat5Set() {
+  AmsatSet set;
+  set.name = "AO-5";
+  set.catalog = "10005";
+  set.epoch = "21001.25000000";
+  set.inclination = "101.8190";
+  set.revolution = "5912";
+  return set;
+}
+
+// The old slots of testing::OldFile() in slot order, but those given.
+Lines CarriedSlots(std::initializer_list<int> refreshed) {
+  Lines all;
+  for (int slot = 1; slot <= 14; ++slot) {
+    if (std::find(refreshed.begin(), refreshed.end(), slot) != refreshed.end()) continue;
+    Lines record =
+        testing::OldSlot("SAT" + std::to_string(slot), std::to_string(10000 + slot) + "U");
+    all.insert(all.end(), record.begin(), record.end());
+  }
+  return all;
+}
+
+class AmsatReaderTest : public ::testing::Test {
+ protected:
+  run::RunEnd Run(const Lines& input, std::string_view keys) {
+    testing::WriteFile("elements.txt", CrLf(input));
+    return session_.RunWithFiles(keys);
+  }
+  Lines Output() { return SplitLines(testing::ReadFile("KEPC.NEW")); }
+  const console::Screen& screen() const { return session_.screen(); }
+  std::string Panel(int row) const { return PanelRow(screen(), row); }
+
+  testing::Session session_;
+};
+
+TEST(AmsatReaderUpdateTest, RefreshesTheMatchingBlocksBetweenHeaderAndFooterText) {
+  AmsatSet sat3;
+  sat3.name = "AO-3";
+  AmsatSet unknown;
+  unknown.name = "NEWSAT";
+  unknown.catalog = "40000";
+  Lines bulletin = Join({testing::BulletinHeader(),
+                         AmsatBlock(sat3),
+                         {""},
+                         AmsatBlock(unknown),
+                         {""},
+                         AmsatBlock(Sat5Set()),
+                         testing::BulletinFooter()});
+  std::string crlf = CrLf(bulletin);
+  std::string lf = crlf;
+  for (std::size_t at = lf.find('\r'); at != std::string::npos; at = lf.find('\r')) lf.erase(at, 1);
+  // As published, as saved on a system that ends lines with a line feed, and
+  // as saved from packet with a Ctrl-Z after the text.
+  for (const std::string& bytes : {crlf, lf, crlf + "\x1aSatellite: JUNK\r\n"}) {
+    testing::Session session;
+    testing::WriteFile("elements.txt", bytes);
+    ASSERT_EQ(session.RunWithFiles("ua").kind, run::EndKind::kNormal);
+    Lines sat5 = {"SAT5",     "10005",    "  367.250000", "101.8190 ", "30.5332 ", "0.0027149",
+                  "26.0422 ", "86.0803 ", "13.73431085 ", "2.30e-06 ", "436.5",    "0.0",
+                  "180.0",    "5912",     "BBAAJJ",       "1",         "1"};
+    Lines expected = Join({Sat3Record(), sat5, CarriedSlots({3, 5})});
+    EXPECT_EQ(testing::ReadFile("KEPC.NEW"), CrLf(expected) + testing::FillerRecords(1));
+    const console::Screen& screen = session.screen();
+    // Every block is listed, one below the other: the panel's cursor comes
+    // back after each free-slot count.
+    EXPECT_EQ(PanelRow(screen, 1), "AO-3");
+    EXPECT_EQ(PanelRow(screen, 2), "NEWSAT");
+    EXPECT_EQ(PanelRow(screen, 3), "AO-5");
+    EXPECT_EQ(PanelRow(screen, 4), "");
+    EXPECT_EQ(AttributeAt(screen, 1, 10), Attr(kYellow, kBlue));  // slot 3
+    EXPECT_EQ(AttributeAt(screen, 1, 11), Attr(kCyan, kBlue));    // slot 4
+    EXPECT_EQ(AttributeAt(screen, 1, 12), Attr(kYellow, kBlue));  // slot 5
+    EXPECT_EQ(testing::RowText(screen, 8).substr(64, 4), "SAT3");
+    EXPECT_EQ(testing::RowText(screen, 9).substr(64, 4), "SAT5");
+    EXPECT_EQ(AttributeAt(screen, 65, 9), Attr(kYellow, kBlue));
+  }
+}
+
+TEST_F(AmsatReaderTest, ReloadAsksAboutEveryBlockAndTheDeclinedOnesCostNoSlot) {
+  AmsatSet declined;
+  declined.catalog = "40000";
+  Lines first = AmsatBlock(declined);
+  first[0] = "== Satellite: X-1   ";  // text in front stays in the name, trailing blanks go
+  AmsatSet unmatched;
+  unmatched.name = "X-2";
+  unmatched.catalog = "40001";
+  ASSERT_EQ(Run(Join({first, AmsatBlock(Sat5Set()), AmsatBlock(unmatched)}), "ranyY").kind,
+            run::EndKind::kNormal);
+  EXPECT_EQ(Panel(1), "Include satellite == X-1? n");
+  EXPECT_EQ(Panel(2), "Include satellite AO-5? y");
+  EXPECT_EQ(Panel(3), "Include satellite X-2? Y");
+  EXPECT_EQ(session_.state().free_slots, 12);
+  Lines output = Output();
+  ASSERT_EQ(output.size(), 15u * 17u);
+  // A matched satellite takes the old slot's name and retained lines, an
+  // unmatched one its own name and the defaults.
+  EXPECT_EQ(output[0], "SAT5");
+  EXPECT_EQ(Lines(output.begin() + 10, output.begin() + 17),
+            Lines({"436.5", "0.0", "180.0", "5912", "BBAAJJ", "1", "1"}));
+  EXPECT_EQ(output[17], "X-2");
+  EXPECT_EQ(output[18], "40001");
+  EXPECT_EQ(Lines(output.begin() + 27, output.begin() + 34),
+            Lines({"145.0", "0.00000000", "180.00000000", "78849", "XXXXXXX", "1", "1"}));
+  EXPECT_EQ(SplitLines(testing::FillerRecords(13)), Lines(output.begin() + 34, output.end()));
+}
+
+TEST_F(AmsatReaderTest, StopsAtOnceAfterTheFourteenthChosenSatellite) {
+  Lines input;
+  for (int n = 1; n <= 16; ++n) {
+    AmsatSet set;
+    set.name = "N" + std::to_string(n);
+    set.catalog = std::to_string(40000 + n);
+    if (n > 14) set.epoch = "not a number";  // never examined
+    Append(input, AmsatBlock(set));
+  }
+  ASSERT_EQ(Run(input, "ra" + std::string(16, 'y')).kind, run::EndKind::kNormal);
+  EXPECT_EQ(session_.terminal().KeysLeft(), 2u);
+  EXPECT_EQ(session_.state().free_slots, 0);
+  Lines output = Output();
+  ASSERT_EQ(output.size(), 15u * 17u);
+  EXPECT_EQ(output[13 * 17], "N14");
+  EXPECT_EQ(output[14 * 17], ".");
+}
+
+TEST_F(AmsatReaderTest, AnInputWithoutASatelliteLineWritesNothing) {
+  Lines input = Join({testing::BulletinHeader(),
+                      {"Satellite:AO-7", "satellite: AO-7", "Satellite"},
+                      testing::BulletinFooter()});
+  ASSERT_EQ(Run(input, "ra").kind, run::EndKind::kNormal);
+  EXPECT_EQ(testing::ReadFile("KEPC.NEW"), testing::FillerRecords(15));
+  EXPECT_EQ(session_.state().free_slots, 14);
+  EXPECT_EQ(Panel(1), "");
+  EXPECT_FALSE(session_.terminal().RanOutOfKeys());
+}
+
+TEST(AmsatReaderCatalogTest, ExtraBlanksAfterTheCatalogLabelStayInTheCatalogNumber) {
+  Lines block = AmsatBlock({});
+  block[1] = "Catalog number:   10003";
+  {
+    testing::Session session;  // update: listed, but no old slot matches
+    testing::WriteFile("elements.txt", CrLf(block));
+    ASSERT_EQ(session.RunWithFiles("ua").kind, run::EndKind::kNormal);
+    EXPECT_EQ(PanelRow(session.screen(), 1), "SAT3");
+    EXPECT_EQ(testing::ReadFile("KEPC.NEW"), testing::OldFile() + testing::FillerRecords(1));
+  }
+  {
+    testing::Session session;  // reload: the record's catalog line has no blanks
+    testing::WriteFile("elements.txt", CrLf(block));
+    ASSERT_EQ(session.RunWithFiles("ray").kind, run::EndKind::kNormal);
+    Lines output = SplitLines(testing::ReadFile("KEPC.NEW"));
+    EXPECT_EQ(output[1], "10003");
+    EXPECT_EQ(output[10], "145.0");
+  }
+}
+
+TEST_F(AmsatReaderTest, ASatelliteLineWhereTheCatalogLineIsDueIsTakenForIt) {
+  AmsatSet third;
+  third.name = "X-3";
+  third.catalog = "40003";
+  Lines input = Join({{"Satellite: A"}, AmsatBlock(Sat5Set()), AmsatBlock(third)});
+  ASSERT_EQ(Run(input, "rany").kind, run::EndKind::kNormal);
+  EXPECT_EQ(Panel(1), "Include satellite A? n");
+  EXPECT_EQ(Panel(2), "Include satellite X-3? y");  // AO-5 is never asked about
+  EXPECT_EQ(Output()[0], "X-3");
+}
+
+// The epoch is read from columns 18 to 31 of block line 3, whatever its label.
+TEST(AmsatReaderEpochTest, TheEpochFieldIsColumns18To31) {
+  // A null written line: the epoch is refused.
+  struct Case {
+    const char* line;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"Epoch time:      20300.89107080", "  300.891071"},
+      {"Epoch time:      21001.25000000", "  367.250000"},  // 20 is a leap year
+      {"Epoch time:      20300.5", "  300.500000"},
+      {"Epoch:           20300.89107080 UTC", "  300.891071"},
+      {"Epoch time:      20300.8910708 ", nullptr},  // a blank follows the number
+      {"Epoch time:      20300,89107080", nullptr},
+      {"Epoch time:     20300.89107080", nullptr},    // the number begins in column 17
+      {"Epoch time:       20300.89107080", nullptr},  // and here it ends in column 32
+      {"", nullptr},                                  // a blank line after the catalog line
+  };
+  for (const Case& c : cases) {
+    testing::Session session;
+    Lines block = AmsatBlock({});
+    if (*c.line == '\0') {
+      block.insert(block.begin() + 2, "");  // the block's lines move down by one
+    } else {
+      block[2] = c.line;
+    }
+    testing::WriteFile("elements.txt", CrLf(block));
+    run::RunEnd end = session.RunWithFiles("ua");
+    EXPECT_EQ(end.ExitStatus(), 0) << c.line;
+    Lines output = SplitLines(testing::ReadFile("KEPC.NEW"));
+    if (c.written != nullptr) {
+      EXPECT_EQ(end.kind, run::EndKind::kNormal) << c.line;
+      EXPECT_EQ(output.size(), 15u * 17u) << c.line;
+      EXPECT_EQ(output.size() > 2 ? output[2] : "", c.written) << c.line;
+      continue;
+    }
+    EXPECT_EQ(end.kind, run::EndKind::kDataFailure) << c.line;
+    EXPECT_EQ(output, Lines({"SAT3", "10003"})) << c.line;
+    EXPECT_EQ(PanelRow(session.screen(), 2), "Error in epoch date") << c.line;
+    EXPECT_EQ(AttributeAt(session.screen(), 25, 9), Attr(kYellow, kBlue)) << c.line;
+  }
+}
+
+TEST(AmsatReaderEpochTest, AnEpochBeforeTheQthYearEndsTheRunWithItsMessage) {
+  testing::Session session;
+  AmsatSet set;
+  set.epoch = "19300.50000000";
+  testing::WriteFile("elements.txt", CrLf(AmsatBlock(set)));
+  EXPECT_EQ(session.RunWithFiles("ua").kind, run::EndKind::kDataFailure);
+  EXPECT_EQ(PanelRow(session.screen(), 2), "ERROR - QTH year date is  20 and is");
+  EXPECT_EQ(SplitLines(testing::ReadFile("KEPC.NEW")), Lines({"SAT3", "10003"}));
+}
+
+// A value line without its label ends the run where it stands: the record's
+// lines before it are in the new file.
+TEST(AmsatReaderBlockTest, ABrokenBlockEndsTheRunAfterThePartOfTheRecordWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(Lines&)> change;
+    std::size_t lines_written;
+  };
+  const Case cases[] = {
+      {"catalog label without its blank", [](Lines& b) { b[1] = "Catalog number:10003"; }, 1},
+      {"inclination label without its blank", [](Lines& b) { b[4] = "Inclination:90.1616"; }, 3},
+      {"node label in other letter case", [](Lines& b) { b[5] = "RA of Node: 30.5332"; }, 4},
+      {"no decay label", [](Lines& b) { b[10] = "Decay:  2.30e-06"; }, 9},
+      {"no epoch rev label", [](Lines& b) { b[11] = "Rev at epoch: 78849"; }, 13},
+      {"blank line after the epoch", [](Lines& b) { b.insert(b.begin() + 3, ""); }, 3},
+      {"blank line after the mean motion", [](Lines& b) { b.insert(b.begin() + 10, ""); }, 9},
+      {"input ends after the node", [](Lines& b) { b.resize(6); }, 5},
+  };
+  for (const Case& c : cases) {
+    testing::Session session;
+    Lines block = AmsatBlock({});
+    c.change(block);
+    testing::WriteFile("elements.txt", CrLf(block));
+    run::RunEnd end = session.RunWithFiles("ua");
+    EXPECT_EQ(end.kind, run::EndKind::kDataFailure) << c.what;
+    EXPECT_EQ(end.ExitStatus(), 0) << c.what;
+    Lines expected = Sat3Record();
+    expected.resize(c.lines_written);
+    EXPECT_EQ(SplitLines(testing::ReadFile("KEPC.NEW")), expected) << c.what;
+    EXPECT_EQ(PanelRow(session.screen(), 2), "Error in input data, program aborted") << c.what;
+    EXPECT_EQ(AttributeAt(session.screen(), 25, 9), Attr(kRed, kBlue)) << c.what;
+  }
+}
+
+// --- The same real element sets in both formats ---
+
+struct NasaSet {
+  std::string name, line1, line2;
+};
+
+std::vector<NasaSet> ReadNasaSets(const std::string& bytes) {
+  Lines lines = SplitLines(bytes);
+  std::vector<NasaSet> sets;
+  for (std::size_t i = 0; i + 2 < lines.size(); i += 3) {
+    sets.push_back({lines[i], lines[i + 1], lines[i + 2]});
+  }
+  return sets;
+}
+
+// The records of an update of the example Keplerian file from `input`.
+std::vector<Lines> UpdateExampleFile(const std::string& input, std::string_view format_key) {
+  testing::Session session;
+  testing::WriteFile("KEPC.DAT", testing::ReadFile(SOLVARRA_EXAMPLES "/KEPC.DAT"));
+  testing::WriteFile("qthc.dat", testing::ReadFile(SOLVARRA_EXAMPLES "/qthc.dat"));
+  testing::WriteFile("elements.txt", input);
+  EXPECT_EQ(session.RunWithFiles("u" + std::string(format_key)).kind, run::EndKind::kNormal);
+  EXPECT_EQ(session.state().free_slots, 0);
+  Lines lines = SplitLines(testing::ReadFile("KEPC.NEW"));
+  std::vector<Lines> records;
+  for (std::size_t at = 0; at + 17 <= lines.size(); at += 17) {
+    records.emplace_back(lines.begin() + at, lines.begin() + at + 17);
+  }
+  return records;
+}
+
+double Number(const std::string& text) {
+  char* end = nullptr;
+  double value = std::strtod(text.c_str(), &end);
+  EXPECT_EQ(std::string(end).find_first_not_of(' '), std::string::npos) << '"' << text << '"';
+  return value;
+}
+
+TEST(AmsatReaderRealDataTest, AnAmsatBulletinOfTheActiveSetsGivesTheNumbersOfTheNasaRun) {
+  std::string nasa = testing::ReadFile(SOLVARRA_TEST_DATA "/active.txt");
+  Lines bulletin = testing::BulletinHeader();
+  for (const NasaSet& set : ReadNasaSets(nasa)) {
+    Append(bulletin, AmsatBlock(testing::AmsatSetFromNasa(set.name, set.line1, set.line2)));
+    bulletin.push_back("");
+  }
+  Append(bulletin, testing::BulletinFooter());
+  ASSERT_GT(bulletin.size(), 3000u * 13u);
+
+  std::vector<Lines> from_nasa = UpdateExampleFile(nasa, "n");
+  std::vector<Lines> from_amsat = UpdateExampleFile(CrLf(bulletin), "a");
+  ASSERT_EQ(from_nasa.size(), 15u);
+  ASSERT_EQ(from_amsat.size(), 15u);
+  for (std::size_t r = 0; r < 14; ++r) {
+    const Lines& n = from_nasa[r];
+    const Lines& a = from_amsat[r];
+    SCOPED_TRACE(n[0]);
+    EXPECT_NE(n[10], "145.0");  // refreshed from an old slot, not written with defaults
+    for (int line : {1, 11, 12, 13, 15, 16, 17}) EXPECT_EQ(a[line - 1], n[line - 1]) << line;
+    EXPECT_EQ(a[1], n[1].substr(0, 5));  // NASA adds the classification letter
+    for (int line : {3, 4, 5, 6, 7, 8, 9, 10, 14}) {
+      EXPECT_EQ(Number(a[line - 1]), Number(n[line - 1]))
+          << line << ": " << a[line - 1] << " / " << n[line - 1];
+    }
+  }
+  EXPECT_EQ(from_amsat[14], from_nasa[14]);  // the filler record
+}
+
+}  // namespace
+}  // namespace solvarra::readers

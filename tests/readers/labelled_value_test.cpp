@@ -1,0 +1,69 @@
+#include "readers/labelled_value.h"
+
+#include <gtest/gtest.h>
+
+#include "support/amsat_bulletin.h"
+#include "support/screen_text.h"
+#include "support/session.h"
+
+namespace solvarra::readers {
+namespace {
+
+using testing::Attr;
+using testing::AttributeAt;
+
+TEST(LabelledValueTest, CutsTheValueAfterTheLabel) {
+  struct Case {
+    const char* line;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"Inclination: 26.1346", "26.1346"},
+      {"Inclination:       26.1346 deg", "26.1346 "},
+      {"Inclination: 26.1346   ", "26.1346 "},
+      {"Inclination: ", ""},
+      {"Inclination:       ", ""},
+      // Text in front of the label is not the value.
+      {"xx Inclination: 26.1346", "26.1346"},
+      {"> Inclination:       26.1346 deg", "26.1346 "},
+      // Only the first label goes; a second one right after it is the value.
+      {"Inclination: Inclination: 26.1346", "Inclination: "},
+      {"Inclination: 26.1 Inclination: 27.2", "26.1 "},
+      // A tab is no blank.
+      {"Inclination: 26.1346\tdeg", "26.1346\tdeg"},
+  };
+  for (const Case& c : cases) {
+    std::optional<text::ShortString> value = LabelledValue("Inclination: ", c.line);
+    ASSERT_TRUE(value.has_value()) << c.line;
+    EXPECT_EQ(*value, c.value) << c.line;
+  }
+}
+
+TEST(LabelledValueTest, ALineWithoutTheExactLabelHasNoValue) {
+  for (const char* line : {"Inclination:26.1346", "inclination: 26.1346", "Inclination 26.1346",
+                           "Inclination:\t26.1346", "", "RA of node: 26.1346"}) {
+    EXPECT_FALSE(LabelledValue("Inclination: ", line).has_value()) << line;
+  }
+}
+
+TEST(LabelledValueTest, AMissingLabelEndsTheRunInRedKeepingTheLinesWritten) {
+  testing::Session session;
+  std::vector<std::string> block = testing::AmsatBlock({});
+  block[4] = "Inclination:90.1616 deg";
+  testing::WriteFile("elements.txt", testing::CrLf(block));
+  run::RunEnd end = session.RunWithFiles("ua");
+  EXPECT_EQ(end.kind, run::EndKind::kDataFailure);
+  EXPECT_EQ(end.ExitStatus(), 0);
+  EXPECT_EQ(testing::ReadFile("KEPC.NEW"), testing::CrLf({"SAT3", "10003", "  300.891071"}));
+  EXPECT_EQ(session.state().input_file, nullptr);
+  EXPECT_FALSE(session.state().output_file.IsOpen());
+  // In the PromptPanel, below the name that update mode listed.
+  const console::Screen& screen = session.screen();
+  EXPECT_EQ(testing::RowText(screen, 8).substr(24, 36), "SAT3" + std::string(32, ' '));
+  EXPECT_EQ(testing::RowText(screen, 9).substr(24, 36), "Error in input data, program aborted");
+  EXPECT_EQ(AttributeAt(screen, 25, 9), Attr(console::kRed, console::kBlue));
+  EXPECT_EQ(AttributeAt(screen, 60, 9), Attr(console::kRed, console::kBlue));
+}
+
+}  // namespace
+}  // namespace solvarra::readers
