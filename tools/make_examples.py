@@ -4,7 +4,8 @@
 The old Keplerian file holds 14 amateur satellites with elements two weeks
 older than the snapshot (epoch and mean anomaly moved back along the orbit),
 so that updating it from nasa.txt, which holds the snapshot's sets for some of
-them and a few others, shows a real refresh.
+them and a few others, shows a real refresh; amsat.txt holds the same sets as
+an AMSAT labelled bulletin.
 
 Usage: tools/make_examples.py ../shared/data/active.txt examples/
 """
@@ -59,6 +60,40 @@ def older_record(name, sat, downlink, modes):
             "180.0", "%5d" % revolution, modes, "1", "1"]
 
 
+def labelled(label, value, unit=""):
+    """A bulletin line: the value ends in column 31, the unit follows it."""
+    line = label + ":"
+    line += " " * max(1, 31 - len(line) - len(value)) + value
+    return line + " " + unit if unit else line
+
+
+def amsat_block(sat):
+    """The labelled block of one two-line set, as the AMSAT bulletins give it."""
+    name, line1, line2 = sat
+    value = float(line1[33:43])
+    decay = next(d for d in ("%.*e" % (n, value) for n in range(2, 9)) if float(d) == value)
+    return ["Satellite: " + name.rstrip(),
+            "Catalog number: " + line1[2:7],
+            "Epoch time:      " + line1[18:32],
+            labelled("Element set", line1[64:68].strip()),
+            labelled("Inclination", line2[8:16].strip(), "deg"),
+            labelled("RA of node", line2[17:25].strip(), "deg"),
+            labelled("Eccentricity", "0." + line2[26:33]),
+            labelled("Arg of perigee", line2[34:42].strip(), "deg"),
+            labelled("Mean anomaly", line2[43:51].strip(), "deg"),
+            labelled("Mean motion", line2[52:63].strip(), "rev/day"),
+            labelled("Decay rate", decay, "rev/day^2"),
+            labelled("Epoch rev", line2[63:68].strip()),
+            labelled("Checksum", str(sum(int(c) for c in line2 if c.isdigit()))),
+            ""]
+
+
+BULLETIN_HEADER = ["From: orbits@example.org", "Subject: [orbits] ORBITAL ELEMENTS 300.AMSAT", "",
+                   "HR AMSAT ORBITAL ELEMENTS FOR THE AMATEUR RADIO SATELLITES",
+                   "FROM WA5QGD FORT WORTH,TX October 26, 2020", "TO ALL RADIO AMATEURS BT", ""]
+BULLETIN_FOOTER = ["/EX", ""]
+
+
 def crlf(lines):
     return "".join(line + "\r\n" for line in lines).encode("latin-1")
 
@@ -78,6 +113,10 @@ def main(source, folder):
     for name in order:
         nasa += list(sets[name])
     open(folder + "/nasa.txt", "wb").write(crlf(nasa))
+    amsat = list(BULLETIN_HEADER)
+    for name in order:
+        amsat += amsat_block(sets[name])
+    open(folder + "/amsat.txt", "wb").write(crlf(amsat + BULLETIN_FOOTER))
 
 
 if __name__ == "__main__":

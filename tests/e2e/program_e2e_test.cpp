@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 
 #include "support/keplerian_records.h"
 #include "support/session.h"
@@ -18,13 +19,13 @@ constexpr const char* kClosingMessage = "Satellites in yellow have been updated 
 class ProgramTest : public ::testing::Test {
  protected:
   ProgramTest() {
-    for (const char* name : {"KEPC.DAT", "qthc.dat", "nasa.txt"}) {
+    for (const char* name : {"KEPC.DAT", "qthc.dat", "nasa.txt", "amsat.txt"}) {
       WriteFile(name, ReadFile(kExamples + std::string("/") + name));
     }
   }
   // The program started as `make run` starts it, waiting at the first prompt.
-  TmuxSession& Start() {
-    tmux_.emplace(dir_.path(), Quoted(kBinary) + " nasa.txt");
+  TmuxSession& Start(const std::string& input = "nasa.txt") {
+    tmux_.emplace(dir_.path(), Quoted(kBinary) + " " + input);
     EXPECT_TRUE(tmux_->WaitForText("Enter output file name")) << tmux_->ScreenText();
     return *tmux_;
   }
@@ -63,6 +64,35 @@ TEST_F(ProgramTest, TheExampleUpdateRefreshesTheFileAndEndsWithTheClosingMessage
   ASSERT_EQ(lines.size(), 255u);
   EXPECT_EQ(Record(lines, 1)[0], "AO-7");
   EXPECT_EQ(Record(lines, 1)[2], "  300.903635");  // the fresh epoch of the example set
+}
+
+TEST_F(ProgramTest, TheExampleBulletinGivesTheSameNumbersAsTheNasaSets) {
+  std::map<std::string, std::vector<std::string>> runs;
+  for (const auto& [input, format] : {std::pair{"nasa.txt", "n"}, std::pair{"amsat.txt", "a"}}) {
+    TmuxSession& tmux = Start(input);
+    AnswerUpToTheModeQuestion();
+    tmux.Type("u");
+    ASSERT_TRUE(tmux.WaitForText("(N/A)"));
+    tmux.Type(format);
+    ASSERT_EQ(tmux.WaitForExit(), 0) << tmux.ScreenText();
+    EXPECT_EQ(tmux.Screen()[21].substr(9),
+              std::string("Satellites in yellow have been updated from ") + input);
+    runs[input] = SplitCrLf(ReadFile("KEPC.NEW"));
+    std::remove("status");
+  }
+  const std::vector<std::string>& nasa = runs["nasa.txt"];
+  const std::vector<std::string>& amsat = runs["amsat.txt"];
+  ASSERT_EQ(amsat.size(), 255u);
+  for (std::size_t line = 0; line < nasa.size(); ++line) {
+    int in_record = static_cast<int>(line % 17) + 1;
+    if ((in_record >= 3 && in_record <= 10) || in_record == 14) {
+      EXPECT_DOUBLE_EQ(std::stod(amsat[line]), std::stod(nasa[line])) << line;
+    } else if (in_record == 2) {
+      EXPECT_EQ(amsat[line].substr(0, 5), nasa[line].substr(0, 5)) << line;
+    } else {
+      EXPECT_EQ(amsat[line], nasa[line]) << line;
+    }
+  }
 }
 
 TEST_F(ProgramTest, QuitAndABreakKeepTheEarlierFileAndRestoreTheTerminal) {
