@@ -8,6 +8,8 @@ command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v make >/dev/null 2>&1 || missing+=(make)
 command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+command -v pgrep >/dev/null 2>&1 || missing+=(procps)
+command -v setsid >/dev/null 2>&1 || missing+=(util-linux)
 if [ ! -f /usr/include/gtest/gtest.h ] && [ ! -f /usr/local/include/gtest/gtest.h ]; then
   missing+=(libgtest-dev)
 fi
