@@ -4,10 +4,12 @@
 // exit status.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/terminal.h"
+#include "run/information_request.h"
 #include "run/run_driver.h"
 #include "run/run_end.h"
 #include "run/run_state.h"
@@ -23,6 +25,10 @@ void ReportIoError(const solvarra::run::RunEnd& end) {
 int main(int argc, char** argv) {
   using solvarra::run::RunEnd;
   std::vector<std::string> words(argv + 1, argv + argc);
+  if (std::optional<std::string> text = solvarra::run::InformationRequested(words)) {
+    std::fputs(text->c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   std::unique_ptr<solvarra::console::Terminal> terminal;
   try {
     terminal = solvarra::console::OpenPlatformTerminal();

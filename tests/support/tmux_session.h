@@ -43,8 +43,8 @@ class TmuxSession {
     socket_ = "solvarra-test-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
     WriteFile(dir_ + "/.tmux.conf", "set -g status off\nset -g default-terminal screen\n");
     std::string script = "cd " + Quoted(dir_) + " && before=$(stty -g) && " + command +
-                         "; echo $? > status.tmp; mv status.tmp status; "
-                         "[ \"$(stty -g)\" = \"$before\" ] && echo restored > tty; exec sleep 600";
+                         "; status=$?; [ \"$(stty -g)\" = \"$before\" ] && echo restored > tty; "
+                         "echo $status > status.tmp; mv status.tmp status; exec sleep 600";
     Tmux("-f " + Quoted(dir_ + "/.tmux.conf") + " new-session -d -x 80 -y 25 " + Quoted(script));
   }
   ~TmuxSession() { Tmux("kill-server"); }
