@@ -1,0 +1,169 @@
+// The real binary meeting faults: names that cannot be written, a disk that
+// fills, a file it may not read, and Ctrl-C wherever it waits. Every one of
+// them must end in the program's own way with the earlier file kept.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "support/keplerian_records.h"
+#include "support/session.h"
+#include "support/tmux_session.h"
+
+namespace solvarra::testing {
+namespace {
+
+const std::string kBinary = SOLVARRA_BINARY;
+const std::string kExamples = SOLVARRA_EXAMPLES;
+const std::string kData = SOLVARRA_TEST_DATA;
+constexpr const char* kEarlier = "EARLIER FILE\r\n";
+
+class FaultTest : public ::testing::Test {
+ protected:
+  FaultTest() {
+    for (const char* name : {"KEPC.DAT", "qthc.dat", "nasa.txt"}) {
+      WriteFile(name, ReadFile(kExamples + std::string("/") + name));
+    }
+  }
+  // Runs the program without a terminal, the keys on standard input. Gives
+  // the exit status; the screen goes to screen.txt and standard error to
+  // errors.txt.
+  int RunWithoutTerminal(const std::string& arguments, const std::string& keys,
+                         const std::string& as_user = "") {
+    WriteFile("keys.txt", keys);
+    std::string command = "cd " + Quoted(dir_.path()) + " && setsid -w " + as_user + " " +
+                          Quoted(kBinary) + " " + arguments +
+                          " < keys.txt > screen.txt 2> errors.txt; echo $?";
+    return std::stoi(CommandOutput(command));
+  }
+  // Names in the directory that start with the temporary file's prefix.
+  static std::vector<std::string> TemporaryFiles(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      std::string name = entry.path().filename();
+      if (name.starts_with(".KEPC.NEW.")) names.push_back(name);
+    }
+    return names;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(FaultTest, NamesThatCannotBeWrittenEndWithTheRuntimeErrorReport) {
+  WriteFile("read-only.new", kEarlier);
+  ::chmod("read-only.new", 0444);
+  struct Case {
+    const char* output;
+    int status;
+    const char* report;
+  };
+  const std::vector<Case> cases = {
+      {"/dev/full", 101, "Runtime error 101 at write /dev/full.\n"},
+      {"missing/KEPC.NEW", 2, "Runtime error 002 at create missing/KEPC.NEW.\n"},
+      {"read-only.new", 13, "Runtime error 013 at create read-only.new.\n"},
+  };
+  for (const Case& fault : cases) {
+    SCOPED_TRACE(fault.output);
+    EXPECT_EQ(RunWithoutTerminal(std::string("nasa.txt ") + fault.output + " KEPC.DAT", "\run"),
+              fault.status);
+    EXPECT_EQ(ReadFile("errors.txt"), fault.report);
+  }
+  EXPECT_EQ(ReadFile("read-only.new"), kEarlier);
+  EXPECT_FALSE(FileExists("missing"));
+}
+
+TEST_F(FaultTest, AFullDiskInATerminalIsReportedAfterTheScreenIsRestored) {
+  TmuxSession tmux(dir_.path(), Quoted(kBinary) + " nasa.txt /dev/full KEPC.DAT");
+  ASSERT_TRUE(tmux.WaitForText("Enter QTH file name"));
+  tmux.Press("Enter");
+  ASSERT_TRUE(tmux.WaitForText("(U/R/Q)?"));
+  tmux.Type("un");
+  EXPECT_EQ(tmux.WaitForExit(), 101);
+  EXPECT_TRUE(tmux.TerminalRestored());
+  EXPECT_TRUE(tmux.WaitForText("Runtime error 101 at write /dev/full.")) << tmux.ScreenText();
+}
+
+// A tmpfs of four pages, all of them taken by the earlier file and a filler,
+// so the new file cannot be written.
+TEST_F(FaultTest, ADiskThatFillsDuringTheRunKeepsTheEarlierFile) {
+  std::string disk = dir_.path() + "/disk";
+  ::mkdir(disk.c_str(), 0755);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  }
+  WriteFile(disk + "/KEPC.NEW", kEarlier);
+  WriteFile(disk + "/filler", std::string(3 * 4096, 'x'));
+  int status = RunWithoutTerminal("nasa.txt disk/KEPC.NEW KEPC.DAT", "\run");
+  std::string earlier = ReadFile(disk + "/KEPC.NEW");
+  std::vector<std::string> left_over = TemporaryFiles(disk);
+  ::umount(disk.c_str());
+  EXPECT_EQ(status, 101);
+  EXPECT_EQ(ReadFile("errors.txt").substr(0, 22), "Runtime error 101 at w");
+  EXPECT_EQ(earlier, kEarlier);
+  EXPECT_TRUE(left_over.empty());
+}
+
+TEST_F(FaultTest, AnInputFileThatMayNotBeReadIsAskedForAgain) {
+  WriteFile("secret.txt", ReadFile("nasa.txt"));
+  ::chmod("secret.txt", 0);
+  ::chmod(dir_.path().c_str(), 0777);
+  int status = RunWithoutTerminal("", "secret.txt\rnasa.txt\r\r\r\run",
+                                  "setpriv --reuid=65534 --regid=65534 --clear-groups");
+  EXPECT_EQ(status, 0) << ReadFile("errors.txt");
+  EXPECT_NE(ReadFile("screen.txt").find("Input file = nasa.txt"), std::string::npos);
+  EXPECT_EQ(SplitCrLf(ReadFile("KEPC.NEW")).size(), 255u);
+}
+
+// Where the program waits, and the keys typed ahead that lead there from its
+// start without arguments.
+struct Question {
+  const char* waits_at;
+  std::string keys_before;
+};
+
+TEST_F(FaultTest, CtrlCAtEveryQuestionEndsWith255AndKeepsTheEarlierFile) {
+  WriteFile("KEPC.NEW", kEarlier);
+  const std::vector<Question> questions = {
+      {"Enter input file name:", ""},
+      {"Enter output file name", "nasa.txt\r"},
+      {"Enter old keplerian file name", "nasa.txt\r\r"},
+      {"Enter QTH file name", "nasa.txt\r\r\r"},
+      {"(U/R/Q)?", "nasa.txt\r\r\r\r"},
+      {"(N/A)", "nasa.txt\r\r\r\rr"},
+      {"Include satellite OSCAR 7 (AO-7)?", "nasa.txt\r\r\r\rrn"},
+  };
+  for (const Question& question : questions) {
+    SCOPED_TRACE(question.waits_at);
+    std::remove("status");
+    std::remove("tty");
+    TmuxSession tmux(dir_.path(), Quoted(kBinary));
+    ASSERT_TRUE(tmux.WaitForText("Enter input file name:"));
+    tmux.Type(question.keys_before);
+    ASSERT_TRUE(tmux.WaitForText(question.waits_at)) << tmux.ScreenText();
+    tmux.Press("C-c");
+    EXPECT_EQ(tmux.WaitForExit(), 255);
+    EXPECT_TRUE(tmux.TerminalRestored());
+    EXPECT_TRUE(tmux.WaitForText("^C")) << tmux.ScreenText();
+    EXPECT_EQ(ReadFile("KEPC.NEW"), kEarlier);
+  }
+}
+
+TEST_F(FaultTest, CtrlCInTheMiddleOfALargeReloadKeepsTheEarlierFile) {
+  WriteFile("KEPC.NEW", kEarlier);
+  WriteFile("active.txt", ReadFile(kData + "/active.txt"));
+  TmuxSession tmux(dir_.path(), Quoted(kBinary) + " active.txt KEPC.NEW KEPC.DAT");
+  ASSERT_TRUE(tmux.WaitForText("Enter QTH file name"));
+  tmux.Press("Enter");
+  ASSERT_TRUE(tmux.WaitForText("(U/R/Q)?"));
+  tmux.Type("rn" + std::string(400, 'n') + "yyyyy");
+  ASSERT_TRUE(tmux.WaitForText("Satellites remaining = 9")) << tmux.ScreenText();
+  tmux.Press("C-c");
+  EXPECT_EQ(tmux.WaitForExit(), 255);
+  EXPECT_TRUE(tmux.TerminalRestored());
+  EXPECT_EQ(ReadFile("KEPC.NEW"), kEarlier);
+  EXPECT_TRUE(TemporaryFiles(dir_.path()).empty());
+}
+
+}  // namespace
+}  // namespace solvarra::testing
