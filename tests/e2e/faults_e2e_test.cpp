@@ -14,18 +14,12 @@
 namespace solvarra::testing {
 namespace {
 
-const std::string kBinary = SOLVARRA_BINARY;
-const std::string kExamples = SOLVARRA_EXAMPLES;
 const std::string kData = SOLVARRA_TEST_DATA;
 constexpr const char* kEarlier = "EARLIER FILE\r\n";
 
 class FaultTest : public ::testing::Test {
  protected:
-  FaultTest() {
-    for (const char* name : {"KEPC.DAT", "qthc.dat", "nasa.txt"}) {
-      WriteFile(name, ReadFile(kExamples + std::string("/") + name));
-    }
-  }
+  FaultTest() { CopyExampleFiles(); }
   // Runs the program without a terminal, the keys on standard input. Gives
   // the exit status; the screen goes to screen.txt and standard error to
   // errors.txt.

@@ -12,17 +12,11 @@
 namespace solvarra::testing {
 namespace {
 
-const std::string kBinary = SOLVARRA_BINARY;
-const std::string kExamples = SOLVARRA_EXAMPLES;
 constexpr const char* kClosingMessage = "Satellites in yellow have been updated from nasa.txt";
 
 class ProgramTest : public ::testing::Test {
  protected:
-  ProgramTest() {
-    for (const char* name : {"KEPC.DAT", "qthc.dat", "nasa.txt", "amsat.txt"}) {
-      WriteFile(name, ReadFile(kExamples + std::string("/") + name));
-    }
-  }
+  ProgramTest() { CopyExampleFiles(); }
   // The program started as `make run` starts it, waiting at the first prompt.
   TmuxSession& Start(const std::string& input = "nasa.txt") {
     tmux_.emplace(dir_.path(), Quoted(kBinary) + " " + input);

@@ -33,6 +33,16 @@ inline std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
+inline const std::string kBinary = SOLVARRA_BINARY;
+inline const std::string kExamples = SOLVARRA_EXAMPLES;
+
+// Copies the demo files into the working directory.
+inline void CopyExampleFiles() {
+  for (const char* name : {"KEPC.DAT", "qthc.dat", "nasa.txt", "amsat.txt"}) {
+    WriteFile(name, ReadFile(kExamples + std::string("/") + name));
+  }
+}
+
 class TmuxSession {
  public:
   // Starts `command` in directory `dir`. When it ends, its exit status goes
