@@ -12,6 +12,7 @@
 namespace solvarra::testing {
 namespace {
 
+constexpr const char* kModeHint = "Enter a U to update the file or an R to reload all satellites";
 constexpr const char* kClosingMessage = "Satellites in yellow have been updated from nasa.txt";
 
 class ProgramTest : public ::testing::Test {
@@ -161,6 +162,23 @@ TEST_F(ProgramTest, WithoutATerminalKeysComeFromStandardInputAndTheScreenGoesToS
   EXPECT_EQ(rows[0].substr(18, 35), "The Tessavane Solvarra Program V2.4");
   EXPECT_EQ(rows[21].substr(9, 52), kClosingMessage);
   EXPECT_EQ(SplitCrLf(ReadFile("KEPC.NEW")).size(), 255u);
+}
+
+TEST_F(ProgramTest, CtrlSCtrlZAndCtrlBackslashArriveAsKeys) {
+  tmux_.emplace(dir_.path(), Quoted(kBinary));
+  ASSERT_TRUE(tmux_->WaitForText("Enter input file name:"));
+  tmux_->Type("nasa.txtx");
+  tmux_->Press("C-s");  // erases the last character instead of stopping the output
+  tmux_->Press("Enter");
+  ASSERT_TRUE(tmux_->WaitForText("Enter output file name"));
+  AnswerUpToTheModeQuestion();
+  tmux_->Press("C-z");  // refused answers: neither suspends nor kills the program
+  tmux_->Press("C-\\");
+  ASSERT_TRUE(tmux_->WaitForText(std::string(kModeHint) + "\n" + std::string(9, ' ') + kModeHint + "\n"))
+      << tmux_->ScreenText();
+  tmux_->Type("q");
+  EXPECT_EQ(tmux_->WaitForExit(), 0);
+  EXPECT_EQ(tmux_->Screen()[1], std::string(19, ' ') + "Input file = nasa.txt");
 }
 
 TEST_F(ProgramTest, HelpAndVersionPrintWithoutStartingARun) {

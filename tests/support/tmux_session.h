@@ -62,7 +62,7 @@ class TmuxSession {
   // Types the text literally.
   void Type(const std::string& text) { Tmux("send-keys -l " + Quoted(text)); }
   // Presses a named key: Enter, C-c, Up, F1 ...
-  void Press(const std::string& key) { Tmux("send-keys " + key); }
+  void Press(const std::string& key) { Tmux("send-keys " + Quoted(key)); }
   void Resize(int columns, int rows) {
     Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
   }
