@@ -109,6 +109,14 @@ TEST_F(FaultTest, AnInputFileThatMayNotBeReadIsAskedForAgain) {
   EXPECT_EQ(SplitCrLf(ReadFile("KEPC.NEW")).size(), 255u);
 }
 
+TEST_F(FaultTest, WithoutATerminalTheEndOfTheKeysIsABreak) {
+  WriteFile("KEPC.NEW", kEarlier);
+  EXPECT_EQ(RunWithoutTerminal("nasa.txt KEPC.NEW KEPC.DAT", "\ru"), 255);
+  std::string screen = ReadFile("screen.txt");
+  EXPECT_NE(screen.find("NASA or AMSAT format? (N/A)^C"), std::string::npos) << screen;
+  EXPECT_EQ(ReadFile("KEPC.NEW"), kEarlier);
+}
+
 // Where the program waits, and the keys typed ahead that lead there from its
 // start without arguments.
 struct Question {
