@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Times the release binary as whole processes and prints the table of figures.
 
-Every run is a fresh process; each is repeated RUNS times and the median of
-each figure is reported.
+Every run is a fresh process; each is repeated RUNS times, the rows taking
+turns, and the median of each figure is reported.
 
 - Every process is started by the measure launcher (measure.cpp), which
   gives user + sys CPU time and peak memory (ru_maxrss) of the measured
@@ -12,11 +12,15 @@ each figure is reported.
   the terminal bytes are the bytes it wrote there.
 - Terminal runs start it in a detached tmux pane of 80x25 (a server of its
   own, no configuration, no status line) through pane_runner.py, which
-  writes nothing to the pane. The keys are pasted into the pane before the program
-  starts and wait in the terminal's input queue. tmux pipe-pane copies every
-  byte that the pane's terminal receives to a file; the program is the only
-  writer on that terminal, so the file's size is exactly what it sent.
+  writes nothing to the pane. The keys are pasted into the pane before the
+  program starts and wait in the terminal's input queue. tmux pipe-pane
+  copies every byte that the pane's terminal receives to a file; the program
+  is the only writer on that terminal, so the file's size is exactly what it
+  sent.
 - The floor is `cat FILE > /dev/null` on the same input.
+- As a check that the runs measured are sound, the pane's final contents
+  (tmux capture-pane) must equal the final screen that the same run prints
+  without a terminal.
 
 Usage: bench.py MEASURE BINARY WORK_DIR RUNS
 """
@@ -61,6 +65,7 @@ def run_without_terminal(measure, command, work, keys_file):
         stdin.close()
     figures = read_result(result)
     figures["terminal_bytes"] = os.path.getsize(screen_path) if keys_file else None
+    figures["screen"] = open(screen_path, "rb").read() if keys_file else None
     return figures
 
 
@@ -73,37 +78,40 @@ def wait_for(path, seconds):
 
 
 def run_in_tmux(measure, command, work, keys_file):
-    """One run in a fresh 80x25 tmux pane; returns its figures."""
+    """One run in a fresh 80x25 tmux pane; returns its figures and final screen."""
     scratch = os.path.join(work, "tmux-run")
     shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(scratch)
-    ready, go, size, result, capture = (
-        os.path.join(scratch, n) for n in ("ready", "go", "size.json", "result.json", "capture"))
+    signal = lambda name: os.path.join(scratch, name)  # noqa: E731
+    result, capture = signal("result.json"), signal("capture")
     tmux = ["tmux", "-L", f"solvarra-bench-{os.getpid()}", "-f", "/dev/null"]
     pane_command = " ".join(_quote(a) for a in
-                            [sys.executable, PANE_RUNNER, ready, go, size, measure, result] +
-                            command)
+                            [sys.executable, PANE_RUNNER, scratch, measure, result] + command)
     subprocess.run(tmux + ["new-session", "-d", "-s", "bench", "-x", "80", "-y", "25",
                            "-c", work, pane_command, ";", "set-option", "-g", "status", "off"],
                    check=True)
     try:
-        wait_for(ready, PANE_START_SECONDS)
+        wait_for(signal("ready"), PANE_START_SECONDS)
         subprocess.run(tmux + ["pipe-pane", "-t", "bench",
                                f"cat > {_quote(capture)}; touch {_quote(capture + '.done')}"],
                        check=True)
         subprocess.run(tmux + ["load-buffer", "-b", "keys", os.path.join(work, keys_file)],
                        check=True)
         subprocess.run(tmux + ["paste-buffer", "-d", "-b", "keys", "-t", "bench"], check=True)
-        open(go, "w").close()
-        wait_for(result, TMUX_TIMEOUT_SECONDS)
+        open(signal("go"), "w").close()
+        wait_for(signal("finished"), TMUX_TIMEOUT_SECONDS)
+        screen = subprocess.run(tmux + ["capture-pane", "-p", "-t", "bench"], check=True,
+                                capture_output=True).stdout
+        open(signal("release"), "w").close()
         wait_for(capture + ".done", PANE_START_SECONDS)
     finally:
         subprocess.run(tmux + ["kill-server"], stderr=subprocess.DEVNULL)
-    columns, rows = read_result(size)
+    columns, rows = read_result(signal("size.json"))
     if (columns, rows) != (80, 25):
         raise RuntimeError(f"tmux pane is {columns}x{rows}, not 80x25")
     figures = read_result(result)
     figures["terminal_bytes"] = os.path.getsize(capture)
+    figures["screen"] = screen
     return figures
 
 
@@ -118,15 +126,25 @@ def median_figures(runs):
     median = {key: statistics.median(r[key] for r in runs)
               for key in ("cpu", "wall", "max_rss_kib")}
     median["terminal_bytes"] = runs[0]["terminal_bytes"]
+    median["screen"] = runs[0]["screen"]
     return median
 
 
-def measure_row(label, runner, measure_launcher, command, work, keys_file, repeats):
-    runs = [runner(measure_launcher, command, work, keys_file) for _ in range(repeats)]
-    figures = median_figures(runs)
-    figures["label"] = label
-    print(f"  {label}: {figures['cpu'] * 1000:.1f} ms CPU", file=sys.stderr, flush=True)
-    return figures
+def measure_rows(rows, measure_launcher, work, repeats):
+    """The median figures of every row. The rows take turns, one run each per
+    round, so that a machine that speeds up or slows down meanwhile shifts
+    the program and its floor alike."""
+    runs = {label: [] for label, *_ in rows}
+    for round_number in range(1, repeats + 1):
+        print(f"  round {round_number} of {repeats}", file=sys.stderr, flush=True)
+        for label, runner, command, keys_file, _ in rows:
+            runs[label].append(runner(measure_launcher, command, work, keys_file))
+    medians = []
+    for label, *_ in rows:
+        figures = median_figures(runs[label])
+        figures["label"] = label
+        medians.append(figures)
+    return medians
 
 
 def plan(binary):
@@ -180,6 +198,23 @@ def goal_lines(results):
     return "\n".join(lines)
 
 
+def check_final_screen(figures, screens, work):
+    """The tmux pane must end showing what the same run without a terminal
+    prints as its final screen; returns a line for the report when not."""
+    if figures["screen"] is None:
+        return None
+    run = figures["label"].replace(", tmux", "").replace(", no terminal", "")
+    if run not in screens:
+        screens[run] = figures["screen"]
+        return None
+    if screens[run] == figures["screen"]:
+        return None
+    path = os.path.join(work, "screen-mismatch-" + run.replace(" ", "-").replace(",", ""))
+    with open(path, "wb") as out:
+        out.write(screens[run] + b"\n----\n" + figures["screen"])
+    return f"- MISMATCH: {run}: the terminal's final screen differs from the text screen ({path})"
+
+
 def main():
     if len(sys.argv) != 5:
         sys.exit(__doc__)
@@ -187,15 +222,25 @@ def main():
     repeats = int(sys.argv[4])
     results = []
     floors = {}
-    for label, runner, command, keys_file, floor in plan(binary):
-        figures = measure_row(label, runner, measure_launcher, command, work, keys_file, repeats)
+    screens = {}
+    mismatches = []
+    rows = plan(binary)
+    for figures, (_, _, _, _, floor) in zip(measure_rows(rows, measure_launcher, work, repeats),
+                                            rows):
+        label = figures["label"]
         if floor is None:
             floors[label] = figures["cpu"]
         else:
             figures["ratio"] = figures["cpu"] / floors[floor]
+        mismatch = check_final_screen(figures, screens, work)
+        if mismatch:
+            mismatches.append(mismatch)
         results.append(figures)
+    screen_check = "\n".join(mismatches) or (
+        "- every tmux run ended showing the same screen as the run without a terminal")
     report = (f"Median of {repeats} runs each.\n\n" + format_table(results) +
-              "\n\nGoals (update runs over 31,590 sets):\n" + goal_lines(results) + "\n")
+              "\n\nGoals (update runs over 31,590 sets):\n" + goal_lines(results) +
+              "\n\nFinal screens:\n" + screen_check + "\n")
     print(report)
     with open(os.path.join(work, "results.md"), "w") as out:
         out.write(report)

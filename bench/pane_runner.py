@@ -6,16 +6,20 @@ benchmark types ahead wait unseen in the terminal's input queue until the
 program reads them (with echo on, the terminal itself would send them back to
 the screen and they would be counted as the program's output). Then this
 runner tells the benchmark it is ready, waits for the word to start, writes
-the pane's size as JSON and becomes the command (the measure launcher), which
-runs the program with the pane as its controlling terminal.
+the pane's size as JSON and runs the command (the measure launcher), which
+runs the program with the pane as its controlling terminal. When it has
+ended, the runner says so and keeps the pane open, showing what the program
+left on it, until it is told to go.
 
-Usage: pane_runner.py READY_FILE GO_FILE SIZE_FILE COMMAND [ARGS...]
+Usage: pane_runner.py DIRECTORY COMMAND [ARGS...]
+  DIRECTORY holds the signal files: ready, go, size.json, finished, release
 """
 
 import fcntl
 import json
 import os
 import struct
+import subprocess
 import sys
 import termios
 import time
@@ -33,14 +37,16 @@ def wait_for(path):
 
 
 def main():
-    ready_file, go_file, size_file = sys.argv[1:4]
-    command = sys.argv[4:]
+    directory = sys.argv[1]
+    command = sys.argv[2:]
     tty.setraw(sys.stdin.fileno())
-    open(ready_file, "w").close()
-    wait_for(go_file)
-    with open(size_file, "w") as out:
+    open(os.path.join(directory, "ready"), "w").close()
+    wait_for(os.path.join(directory, "go"))
+    with open(os.path.join(directory, "size.json"), "w") as out:
         json.dump(terminal_size(sys.stdin.fileno()), out)
-    os.execv(command[0], command)
+    subprocess.call(command)
+    open(os.path.join(directory, "finished"), "w").close()
+    wait_for(os.path.join(directory, "release"))
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@
 # The input is the project's 3,159 real NASA sets repeated ten times with a
 # catalog number of its own for every set (31,590 sets), the same sets in the
 # AMSAT format, and a 10-set cut of each for the memory comparison. Each run
-# is a whole process, timed RUNS times (default 7); the table gives medians
+# is a whole process, timed RUNS times (default 9); the table gives medians
 # of CPU time (user + sys), wall time, peak memory and the bytes the program
 # sent to its terminal. See bench.py for how each figure is taken.
 #
@@ -13,7 +13,7 @@
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
-RUNS="${1:-7}"
+RUNS="${1:-9}"
 BUILD=build-release
 WORK="$BUILD/bench-work"
 
