@@ -84,7 +84,8 @@ def run_in_tmux(measure, command, work, keys_file):
     os.makedirs(scratch)
     signal = lambda name: os.path.join(scratch, name)  # noqa: E731
     result, capture = signal("result.json"), signal("capture")
-    tmux = ["tmux", "-L", f"solvarra-bench-{os.getpid()}", "-f", "/dev/null"]
+    socket_name = f"solvarra-bench-{os.getpid()}"
+    tmux = ["tmux", "-L", socket_name, "-f", "/dev/null"]
     pane_command = " ".join(_quote(a) for a in
                             [sys.executable, PANE_RUNNER, scratch, measure, result] + command)
     subprocess.run(tmux + ["new-session", "-d", "-s", "bench", "-x", "80", "-y", "25",
@@ -106,6 +107,7 @@ def run_in_tmux(measure, command, work, keys_file):
         wait_for(capture + ".done", PANE_START_SECONDS)
     finally:
         subprocess.run(tmux + ["kill-server"], stderr=subprocess.DEVNULL)
+        remove_tmux_socket(socket_name)
     columns, rows = read_result(signal("size.json"))
     if (columns, rows) != (80, 25):
         raise RuntimeError(f"tmux pane is {columns}x{rows}, not 80x25")
@@ -113,6 +115,15 @@ def run_in_tmux(measure, command, work, keys_file):
     figures["terminal_bytes"] = os.path.getsize(capture)
     figures["screen"] = screen
     return figures
+
+
+def remove_tmux_socket(name):
+    """A server that was killed can leave its socket file behind."""
+    directory = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), f"tmux-{os.getuid()}")
+    try:
+        os.unlink(os.path.join(directory, name))
+    except FileNotFoundError:
+        pass
 
 
 def _quote(word):
