@@ -1,6 +1,7 @@
 #include "console/cp437.h"
 
 #include <array>
+#include <cstddef>
 
 namespace solvarra::console {
 
@@ -36,28 +37,52 @@ constexpr std::array<char16_t, 128> kUpperGlyphs = {
 
 constexpr char32_t kHouse = U'\u2302';  // 127
 
-}  // namespace
-
-char32_t Cp437CodePoint(std::uint8_t byte) {
+constexpr char32_t CodePointOf(std::uint8_t byte) {
   if (byte < kControlGlyphs.size()) return kControlGlyphs[byte];
   if (byte == 127) return kHouse;
   if (byte > 127) return kUpperGlyphs[byte - 128];
   return byte;
 }
 
-void AppendCp437Glyph(std::uint8_t byte, std::string& out) {
-  char32_t code = Cp437CodePoint(byte);
-  // Every glyph lies below U+10000, so three UTF-8 bytes are the most needed.
+// A glyph's UTF-8 bytes; every glyph lies below U+10000, so three at most.
+struct Utf8Glyph {
+  std::array<char, 3> bytes{};
+  std::size_t length = 0;
+};
+
+constexpr Utf8Glyph EncodeUtf8(char32_t code) {
+  Utf8Glyph glyph;
   if (code < 0x80) {
-    out += static_cast<char>(code);
+    glyph.bytes = {static_cast<char>(code)};
+    glyph.length = 1;
   } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    glyph.bytes = {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
+    glyph.length = 2;
   } else {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    glyph.bytes = {static_cast<char>(0xE0 | (code >> 12)),
+                   static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+                   static_cast<char>(0x80 | (code & 0x3F))};
+    glyph.length = 3;
   }
+  return glyph;
+}
+
+// Encoded once, at compile time: frames are made of these.
+constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = [] {
+  std::array<Utf8Glyph, 256> glyphs{};
+  for (int byte = 0; byte < 256; ++byte) {
+    glyphs[byte] = EncodeUtf8(CodePointOf(static_cast<std::uint8_t>(byte)));
+  }
+  return glyphs;
+}();
+
+}  // namespace
+
+char32_t Cp437CodePoint(std::uint8_t byte) { return CodePointOf(byte); }
+
+void AppendCp437Symbol(std::uint8_t byte, std::string& out) {
+  const Utf8Glyph& glyph = kUtf8Glyphs[byte];
+  out.append(glyph.bytes.data(), glyph.length);
 }
 
 }  // namespace solvarra::console

@@ -13,7 +13,17 @@ namespace solvarra::console {
 // blank.
 char32_t Cp437CodePoint(std::uint8_t byte);
 
-// Appends the glyph of `byte` to `out`, encoded as UTF-8.
-void AppendCp437Glyph(std::uint8_t byte, std::string& out);
+// Appends the UTF-8 glyph of a byte outside 32-126.
+void AppendCp437Symbol(std::uint8_t byte, std::string& out);
+
+// Appends the glyph of `byte` to `out`, encoded as UTF-8. Inline because
+// frames are mostly ASCII, which shows as itself.
+inline void AppendCp437Glyph(std::uint8_t byte, std::string& out) {
+  if (byte >= ' ' && byte < 127) {
+    out.push_back(static_cast<char>(byte));
+  } else {
+    AppendCp437Symbol(byte, out);
+  }
+}
 
 }  // namespace solvarra::console

@@ -1,8 +1,10 @@
 // Turns finished 80x25 frames of the screen model into the bytes that bring
 // an ANSI terminal from the frame it shows to the next one. The frame fills
 // the terminal's top-left 80x25 cells; the renderer does no I/O and writes
-// only what changed: changed cells, style codes where the style changes and
-// cursor moves where the next changed cell is not where the cursor stands.
+// only what changed: changed cells, style codes where the style changes (only
+// the parts that change, once the terminal's style is known) and cursor moves
+// where the next changed cell is not where the cursor stands (along a row by
+// a relative move when that is shorter).
 #pragma once
 
 #include <cstdint>
@@ -43,6 +45,8 @@ class FrameRenderer {
   // Draws `cells` over what the terminal shows (everything when it is not
   // known), sounds a bell if asked, and leaves the cursor shown at the cell.
   std::string Draw(const CellGrid& cells, int cursor_column, int cursor_row, bool bell);
+  // Draws the row's cells that differ from the last frame's, or all of them.
+  void DrawRow(const CellRow& cells, int row, bool every_cell, std::string& out);
   void AppendCell(const Cell& cell, int column, int row, std::string& out);
   void AppendCursorMove(int column, int row, std::string& out);
 

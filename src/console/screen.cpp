@@ -9,6 +9,16 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kBackspace = '\b';
 constexpr char kBell = '\a';
+
+constexpr unsigned kControlCharacters =
+    1u << kCarriageReturn | 1u << kLineFeed | 1u << kBackspace | 1u << kBell;
+
+// Printable characters fail the first test, so a run of text costs one
+// comparison a character.
+bool IsControlCharacter(char c) {
+  auto code = static_cast<unsigned char>(c);
+  return code <= kCarriageReturn && (kControlCharacters >> code & 1u) != 0;
+}
 }  // namespace
 
 Screen::Screen(std::uint8_t normal_attribute)
@@ -52,16 +62,26 @@ void Screen::SetBackground(int colour) {
 }
 
 void Screen::WriteText(std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case kCarriageReturn: cursor_column_ = window_.left; break;
-      case kLineFeed: LineFeed(); break;
-      case kBackspace:
-        if (cursor_column_ > window_.left) --cursor_column_;
-        break;
-      case kBell: ++bells_; break;
-      default: PutCharacter(c); break;
+  std::size_t index = 0;
+  while (index < text.size()) {
+    if (IsControlCharacter(text[index])) {
+      ActOnControlCharacter(text[index]);
+      ++index;
+    } else {
+      index += PutCharacters(text.substr(index));
     }
+  }
+}
+
+void Screen::ActOnControlCharacter(char c) {
+  switch (c) {
+    case kCarriageReturn: cursor_column_ = window_.left; break;
+    case kLineFeed: LineFeed(); break;
+    case kBackspace:
+      if (cursor_column_ > window_.left) --cursor_column_;
+      break;
+    case kBell: ++bells_; break;
+    default: break;
   }
 }
 
@@ -70,12 +90,22 @@ void Screen::WriteLineBreak() {
   LineFeed();
 }
 
-void Screen::PutCharacter(char c) {
-  cells_[cursor_row_][cursor_column_] = Cell{static_cast<std::uint8_t>(c), attribute_};
-  if (++cursor_column_ > window_.right) {
+std::size_t Screen::PutCharacters(std::string_view text) {
+  auto& row = cells_[cursor_row_];
+  std::size_t room = static_cast<std::size_t>(window_.right - cursor_column_ + 1);
+  std::size_t limit = std::min(room, text.size());
+  std::size_t count = 0;
+  while (count < limit && !IsControlCharacter(text[count])) ++count;
+  Cell* cell = &row[cursor_column_];
+  for (std::size_t i = 0; i < count; ++i) {
+    cell[i] = Cell{static_cast<std::uint8_t>(text[i]), attribute_};
+  }
+  cursor_column_ += static_cast<int>(count);
+  if (cursor_column_ > window_.right) {
     cursor_column_ = window_.left;
     LineFeed();
   }
+  return count;
 }
 
 void Screen::LineFeed() {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -33,7 +34,8 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
-using CellGrid = std::array<std::array<Cell, kScreenColumns>, kScreenRows>;
+using CellRow = std::array<Cell, kScreenColumns>;
+using CellGrid = std::array<CellRow, kScreenRows>;
 
 // Window corners, 0-based screen column and row, both inclusive.
 struct WindowRect {
@@ -87,7 +89,11 @@ class Screen {
   unsigned BellCount() const { return bells_; }
 
  private:
-  void PutCharacter(char c);
+  void ActOnControlCharacter(char c);
+  // Puts the ordinary characters that begin `text` at the cursor, as many
+  // as fit before the window's right edge, then wraps if the edge was
+  // passed. Returns how many it put.
+  std::size_t PutCharacters(std::string_view text);
   void LineFeed();
   void ScrollWindowUp();
 

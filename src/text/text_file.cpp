@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "run/run_end.h"
 
@@ -11,10 +15,54 @@ namespace solvarra::text {
 
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;
+// Small enough to stay in the processor's cache while its lines are cut out;
+// larger chunks save only a few system calls per megabyte.
+constexpr std::size_t kReadChunk = 16 * 1024;
 constexpr std::size_t kWriteChunk = 64 * 1024;
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
+
+bool IsLineStop(char c) { return c == kCarriageReturn || c == kLineFeed || c == kCtrlZ; }
+
+// Marks the bytes of `word` that are below 32, the control characters,
+// among them every line stop (the classic bit trick: subtracting 32 from each
+// byte borrows into the top bit of a byte below 32). Above the first marked
+// byte a mark may be false; the first one is always right.
+constexpr std::uint64_t ControlByteMarks(std::uint64_t word) {
+  constexpr std::uint64_t kEvery32 = 0x2020202020202020;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  return (word - kEvery32) & ~word & kHighBits;
+}
+
+// The index of the first carriage return, line feed or Ctrl-Z among the
+// `count` bytes, or `count` when there is none. Text is passed over eight
+// bytes at a time, stopping only at control characters: reading byte by byte
+// dominated a whole run.
+std::size_t FindLineStop(const char* bytes, std::size_t count) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  std::size_t index = 0;
+  while (index + kWord <= count) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + index, kWord);
+    std::uint64_t marks = ControlByteMarks(word);
+    if (marks == 0) {
+      index += kWord;
+      continue;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+      // The first byte in memory is the word's lowest.
+      index += static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+      if (IsLineStop(bytes[index])) return index;
+      ++index;  // a tab or another control character belongs to the line
+    } else {
+      for (std::size_t end = index + kWord; index < end; ++index) {
+        if (IsLineStop(bytes[index])) return index;
+      }
+    }
+  }
+  while (index < count && !IsLineStop(bytes[index])) ++index;
+  return index;
+}
 
 }  // namespace
 
@@ -42,7 +90,9 @@ std::unique_ptr<TextReader> TextReader::StandardInput() {
 
 std::unique_ptr<TextReader> TextReader::FromBytes(std::string bytes) {
   auto reader = std::unique_ptr<TextReader>(new TextReader(-1, false, "memory"));
-  reader->buffer_ = std::move(bytes);
+  reader->buffer_ = std::make_unique_for_overwrite<char[]>(bytes.size());
+  bytes.copy(reader->buffer_.get(), bytes.size());
+  reader->capacity_ = reader->end_ = bytes.size();
   reader->at_end_of_bytes_ = true;
   return reader;
 }
@@ -50,35 +100,33 @@ std::unique_ptr<TextReader> TextReader::FromBytes(std::string bytes) {
 void TextReader::Close() {
   if (owns_fd_ && fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  buffer_.clear();
-  position_ = 0;
+  buffer_.reset();
+  capacity_ = position_ = end_ = 0;
   at_end_of_bytes_ = true;
 }
 
-void TextReader::Refill() {
-  buffer_.erase(0, position_);
-  position_ = 0;
-  if (fd_ < 0) {
+bool TextReader::Refill() {
+  if (at_end_of_bytes_ || fd_ < 0) {
     at_end_of_bytes_ = true;
-    return;
+    return false;
   }
-  std::size_t kept = buffer_.size();
-  buffer_.resize(kept + kReadChunk);
+  if (!buffer_) {
+    buffer_ = std::make_unique_for_overwrite<char[]>(kReadChunk);
+    capacity_ = kReadChunk;
+  }
   ssize_t got;
   do {
-    got = ::read(fd_, buffer_.data() + kept, kReadChunk);
+    got = ::read(fd_, buffer_.get(), capacity_);
   } while (got < 0 && errno == EINTR);
   if (got < 0) throw run::RunEnd::IoError(errno, "read " + name_);
-  buffer_.resize(kept + static_cast<std::size_t>(got));
+  position_ = 0;
+  end_ = static_cast<std::size_t>(got);
   if (got == 0) at_end_of_bytes_ = true;
+  return got > 0;
 }
 
 int TextReader::Peek() {
-  if (position_ >= buffer_.size()) {
-    if (at_end_of_bytes_) return -1;
-    Refill();
-    if (position_ >= buffer_.size()) return -1;
-  }
+  if (position_ == end_ && !Refill()) return -1;
   return static_cast<unsigned char>(buffer_[position_]);
 }
 
@@ -89,21 +137,36 @@ bool TextReader::AtEnd() {
 
 ShortString TextReader::ReadLine() {
   ShortString line;
-  for (int next = Peek(); line.size() < kShortStringCapacity; next = Peek()) {
-    if (next < 0 || next == kCtrlZ || next == kCarriageReturn || next == kLineFeed) break;
-    line.PushBack(static_cast<char>(next));
-    ++position_;
-  }
-  // Skip the rest of the line through its line end; a Ctrl-Z stays unread.
-  for (int next = Peek(); next >= 0 && next != kCtrlZ; next = Peek()) {
-    ++position_;
-    if (next == kLineFeed) break;
-    if (next == kCarriageReturn) {
-      if (Peek() == kLineFeed) ++position_;
-      break;
-    }
-  }
+  TakeLineText(line);
+  SkipRestOfLine();
   return line;
+}
+
+void TextReader::TakeLineText(ShortString& line) {
+  while (line.size() < kShortStringCapacity) {
+    if (position_ == end_ && !Refill()) return;
+    const char* start = buffer_.get() + position_;
+    std::size_t count = std::min(end_ - position_, kShortStringCapacity - line.size());
+    std::size_t taken = FindLineStop(start, count);
+    line.Append(std::string_view(start, taken));
+    position_ += taken;
+    if (taken < count) return;  // stopped at a line end or a Ctrl-Z
+  }
+}
+
+void TextReader::SkipRestOfLine() {
+  for (;;) {
+    if (position_ == end_ && !Refill()) return;
+    char stop = buffer_[position_];
+    if (!IsLineStop(stop)) {  // the rest of a line longer than 80 characters
+      position_ += FindLineStop(buffer_.get() + position_, end_ - position_);
+      continue;
+    }
+    if (stop == kCtrlZ) return;
+    ++position_;
+    if (stop == kCarriageReturn && Peek() == kLineFeed) ++position_;
+    return;
+  }
 }
 
 // ---- TextWriter ------------------------------------------------------------

@@ -51,13 +51,25 @@ class TextReader {
   TextReader(int fd, bool owns_fd, std::string name);
   // The next byte without consuming it, or -1 at the end of the bytes.
   int Peek();
-  void Refill();
+  // Reads the next chunk once every buffered byte is taken; false when the
+  // file has no more bytes.
+  bool Refill();
+  // Appends the line's characters, up to its line end, a Ctrl-Z, the end of
+  // the bytes or the 80th character.
+  void TakeLineText(ShortString& line);
+  // Consumes everything through the line end; a Ctrl-Z stays unread.
+  void SkipRestOfLine();
 
   int fd_;
   bool owns_fd_;
   std::string name_;
-  std::string buffer_;
+  // Bytes [position_, end_) of buffer_ are read but not yet taken. The
+  // buffer is made on the first read and never zero-filled, so the memory it
+  // occupies is what the file's bytes fill, at most one chunk.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
   std::size_t position_ = 0;
+  std::size_t end_ = 0;
   bool at_end_of_bytes_ = false;
 };
 

@@ -44,23 +44,37 @@ TEST(FrameRendererTest, SendsOnlyTheChangedCells) {
          s.MoveCursor(11, 5);
          s.WriteText("X");
        },
-       std::string(kHide) + "\x1b[5;11H\x1b[0;93;44mX" + kShow},
+       std::string(kHide) + "\x1b[5;11H\x1b[93;44mX" + kShow},
       {"neighbours in one style: one move, one style code",
        [](Screen& s) {
          s.MoveCursor(3, 2);
          s.SetTextColour(kRed);
          s.WriteText("AB");
        },
-       std::string(kHide) + "\x1b[2;3H\x1b[0;31;40mAB" + kShow},
+       std::string(kHide) + "\x1b[2;3H\x1b[31mAB" + kShow},
+      {"a style code names only what changes: background, blink on, blink off",
+       [](Screen& s) {
+         s.MoveCursor(1, 2);
+         s.SetBackground(kGreen);
+         s.WriteText("A");
+         s.SetTextColour(kLightGrey + 16);
+         s.WriteText("B");
+         s.SetTextColour(kWhite);
+         s.WriteText("C");
+         s.MoveCursor(1, 2);
+       },
+       std::string(kHide) + "\x1b[2;1H\x1b[42mA\x1b[5mB\x1b[97;25mC\x1b[3D" + kShow},
       {"the terminal's style and cursor already fit: neither is sent",
        [](Screen& s) { s.WriteText("Q"); }, std::string(kHide) + "Q" + kShow},
-      {"a gap between changed cells is a cursor move",
+      {"a gap between changed cells is a cursor move, along the row a relative one",
        [](Screen& s) {
          s.WriteText("A");
          s.MoveCursor(5, 1);
          s.WriteText("B");
+         s.MoveCursor(70, 3);
+         s.WriteText("C");
        },
-       std::string(kHide) + "A\x1b[1;5HB" + kShow},
+       std::string(kHide) + "A\x1b[3CB\x1b[3;70HC" + kShow},
       {"a style change between neighbours",
        [](Screen& s) {
          s.MoveCursor(1, 3);
@@ -70,13 +84,13 @@ TEST(FrameRendererTest, SendsOnlyTheChangedCells) {
          s.WriteText("B");
          s.MoveCursor(1, 1);
        },
-       std::string(kHide) + "\x1b[3;1HA\x1b[0;36;44mB\x1b[1;1H" + kShow},
+       std::string(kHide) + "\x1b[3;1HA\x1b[36;44mB\x1b[1;1H" + kShow},
       {"after the last column the next row needs a move",
        [](Screen& s) {
          s.MoveCursor(80, 1);
          s.WriteText("XY");
        },
-       std::string(kHide) + "\x1b[1;80HX\x1b[2;1HY" + kShow},
+       std::string(kHide) + "\x1b[79CX\x1b[2;1HY" + kShow},
       {"the cursor alone moves", [](Screen& s) { s.MoveCursor(3, 7); }, "\x1b[7;3H"},
       {"new bells ring once", [](Screen& s) { s.WriteText("\a\a"); }, "\a"},
       {"CP437 glyphs in UTF-8, zero as a blank",
@@ -84,7 +98,7 @@ TEST(FrameRendererTest, SendsOnlyTheChangedCells) {
          s.WriteText(std::string_view("\x01\x7f\xc9\xdb\x00", 5));
          s.MoveCursor(1, 1);
        },
-       std::string(kHide) + "\u263A\u2302\u2554\u2588 \x1b[1;1H" + kShow},
+       std::string(kHide) + "\u263A\u2302\u2554\u2588 \x1b[5D" + kShow},
   };
   for (const Case& c : cases) {
     Screen screen;
@@ -92,6 +106,31 @@ TEST(FrameRendererTest, SendsOnlyTheChangedCells) {
     renderer.Render(screen);
     c.change(screen);
     EXPECT_EQ(renderer.Render(screen), c.expected) << c.name;
+  }
+}
+
+// Changed cells are found wherever they stand in a row, alone or in pairs
+// near and far apart, and nothing else of the row is sent.
+TEST(FrameRendererTest, ChangedCellsAreFoundInEveryColumn) {
+  for (int first = 1; first <= kScreenColumns; ++first) {
+    for (int gap : {0, 1, 3, 4, 5, 8, 40}) {
+      int second = first + gap + 1;
+      Screen screen;
+      FrameRenderer renderer;
+      renderer.Render(screen);
+      screen.MoveCursor(first, 3);
+      screen.WriteText("Y");
+      std::string expected = std::string(kHide) + "\x1b[3;" + std::to_string(first) + "HY";
+      if (second <= kScreenColumns) {
+        screen.MoveCursor(second, 3);
+        screen.WriteText("Z");
+        std::string forward = gap == 1 ? "\x1b[C" : "\x1b[" + std::to_string(gap) + "C";
+        expected += (gap == 0 ? "" : forward) + "Z";
+      }
+      screen.MoveCursor(1, 1);
+      expected += std::string("\x1b[1;1H") + kShow;
+      EXPECT_EQ(renderer.Render(screen), expected) << "columns " << first << " and " << second;
+    }
   }
 }
 

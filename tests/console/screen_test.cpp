@@ -96,6 +96,16 @@ TEST(ScreenTest, TextWrapsAtTheWindowEdgeAndScrollsOnlyTheWindow) {
   EXPECT_EQ(AttributeAt(screen, 31, 8), kNormalAttribute);
 }
 
+TEST(ScreenTest, OneWriteWrapsAndScrollsRepeatedlyAndActsOnItsControlsInOrder) {
+  Screen screen;
+  screen.SetWindow(25, 8, 30, 9);
+  screen.WriteText("abcdefghijklmno\rZ\bY");
+  EXPECT_EQ(RowTrimmed(screen, 8), std::string(24, ' ') + "ghijkl");
+  EXPECT_EQ(RowTrimmed(screen, 9), std::string(24, ' ') + "Yno");
+  EXPECT_EQ(screen.CursorColumn(), 2);
+  EXPECT_EQ(screen.CursorRow(), 2);
+}
+
 TEST(ScreenTest, ControlCharactersMoveTheCursorInsteadOfPrinting) {
   Screen screen;
   screen.SetWindow(10, 22, 80, 25);

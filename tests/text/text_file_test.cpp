@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "run/run_end.h"
@@ -37,6 +39,20 @@ TEST(TextReaderTest, LineEnds) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadAll(c.bytes, c.lines.size()), c.lines);
+  }
+}
+
+// Other control characters and bytes of 128 and more are ordinary characters
+// of the line, whatever their place before the line end.
+TEST(TextReaderTest, LineEndsAreFoundAfterEveryLengthOfOrdinaryBytes) {
+  const std::string ordinary = "a\tb\x01\xff\xa0\x9f c\x1b~\x7f\x80\x19!";
+  for (char stop : {'\r', '\n', kCtrlZ}) {
+    for (std::size_t length = 0; length <= 2 * ordinary.size(); ++length) {
+      std::string text = (ordinary + ordinary).substr(0, length);
+      auto reader = TextReader::FromBytes(text + stop + "next\r\n");
+      EXPECT_EQ(reader->ReadLine(), text) << "length " << length << ", stop " << int{stop};
+      EXPECT_EQ(reader->ReadLine(), stop == kCtrlZ ? "" : "next");
+    }
   }
 }
 
@@ -94,6 +110,35 @@ TEST(TextReaderTest, ReadsAFileLargerThanItsBufferAndReportsAMissingOne) {
   EXPECT_EQ(count, 20000);
   EXPECT_EQ(TextReader::Open(dir.File("missing"), error), nullptr);
   EXPECT_EQ(error, ENOENT);
+}
+
+// Each piece reaches the reader by a read of its own (the writer pauses
+// between pieces), so line ends, long lines and the Ctrl-Z straddle reads.
+TEST(TextReaderTest, LinesSplitAcrossReadsReadAsWhole) {
+  const std::vector<std::string> pieces = {
+      "first\r", "\nsec", "ond\r\n" + std::string(70, 'x'), std::string(30, 'y') + "\r",
+      "\nlast", "\x1a", "unread\r\n"};
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::thread writer([&] {
+    for (const std::string& piece : pieces) {
+      EXPECT_EQ(::write(fds[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::close(fds[1]);
+  });
+  int error = 0;
+  auto reader = TextReader::Open("/dev/fd/" + std::to_string(fds[0]), error);
+  ::close(fds[0]);
+  ASSERT_NE(reader, nullptr);
+  EXPECT_EQ(reader->ReadLine(), "first");
+  EXPECT_EQ(reader->ReadLine(), "second");
+  EXPECT_EQ(reader->ReadLine(), std::string(70, 'x') + std::string(10, 'y'));
+  EXPECT_FALSE(reader->AtEnd());
+  EXPECT_EQ(reader->ReadLine(), "last");
+  EXPECT_TRUE(reader->AtEnd());
+  EXPECT_EQ(reader->ReadLine(), "");
+  writer.join();
 }
 
 TEST(TextWriterTest, WritesLinesWithCrLf) {

@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+"""Times the release binary as whole processes and prints the table of figures.
+
+Every run is a fresh process; each is repeated RUNS times, the rows taking
+turns, and the median of each figure is reported.
+
+- Every process is started by the measure launcher (measure.cpp), which
+  gives user + sys CPU time and peak memory (ru_maxrss) of the measured
+  process alone, from wait4's rusage, and the wall time from fork to exit.
+- No-terminal runs start the program in a new session (no controlling
+  terminal), keys on standard input, the final screen on standard output;
+  the terminal bytes are the bytes it wrote there.
+- Terminal runs start it in a detached tmux pane of 80x25 (a server of its
+  own, no configuration, no status line) through pane_runner.py, which
+  writes nothing to the pane. The keys are pasted into the pane before the
+  program starts and wait in the terminal's input queue. tmux pipe-pane
+  copies every byte that the pane's terminal receives to a file; the program
+  is the only writer on that terminal, so the file's size is exactly what it
+  sent.
+- The floor is `cat FILE > /dev/null` on the same input.
+- As a check that the runs measured are sound, the pane's final contents
+  (tmux capture-pane) must equal the final screen that the same run prints
+  without a terminal.
+
+Usage: bench.py MEASURE BINARY WORK_DIR RUNS
+"""
+
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PANE_RUNNER = os.path.join(HERE, "pane_runner.py")
+TMUX_TIMEOUT_SECONDS = 300
+PANE_START_SECONDS = 10
+TERMINAL_BYTES_GOAL = 256 * 1024
+PEAK_MEMORY_GOAL_KIB = 4 * 1024
+CPU_RATIO_GOAL = 10.0
+# ru_maxrss moves by a page or two between identical runs.
+SAME_MEMORY_SLACK_KIB = 16
+
+
+def program_command(binary, input_name):
+    return [binary, input_name, "KEPC.NEW", "KEPC.DAT"]
+
+
+def read_result(path):
+    with open(path) as result:
+        return json.load(result)
+
+
+def run_without_terminal(measure, command, work, keys_file):
+    """One run in a new session; returns its figures."""
+    screen_path = os.path.join(work, "screen.txt")
+    result = os.path.join(work, "result.json")
+    stdin = open(os.path.join(work, keys_file), "rb") if keys_file else subprocess.DEVNULL
+    with open(screen_path if keys_file else os.devnull, "wb") as stdout:
+        subprocess.run([measure, result] + command, cwd=work, stdin=stdin, stdout=stdout,
+                       stderr=subprocess.DEVNULL, start_new_session=True, check=True)
+    if keys_file:
+        stdin.close()
+    figures = read_result(result)
+    figures["terminal_bytes"] = os.path.getsize(screen_path) if keys_file else None
+    figures["screen"] = open(screen_path, "rb").read() if keys_file else None
+    return figures
+
+
+def wait_for(path, seconds):
+    deadline = time.monotonic() + seconds
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            raise TimeoutError(f"no {os.path.basename(path)} within {seconds} s")
+        time.sleep(0.005)
+
+
+def run_in_tmux(measure, command, work, keys_file):
+    """One run in a fresh 80x25 tmux pane; returns its figures and final screen."""
+    scratch = os.path.join(work, "tmux-run")
+    shutil.rmtree(scratch, ignore_errors=True)
+    os.makedirs(scratch)
+    signal = lambda name: os.path.join(scratch, name)  # noqa: E731
+    result, capture = signal("result.json"), signal("capture")
+    socket_name = f"solvarra-bench-{os.getpid()}"
+    tmux = ["tmux", "-L", socket_name, "-f", "/dev/null"]
+    pane_command = " ".join(_quote(a) for a in
+                            [sys.executable, PANE_RUNNER, scratch, measure, result] + command)
+    subprocess.run(tmux + ["new-session", "-d", "-s", "bench", "-x", "80", "-y", "25",
+                           "-c", work, pane_command, ";", "set-option", "-g", "status", "off"],
+                   check=True)
+    try:
+        wait_for(signal("ready"), PANE_START_SECONDS)
+        subprocess.run(tmux + ["pipe-pane", "-t", "bench",
+                               f"cat > {_quote(capture)}; touch {_quote(capture + '.done')}"],
+                       check=True)
+        subprocess.run(tmux + ["load-buffer", "-b", "keys", os.path.join(work, keys_file)],
+                       check=True)
+        subprocess.run(tmux + ["paste-buffer", "-d", "-b", "keys", "-t", "bench"], check=True)
+        open(signal("go"), "w").close()
+        wait_for(signal("finished"), TMUX_TIMEOUT_SECONDS)
+        screen = subprocess.run(tmux + ["capture-pane", "-p", "-t", "bench"], check=True,
+                                capture_output=True).stdout
+        open(signal("release"), "w").close()
+        wait_for(capture + ".done", PANE_START_SECONDS)
+    finally:
+        subprocess.run(tmux + ["kill-server"], stderr=subprocess.DEVNULL)
+        remove_tmux_socket(socket_name)
+    columns, rows = read_result(signal("size.json"))
+    if (columns, rows) != (80, 25):
+        raise RuntimeError(f"tmux pane is {columns}x{rows}, not 80x25")
+    figures = read_result(result)
+    figures["terminal_bytes"] = os.path.getsize(capture)
+    figures["screen"] = screen
+    return figures
+
+
+def remove_tmux_socket(name):
+    """A server that was killed can leave its socket file behind."""
+    directory = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), f"tmux-{os.getuid()}")
+    try:
+        os.unlink(os.path.join(directory, name))
+    except FileNotFoundError:
+        pass
+
+
+def _quote(word):
+    return "'" + word.replace("'", "'\\''") + "'"
+
+
+def median_figures(runs):
+    statuses = {r["status"] for r in runs}
+    if statuses != {0}:
+        raise RuntimeError(f"exit statuses {sorted(statuses)}, expected 0")
+    median = {key: statistics.median(r[key] for r in runs)
+              for key in ("cpu", "wall", "max_rss_kib")}
+    median["terminal_bytes"] = runs[0]["terminal_bytes"]
+    median["screen"] = runs[0]["screen"]
+    return median
+
+
+def measure_rows(rows, measure_launcher, work, repeats):
+    """The median figures of every row. The rows take turns, one run each per
+    round, so that a machine that speeds up or slows down meanwhile shifts
+    the program and its floor alike."""
+    runs = {label: [] for label, *_ in rows}
+    for round_number in range(1, repeats + 1):
+        print(f"  round {round_number} of {repeats}", file=sys.stderr, flush=True)
+        for label, runner, command, keys_file, _ in rows:
+            runs[label].append(runner(measure_launcher, command, work, keys_file))
+    medians = []
+    for label, *_ in rows:
+        figures = median_figures(runs[label])
+        figures["label"] = label
+        medians.append(figures)
+    return medians
+
+
+def plan(binary):
+    """(label, runner, command, keys file, floor label) for every row, cat first."""
+    rows = [("cat NASA 31,590 sets", run_without_terminal,
+             ["cat", "nasa-big.txt"], None, None),
+            ("cat AMSAT 31,590 sets", run_without_terminal,
+             ["cat", "amsat-big.txt"], None, None)]
+    for fmt, name in (("nasa", "NASA"), ("amsat", "AMSAT")):
+        floor = f"cat {name} 31,590 sets"
+        for where, runner in (("no terminal", run_without_terminal), ("tmux", run_in_tmux)):
+            for size, sets in (("big", "31,590"), ("small", "10")):
+                rows.append((f"{name} update {sets} sets, {where}", runner,
+                             program_command(binary, f"{fmt}-{size}.txt"),
+                             f"keys-update-{fmt}", floor))
+            rows.append((f"{name} reload 31,590 sets, {where}", runner,
+                         program_command(binary, f"{fmt}-big.txt"),
+                         f"keys-reload-{fmt}", floor))
+    return rows
+
+
+def format_table(results):
+    lines = ["| Run | CPU ms | Wall ms | Peak RSS KiB | Terminal bytes | CPU / cat |",
+             "|---|---:|---:|---:|---:|---:|"]
+    for r in results:
+        ratio = f"{r['ratio']:.1f}" if r.get("ratio") is not None else ""
+        sent = "" if r["terminal_bytes"] is None else f"{r['terminal_bytes']:,}"
+        lines.append(f"| {r['label']} | {r['cpu'] * 1000:.1f} | {r['wall'] * 1000:.1f} | "
+                     f"{r['max_rss_kib']:,} | {sent} | {ratio} |")
+    return "\n".join(lines)
+
+
+def goal_lines(results):
+    by_label = {r["label"]: r for r in results}
+    lines = []
+    for name in ("NASA", "AMSAT"):
+        for where in ("no terminal", "tmux"):
+            big = by_label[f"{name} update 31,590 sets, {where}"]
+            small = by_label[f"{name} update 10 sets, {where}"]
+            drift = big["max_rss_kib"] - small["max_rss_kib"]
+            checks = [
+                (big["ratio"] <= CPU_RATIO_GOAL, f"CPU {big['ratio']:.1f}x cat"),
+                (big["terminal_bytes"] <= TERMINAL_BYTES_GOAL,
+                 f"{big['terminal_bytes'] / 1024:.1f} KiB to the terminal"),
+                (big["max_rss_kib"] < PEAK_MEMORY_GOAL_KIB, f"peak {big['max_rss_kib']} KiB"),
+                (abs(drift) <= SAME_MEMORY_SLACK_KIB, f"10 sets {small['max_rss_kib']} KiB, "
+                                                      f"31,590 sets {big['max_rss_kib']} KiB"),
+            ]
+            verdict = "; ".join(("ok " if ok else "MISSED ") + text for ok, text in checks)
+            lines.append(f"- {name} update, {where}: {verdict}")
+    return "\n".join(lines)
+
+
+def check_final_screen(figures, screens, work):
+    """The tmux pane must end showing what the same run without a terminal
+    prints as its final screen; returns a line for the report when not."""
+    if figures["screen"] is None:
+        return None
+    run = figures["label"].replace(", tmux", "").replace(", no terminal", "")
+    if run not in screens:
+        screens[run] = figures["screen"]
+        return None
+    if screens[run] == figures["screen"]:
+        return None
+    path = os.path.join(work, "screen-mismatch-" + run.replace(" ", "-").replace(",", ""))
+    with open(path, "wb") as out:
+        out.write(screens[run] + b"\n----\n" + figures["screen"])
+    return f"- MISMATCH: {run}: the terminal's final screen differs from the text screen ({path})"
+
+
+def main():
+    if len(sys.argv) != 5:
+        sys.exit(__doc__)
+    measure_launcher, binary, work = (os.path.abspath(a) for a in sys.argv[1:4])
+    repeats = int(sys.argv[4])
+    results = []
+    floors = {}
+    screens = {}
+    mismatches = []
+    rows = plan(binary)
+    for figures, (_, _, _, _, floor) in zip(measure_rows(rows, measure_launcher, work, repeats),
+                                            rows):
+        label = figures["label"]
+        if floor is None:
+            floors[label] = figures["cpu"]
+        else:
+            figures["ratio"] = figures["cpu"] / floors[floor]
+        mismatch = check_final_screen(figures, screens, work)
+        if mismatch:
+            mismatches.append(mismatch)
+        results.append(figures)
+    screen_check = "\n".join(mismatches) or (
+        "- every tmux run ended showing the same screen as the run without a terminal")
+    report = (f"Median of {repeats} runs each.\n\n" + format_table(results) +
+              "\n\nGoals (update runs over 31,590 sets):\n" + goal_lines(results) +
+              "\n\nFinal screens:\n" + screen_check + "\n")
+    print(report)
+    with open(os.path.join(work, "results.md"), "w") as out:
+        out.write(report)
+
+
+if __name__ == "__main__":
+    main()
