@@ -67,7 +67,11 @@ void HighlightMatchingSlots(run::RunState& state) {
 }  // namespace
 
 bool SlotMatches(const SlotTable& table, int slot, std::string_view catalog_number) {
-  return table.CatalogKey(slot) == catalog_number;
+  std::string_view key = table.CatalogKey(slot);
+  // Every set of a large input is compared with all 14 keys; most differ in
+  // their first character, so that is looked at before the whole key.
+  if (key.size() != catalog_number.size()) return false;
+  return key.empty() || (key[0] == catalog_number[0] && key == catalog_number);
 }
 
 bool ShouldIncludeSatellite(run::RunState& state, const text::ShortString& name) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,18 @@ inline constexpr std::size_t kShortStringCapacity = 80;
 
 class ShortString {
  public:
+  // Only the characters in use are ever copied or read: lines are copied per
+  // input line, and clearing or copying all 80 bytes each time shows up in
+  // the time of a large run.
   ShortString() = default;
+  ShortString(const ShortString& other) : size_(other.size_) {
+    std::memcpy(chars_.data(), other.chars_.data(), size_);
+  }
+  ShortString& operator=(const ShortString& other) {
+    size_ = other.size_;
+    std::memmove(chars_.data(), other.chars_.data(), size_);
+    return *this;
+  }
   ShortString(std::string_view text) { Assign(text); }  // NOLINT: implicit by design
   ShortString(const char* text) : ShortString(std::string_view(text)) {}
 
@@ -62,7 +74,7 @@ class ShortString {
   friend bool operator==(const ShortString& a, const std::string& b) { return a.view() == b; }
 
  private:
-  std::array<char, kShortStringCapacity> chars_{};
+  std::array<char, kShortStringCapacity> chars_;  // only the first size_ are set
   std::uint8_t size_ = 0;
 };
 
