@@ -1,13 +1,18 @@
 # make run  - build, then run the program on the example files (from examples/)
 # make test - build, run every test, then run them again under ASan and UBSan
 # make bench - build the release binary and measure it (not part of make test)
+# make fuzz - build the fuzz targets with clang and run each for FUZZ_SECONDS
+#             (default 60), keeping their minimised corpus in tests/fuzz/corpus
 
 BUILD      := build
 BUILD_SAN  := build-sanitize
+BUILD_FUZZ := build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= nasa_reader amsat_reader old_file qth_year numbers
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: run test build build-sanitize prerequisites bench clean
+.PHONY: run test build build-sanitize prerequisites bench fuzz clean
 
 build: prerequisites
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -28,8 +33,15 @@ test: build build-sanitize
 bench:
 	bash bench/run.sh
 
+fuzz:
+	@bash tools/prerequisites.sh fuzz
+	cmake -S . -B $(BUILD_FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DSOLVARRA_FUZZ=ON >/dev/null
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target solvarra_fuzzers
+	bash tools/run_fuzzers.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 prerequisites:
 	@bash tools/prerequisites.sh
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)

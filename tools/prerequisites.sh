@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
 # Makes sure the build and test tools are present. As root it installs what is
 # missing with apt-get; otherwise it names the one command that would.
+#   tools/prerequisites.sh        what `make build` and `make test` need
+#   tools/prerequisites.sh fuzz   what `make fuzz` needs: clang with libFuzzer
 set -euo pipefail
 
 missing=()
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
-command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v make >/dev/null 2>&1 || missing+=(make)
-command -v tmux >/dev/null 2>&1 || missing+=(tmux)
-command -v pgrep >/dev/null 2>&1 || missing+=(procps)
-command -v setsid >/dev/null 2>&1 || missing+=(util-linux)
+
+if [ "${1:-}" = fuzz ]; then
+  # libFuzzer is in clang's runtime package, which clang only recommends.
+  if ! command -v clang++ >/dev/null 2>&1; then
+    missing+=(clang libclang-rt-dev)
+  elif ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' |
+      clang++ -fsanitize=fuzzer,address,undefined -x c++ - -o /dev/null >/dev/null 2>&1; then
+    missing+=(libclang-rt-dev)
+  fi
+else
+  command -v g++ >/dev/null 2>&1 || missing+=(g++)
+  command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+  command -v pgrep >/dev/null 2>&1 || missing+=(procps)
+  command -v setsid >/dev/null 2>&1 || missing+=(util-linux)
+fi
 if [ ! -f /usr/include/gtest/gtest.h ] && [ ! -f /usr/local/include/gtest/gtest.h ]; then
   missing+=(libgtest-dev)
 fi
