@@ -66,7 +66,7 @@ class AmsatBlock final : public ElementSource {
   void WriteRevolutionLine() override { WriteValueOfNextLine(kEpochRevLabel); }
 
  private:
-  void ReadBlockLine() { state_.line_buffer = text::ReadTextLine(*state_.input_file); }
+  void ReadBlockLine() { text::ReadTextLine(*state_.input_file, state_.line_buffer); }
   void WriteValueOfNextLine(std::string_view label) {
     ReadBlockLine();
     ExtractLabelledValue(state_, label, state_.line_buffer);
@@ -91,10 +91,10 @@ void ConvertAmsatElements(run::RunState& state) {
   console::RestoreWindowState(state.console, state.areas.prompt_panel);
   text::TextReader& input = *state.input_file;
   while (!text::AtEndOfFile(input) && state.free_slots > 0) {
-    state.line_buffer = text::ReadTextLine(input);
+    text::ReadTextLine(input, state.line_buffer);
     if (text::FindText(kSatelliteLabel, state.line_buffer) == 0) continue;
     state.satellite_name = TextAfterLabel(kSatelliteLabel, state.line_buffer);
-    state.line_buffer = text::ReadTextLine(input);
+    text::ReadTextLine(input, state.line_buffer);
     text::ShortString catalog_line = state.line_buffer;
     state.catalog_number = TextAfterLabel(kCatalogLabel, catalog_line);
     AmsatBlock block(state, catalog_line);

@@ -137,9 +137,14 @@ bool TextReader::AtEnd() {
 
 ShortString TextReader::ReadLine() {
   ShortString line;
+  ReadLine(line);
+  return line;
+}
+
+void TextReader::ReadLine(ShortString& line) {
+  line.Clear();
   TakeLineText(line);
   SkipRestOfLine();
-  return line;
 }
 
 void TextReader::TakeLineText(ShortString& line) {

@@ -41,6 +41,8 @@ class TextReader {
 
   // The next line, at most 80 characters; empty at the end.
   ShortString ReadLine();
+  // The same into `line`, which the readers reuse for every input line.
+  void ReadLine(ShortString& line);
   // True when no byte is left or the next byte is a Ctrl-Z; consumes nothing.
   bool AtEnd();
   // Closes the file; a closed reader is at its end.
@@ -75,6 +77,7 @@ class TextReader {
 
 // The two names under which the readers use a TextReader.
 inline ShortString ReadTextLine(TextReader& file) { return file.ReadLine(); }
+inline void ReadTextLine(TextReader& file, ShortString& line) { file.ReadLine(line); }
 inline bool AtEndOfFile(TextReader& file) { return file.AtEnd(); }
 
 // The system call a writer stores its bytes with; tests replace it to make
