@@ -35,6 +35,12 @@ class ShortString {
     size_ = 0;
     Append(text);
   }
+  // Takes the first `length` (at most 80) characters of `window`, which must
+  // have 80 readable bytes: a fixed-size copy needs no call to memcpy.
+  void AssignFromWindow(const char* window, std::size_t length) {
+    std::memcpy(chars_.data(), window, kShortStringCapacity);
+    size_ = static_cast<std::uint8_t>(length);
+  }
   void Append(std::string_view text) {
     std::size_t room = kShortStringCapacity - size_;
     std::size_t count = text.size() < room ? text.size() : room;

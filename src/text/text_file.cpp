@@ -142,6 +142,21 @@ ShortString TextReader::ReadLine() {
 }
 
 void TextReader::ReadLine(ShortString& line) {
+  // Nearly every line lies whole in the buffer with its line end: it is then
+  // found with one scan and copied with one fixed-size move.
+  if (end_ - position_ > kShortStringCapacity) {
+    const char* start = buffer_.get() + position_;
+    std::size_t length = FindLineStop(start, kShortStringCapacity + 1);
+    if (length <= kShortStringCapacity) {
+      line.AssignFromWindow(start, length);
+      char stop = start[length];
+      position_ += length;
+      if (stop == kCtrlZ) return;  // it ends the text and stays to be seen
+      ++position_;
+      if (stop == kCarriageReturn && Peek() == kLineFeed) ++position_;
+      return;
+    }
+  }
   line.Clear();
   TakeLineText(line);
   SkipRestOfLine();

@@ -1,9 +1,8 @@
 #include "text/text_file.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -25,15 +24,20 @@ std::vector<std::string> ReadAll(std::string bytes, std::size_t reads) {
 
 TEST(TextReaderTest, LineEnds) {
   using Lines = std::vector<std::string>;
-  struct Case { std::string bytes; Lines lines; };
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  };
   const Case cases[] = {
       {"a\r\nb\r\n", {"a", "b", ""}},
       {"a\rb\r", {"a", "b", ""}},
-      {"a\nb\n", {"a", "b", ""}},           // a lone line feed ends a line too
-      {"a\n\rb", {"a", "", "b"}},           // LF then CR: two line ends
+      {"a\nb\n", {"a", "b", ""}},  // a lone line feed ends a line too
+      {"a\n\rb", {"a", "", "b"}},  // LF then CR: two line ends
       {"a\r\n\r\nb", {"a", "", "b"}},
       {"a\r\r\nb", {"a", "", "b"}},
-      {"ab\x1a" "cd\r\nef", {"ab", "", ""}},  // Ctrl-Z ends the content
+      {"ab\x1a"
+       "cd\r\nef",
+       {"ab", "", ""}},  // Ctrl-Z ends the content
       {"", {"", ""}},
       {"last", {"last", ""}},
   };
@@ -46,12 +50,20 @@ TEST(TextReaderTest, LineEnds) {
 // of the line, whatever their place before the line end.
 TEST(TextReaderTest, LineEndsAreFoundAfterEveryLengthOfOrdinaryBytes) {
   const std::string ordinary = "a\tb\x01\xff\xa0\x9f c\x1b~\x7f\x80\x19!";
-  for (char stop : {'\r', '\n', kCtrlZ}) {
-    for (std::size_t length = 0; length <= 2 * ordinary.size(); ++length) {
-      std::string text = (ordinary + ordinary).substr(0, length);
-      auto reader = TextReader::FromBytes(text + stop + "next\r\n");
-      EXPECT_EQ(reader->ReadLine(), text) << "length " << length << ", stop " << int{stop};
-      EXPECT_EQ(reader->ReadLine(), stop == kCtrlZ ? "" : "next");
+  std::string long_text;
+  while (long_text.size() < 90) long_text += ordinary;
+  // A short rest and a long one: a line with more than 80 bytes after its
+  // start is read by a faster path than one near the end of the bytes.
+  for (const std::string& rest :
+       std::vector<std::string>{"next\r\n", "next\r\n" + std::string(100, 'r')}) {
+    for (char stop : {'\r', '\n', kCtrlZ}) {
+      for (std::size_t length = 0; length <= 85; ++length) {
+        std::string text = long_text.substr(0, length);
+        auto reader = TextReader::FromBytes(text + stop + rest);
+        EXPECT_EQ(reader->ReadLine(), text.substr(0, 80))
+            << "length " << length << ", stop " << int{stop};
+        EXPECT_EQ(reader->ReadLine(), stop == kCtrlZ ? "" : "next");
+      }
     }
   }
 }
@@ -72,7 +84,9 @@ TEST(TextReaderTest, AtEndIsTrueAfterTheLastLineOrBeforeACtrlZ) {
   EXPECT_FALSE(reader->AtEnd());  // the empty line at the end is a line
   reader->ReadLine();
   EXPECT_TRUE(reader->AtEnd());
-  auto stopped = TextReader::FromBytes("a\r\n\x1a" "b\r\n");
+  auto stopped = TextReader::FromBytes(
+      "a\r\n\x1a"
+      "b\r\n");
   stopped->ReadLine();
   EXPECT_TRUE(stopped->AtEnd());
   EXPECT_EQ(stopped->ReadLine(), "");
@@ -115,9 +129,13 @@ TEST(TextReaderTest, ReadsAFileLargerThanItsBufferAndReportsAMissingOne) {
 // Each piece reaches the reader by a read of its own (the writer pauses
 // between pieces), so line ends, long lines and the Ctrl-Z straddle reads.
 TEST(TextReaderTest, LinesSplitAcrossReadsReadAsWhole) {
-  const std::vector<std::string> pieces = {
-      "first\r", "\nsec", "ond\r\n" + std::string(70, 'x'), std::string(30, 'y') + "\r",
-      "\nlast", "\x1a", "unread\r\n"};
+  const std::vector<std::string> pieces = {"first\r",
+                                           "\nsec",
+                                           "ond\r\n" + std::string(70, 'x'),
+                                           std::string(30, 'y') + "\r",
+                                           "\nlast",
+                                           "\x1a",
+                                           "unread\r\n"};
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   std::thread writer([&] {
@@ -157,7 +175,12 @@ TEST(TextWriterTest, WritesLinesWithCrLf) {
 }
 
 TEST(TextWriterTest, AShortWriteOrAFullDiskIsError101AndOtherFailuresCarryTheirNumber) {
-  struct Case { ssize_t first; ssize_t then; int error; int expected; };
+  struct Case {
+    ssize_t first;
+    ssize_t then;
+    int error;
+    int expected;
+  };
   const Case cases[] = {
       {3, -1, ENOSPC, 101},  // short write, then the disk is full
       {0, 0, 0, 101},        // nothing stored
