@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "run/run_end.h"
+#include "text/byte_scan.h"
 
 namespace solvarra::text {
 
@@ -24,44 +24,12 @@ constexpr char kLineFeed = '\n';
 
 bool IsLineStop(char c) { return c == kCarriageReturn || c == kLineFeed || c == kCtrlZ; }
 
-// Marks the bytes of `word` that are below 32, the control characters,
-// among them every line stop (the classic bit trick: subtracting 32 from each
-// byte borrows into the top bit of a byte below 32). Above the first marked
-// byte a mark may be false; the first one is always right.
-constexpr std::uint64_t ControlByteMarks(std::uint64_t word) {
-  constexpr std::uint64_t kEvery32 = 0x2020202020202020;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  return (word - kEvery32) & ~word & kHighBits;
-}
-
 // The index of the first carriage return, line feed or Ctrl-Z among the
-// `count` bytes, or `count` when there is none. Text is passed over eight
-// bytes at a time, stopping only at control characters: reading byte by byte
-// dominated a whole run.
+// `count` bytes, or `count` when there is none. Only words holding a control
+// character are looked at byte by byte.
 std::size_t FindLineStop(const char* bytes, std::size_t count) {
-  constexpr std::size_t kWord = sizeof(std::uint64_t);
-  std::size_t index = 0;
-  while (index + kWord <= count) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + index, kWord);
-    std::uint64_t marks = ControlByteMarks(word);
-    if (marks == 0) {
-      index += kWord;
-      continue;
-    }
-    if constexpr (std::endian::native == std::endian::little) {
-      // The first byte in memory is the word's lowest.
-      index += static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-      if (IsLineStop(bytes[index])) return index;
-      ++index;  // a tab or another control character belongs to the line
-    } else {
-      for (std::size_t end = index + kWord; index < end; ++index) {
-        if (IsLineStop(bytes[index])) return index;
-      }
-    }
-  }
-  while (index < count && !IsLineStop(bytes[index])) ++index;
-  return index;
+  return ScanBytes(
+      bytes, count, [](std::uint64_t word) { return BytesBelow(word, 32); }, IsLineStop);
 }
 
 }  // namespace
@@ -193,7 +161,8 @@ void TextReader::SkipRestOfLine() {
 
 TextWriter::TextWriter(int fd, std::string name, WriteCall write_call)
     : fd_(fd), name_(std::move(name)), write_call_(std::move(write_call)) {
-  if (!write_call_) write_call_ = [](int f, const void* b, std::size_t n) { return ::write(f, b, n); };
+  if (!write_call_)
+    write_call_ = [](int f, const void* b, std::size_t n) { return ::write(f, b, n); };
   buffer_.reserve(kWriteChunk + 128);
 }
 

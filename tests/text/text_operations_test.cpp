@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace solvarra::text {
 namespace {
 
@@ -16,7 +18,11 @@ TEST(ShortStringTest, KeepsTheFirst80Characters) {
 }
 
 TEST(TrimTest, OnlyBlanksAreTrimmed) {
-  struct Case { const char* text; const char* leading; const char* trailing; };
+  struct Case {
+    const char* text;
+    const char* leading;
+    const char* trailing;
+  };
   const Case cases[] = {
       {"", "", ""},
       {"   ", "", ""},
@@ -43,8 +49,30 @@ TEST(FindTextTest, GivesTheFirstPositionOrZero) {
   EXPECT_EQ(FindText("A", "abc"), 0u);  // case-sensitive
 }
 
+TEST(FindTextTest, AgreesWithAPlainSearchOverRandomTexts) {
+  // A small alphabet with high and control bytes makes near matches common.
+  const std::string alphabet = "SaS:\x80\xd3\x01 ";
+  std::mt19937 random(20261222);
+  auto random_text = [&](std::size_t max_length) {
+    std::string text(random() % (max_length + 1), ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    return text;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::string text = random_text(80), pattern = random_text(4);
+    if (pattern.empty()) continue;
+    std::size_t found = std::string_view(text).find(pattern);
+    EXPECT_EQ(FindText(pattern, text), found == std::string_view::npos ? 0 : found + 1)
+        << "pattern '" << pattern << "' in '" << text << "'";
+  }
+}
+
 TEST(DeleteFirstOccurrenceTest, RemovesTheLabelOrTheFirstLengthLessOneCharacters) {
-  struct Case { const char* pattern; const char* text; const char* result; };
+  struct Case {
+    const char* pattern;
+    const char* text;
+    const char* result;
+  };
   const Case cases[] = {
       {"Catalog number: ", "Catalog number: 14129", "14129"},
       {"Catalog number: ", "xx Catalog number: 14129", "xx 14129"},
@@ -61,7 +89,10 @@ TEST(DeleteFirstOccurrenceTest, RemovesTheLabelOrTheFirstLengthLessOneCharacters
 }
 
 TEST(KeepThroughFirstOccurrenceTest, KeepsThroughTheFirstCharacterOfTheMatch) {
-  struct Case { const char* text; const char* result; };
+  struct Case {
+    const char* text;
+    const char* result;
+  };
   const Case cases[] = {
       {"26.1346 deg", "26.1346 "},
       {"26.1346   ", "26.1346 "},
@@ -76,11 +107,16 @@ TEST(KeepThroughFirstOccurrenceTest, KeepsThroughTheFirstCharacterOfTheMatch) {
 }
 
 TEST(CutTextTest, TakesWhatExistsOfTheRange) {
-  struct Case { const char* text; int start; int count; const char* result; };
+  struct Case {
+    const char* text;
+    int start;
+    int count;
+    const char* result;
+  };
   const Case cases[] = {
-      {"abc", 5, 3, ""}, {"abcdef", 2, 3, "bcd"}, {"abcdef", 4, 10, "def"},
+      {"abc", 5, 3, ""},      {"abcdef", 2, 3, "bcd"}, {"abcdef", 4, 10, "def"},
       {"abcdef", 0, 2, "ab"}, {"abcdef", -3, 2, "ab"}, {"abcdef", 2, -1, ""},
-      {"abc", 4, 1, ""}, {"", 1, 5, ""},
+      {"abc", 4, 1, ""},      {"", 1, 5, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CutText(c.text, c.start, c.count), c.result) << c.text << " " << c.start;
