@@ -13,9 +13,6 @@ inline constexpr int kSlotsPerFile = 14;
 inline constexpr int kLinesPerRecord = 17;
 inline constexpr int kCatalogKeyLength = 5;
 
-// The record lines a satellite keeps from its old slot, never interpreted.
-inline constexpr std::array<int, 6> kRetainedLines = {11, 12, 13, 15, 16, 17};
-
 struct SlotTable {
   // Line `line` (1-17) of slot `slot` (1-14), trailing blanks removed.
   const text::ShortString& Line(int line, int slot) const { return lines[slot - 1][line - 1]; }

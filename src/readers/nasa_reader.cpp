@@ -26,7 +26,7 @@ bool IsNameLine(const text::ShortString& line) {
 }
 
 void ReadElementLine(run::RunState& state, char line_number) {
-  state.input_file->ReadLine(state.line_buffer);
+  text::ReadTextLine(*state.input_file, state.line_buffer);
   if (state.line_buffer.empty() || state.line_buffer[0] != line_number) FailInvalidData(state);
 }
 
@@ -69,8 +69,8 @@ class NasaSet final : public ElementSource {
 
 void ConvertNasaElements(run::RunState& state) {
   text::TextReader& input = *state.input_file;
-  while (!input.AtEnd()) {
-    input.ReadLine(state.line_buffer);
+  while (!text::AtEndOfFile(input)) {
+    text::ReadTextLine(input, state.line_buffer);
     if (state.free_slots <= 0 || !IsNameLine(state.line_buffer)) continue;
     state.satellite_name = state.line_buffer;
     ReadElementLine(state, '1');

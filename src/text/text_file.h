@@ -76,7 +76,6 @@ class TextReader {
 };
 
 // The two names under which the readers use a TextReader.
-inline ShortString ReadTextLine(TextReader& file) { return file.ReadLine(); }
 inline void ReadTextLine(TextReader& file, ShortString& line) { file.ReadLine(line); }
 inline bool AtEndOfFile(TextReader& file) { return file.AtEnd(); }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "support/amsat_bulletin.h"
+#include "support/keplerian_records.h"
 #include "support/screen_text.h"
 #include "support/session.h"
 
@@ -21,33 +22,13 @@ using testing::AmsatSet;
 using testing::Attr;
 using testing::AttributeAt;
 using testing::CrLf;
+using testing::Join;
+using testing::PromptPanelRow;
+using testing::SplitCrLf;
 using Lines = std::vector<std::string>;
 
 void Append(Lines& lines, const Lines& more) {
   lines.insert(lines.end(), more.begin(), more.end());
-}
-
-Lines Join(std::initializer_list<Lines> parts) {
-  Lines all;
-  for (const Lines& part : parts) Append(all, part);
-  return all;
-}
-
-// The lines of a file, each without its CR LF.
-Lines SplitLines(const std::string& bytes) {
-  Lines lines;
-  for (std::size_t start = 0; start < bytes.size();) {
-    std::size_t end = bytes.find("\r\n", start);
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
-// Row `row` of the PromptPanel (columns 25 to 60) without trailing blanks.
-std::string PanelRow(const console::Screen& screen, int row) {
-  std::string text = testing::RowText(screen, 7 + row).substr(24, 36);
-  return text.erase(text.find_last_not_of(' ') + 1);
 }
 
 // The record written for the default AmsatSet refreshing old slot SAT3.
@@ -72,9 +53,7 @@ Lines CarriedSlots(std::initializer_list<int> refreshed) {
   Lines all;
   for (int slot = 1; slot <= 14; ++slot) {
     if (std::find(refreshed.begin(), refreshed.end(), slot) != refreshed.end()) continue;
-    Lines record =
-        testing::OldSlot("SAT" + std::to_string(slot), std::to_string(10000 + slot) + "U");
-    all.insert(all.end(), record.begin(), record.end());
+    Append(all, testing::OldRecord(slot));
   }
   return all;
 }
@@ -85,9 +64,9 @@ class AmsatReaderTest : public ::testing::Test {
     testing::WriteFile("elements.txt", CrLf(input));
     return session_.RunWithFiles(keys);
   }
-  Lines Output() { return SplitLines(testing::ReadFile("KEPC.NEW")); }
+  Lines Output() { return SplitCrLf(testing::ReadFile("KEPC.NEW")); }
   const console::Screen& screen() const { return session_.screen(); }
-  std::string Panel(int row) const { return PanelRow(screen(), row); }
+  std::string Panel(int row) const { return PromptPanelRow(screen(), row); }
 
   testing::Session session_;
 };
@@ -122,10 +101,10 @@ TEST(AmsatReaderUpdateTest, RefreshesTheMatchingBlocksBetweenHeaderAndFooterText
     const console::Screen& screen = session.screen();
     // Every block is listed, one below the other: the panel's cursor comes
     // back after each free-slot count.
-    EXPECT_EQ(PanelRow(screen, 1), "AO-3");
-    EXPECT_EQ(PanelRow(screen, 2), "NEWSAT");
-    EXPECT_EQ(PanelRow(screen, 3), "AO-5");
-    EXPECT_EQ(PanelRow(screen, 4), "");
+    EXPECT_EQ(PromptPanelRow(screen, 1), "AO-3");
+    EXPECT_EQ(PromptPanelRow(screen, 2), "NEWSAT");
+    EXPECT_EQ(PromptPanelRow(screen, 3), "AO-5");
+    EXPECT_EQ(PromptPanelRow(screen, 4), "");
     EXPECT_EQ(AttributeAt(screen, 1, 10), Attr(kYellow, kBlue));  // slot 3
     EXPECT_EQ(AttributeAt(screen, 1, 11), Attr(kCyan, kBlue));    // slot 4
     EXPECT_EQ(AttributeAt(screen, 1, 12), Attr(kYellow, kBlue));  // slot 5
@@ -160,7 +139,7 @@ TEST_F(AmsatReaderTest, ReloadAsksAboutEveryBlockAndTheDeclinedOnesCostNoSlot) {
   EXPECT_EQ(output[18], "40001");
   EXPECT_EQ(Lines(output.begin() + 27, output.begin() + 34),
             Lines({"145.0", "0.00000000", "180.00000000", "78849", "XXXXXXX", "1", "1"}));
-  EXPECT_EQ(SplitLines(testing::FillerRecords(13)), Lines(output.begin() + 34, output.end()));
+  EXPECT_EQ(SplitCrLf(testing::FillerRecords(13)), Lines(output.begin() + 34, output.end()));
 }
 
 TEST_F(AmsatReaderTest, StopsAtOnceAfterTheFourteenthChosenSatellite) {
@@ -199,14 +178,14 @@ TEST(AmsatReaderCatalogTest, ExtraBlanksAfterTheCatalogLabelStayInTheCatalogNumb
     testing::Session session;  // update: listed, but no old slot matches
     testing::WriteFile("elements.txt", CrLf(block));
     ASSERT_EQ(session.RunWithFiles("ua").kind, run::EndKind::kNormal);
-    EXPECT_EQ(PanelRow(session.screen(), 1), "SAT3");
+    EXPECT_EQ(PromptPanelRow(session.screen(), 1), "SAT3");
     EXPECT_EQ(testing::ReadFile("KEPC.NEW"), testing::OldFile() + testing::FillerRecords(1));
   }
   {
     testing::Session session;  // reload: the record's catalog line has no blanks
     testing::WriteFile("elements.txt", CrLf(block));
     ASSERT_EQ(session.RunWithFiles("ray").kind, run::EndKind::kNormal);
-    Lines output = SplitLines(testing::ReadFile("KEPC.NEW"));
+    Lines output = SplitCrLf(testing::ReadFile("KEPC.NEW"));
     EXPECT_EQ(output[1], "10003");
     EXPECT_EQ(output[10], "145.0");
   }
@@ -252,7 +231,7 @@ TEST(AmsatReaderEpochTest, TheEpochFieldIsColumns18To31) {
     testing::WriteFile("elements.txt", CrLf(block));
     run::RunEnd end = session.RunWithFiles("ua");
     EXPECT_EQ(end.ExitStatus(), 0) << c.line;
-    Lines output = SplitLines(testing::ReadFile("KEPC.NEW"));
+    Lines output = SplitCrLf(testing::ReadFile("KEPC.NEW"));
     if (c.written != nullptr) {
       EXPECT_EQ(end.kind, run::EndKind::kNormal) << c.line;
       EXPECT_EQ(output.size(), 15u * 17u) << c.line;
@@ -261,7 +240,7 @@ TEST(AmsatReaderEpochTest, TheEpochFieldIsColumns18To31) {
     }
     EXPECT_EQ(end.kind, run::EndKind::kDataFailure) << c.line;
     EXPECT_EQ(output, Lines({"SAT3", "10003"})) << c.line;
-    EXPECT_EQ(PanelRow(session.screen(), 2), "Error in epoch date") << c.line;
+    EXPECT_EQ(PromptPanelRow(session.screen(), 2), "Error in epoch date") << c.line;
     EXPECT_EQ(AttributeAt(session.screen(), 25, 9), Attr(kYellow, kBlue)) << c.line;
   }
 }
@@ -272,8 +251,8 @@ TEST(AmsatReaderEpochTest, AnEpochBeforeTheQthYearEndsTheRunWithItsMessage) {
   set.epoch = "19300.50000000";
   testing::WriteFile("elements.txt", CrLf(AmsatBlock(set)));
   EXPECT_EQ(session.RunWithFiles("ua").kind, run::EndKind::kDataFailure);
-  EXPECT_EQ(PanelRow(session.screen(), 2), "ERROR - QTH year date is  20 and is");
-  EXPECT_EQ(SplitLines(testing::ReadFile("KEPC.NEW")), Lines({"SAT3", "10003"}));
+  EXPECT_EQ(PromptPanelRow(session.screen(), 2), "ERROR - QTH year date is  20 and is");
+  EXPECT_EQ(SplitCrLf(testing::ReadFile("KEPC.NEW")), Lines({"SAT3", "10003"}));
 }
 
 // A value line without its label ends the run where it stands: the record's
@@ -304,8 +283,9 @@ TEST(AmsatReaderBlockTest, ABrokenBlockEndsTheRunAfterThePartOfTheRecordWritten)
     EXPECT_EQ(end.ExitStatus(), 0) << c.what;
     Lines expected = Sat3Record();
     expected.resize(c.lines_written);
-    EXPECT_EQ(SplitLines(testing::ReadFile("KEPC.NEW")), expected) << c.what;
-    EXPECT_EQ(PanelRow(session.screen(), 2), "Error in input data, program aborted") << c.what;
+    EXPECT_EQ(SplitCrLf(testing::ReadFile("KEPC.NEW")), expected) << c.what;
+    EXPECT_EQ(PromptPanelRow(session.screen(), 2), "Error in input data, program aborted")
+        << c.what;
     EXPECT_EQ(AttributeAt(session.screen(), 25, 9), Attr(kRed, kBlue)) << c.what;
   }
 }
@@ -317,7 +297,7 @@ struct NasaSet {
 };
 
 std::vector<NasaSet> ReadNasaSets(const std::string& bytes) {
-  Lines lines = SplitLines(bytes);
+  Lines lines = SplitCrLf(bytes);
   std::vector<NasaSet> sets;
   for (std::size_t i = 0; i + 2 < lines.size(); i += 3) {
     sets.push_back({lines[i], lines[i + 1], lines[i + 2]});
@@ -333,7 +313,7 @@ std::vector<Lines> UpdateExampleFile(const std::string& input, std::string_view 
   testing::WriteFile("elements.txt", input);
   EXPECT_EQ(session.RunWithFiles("u" + std::string(format_key)).kind, run::EndKind::kNormal);
   EXPECT_EQ(session.state().free_slots, 0);
-  Lines lines = SplitLines(testing::ReadFile("KEPC.NEW"));
+  Lines lines = SplitCrLf(testing::ReadFile("KEPC.NEW"));
   std::vector<Lines> records;
   for (std::size_t at = 0; at + 17 <= lines.size(); at += 17) {
     records.emplace_back(lines.begin() + at, lines.begin() + at + 17);

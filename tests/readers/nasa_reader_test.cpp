@@ -18,6 +18,7 @@ using testing::AttributeAt;
 using testing::CrLf;
 using testing::Join;
 using testing::NasaSet;
+using testing::OldRecord;
 using testing::OldSlot;
 using testing::Record;
 using testing::RowTrimmed;
@@ -31,10 +32,6 @@ std::vector<std::string> FreshRecord(const std::string& name, const std::string&
           "180.0",    "10246",       "BBAAJJ",       "1",          "1"};
 }
 
-std::vector<std::string> OldRecord(int slot) {
-  return OldSlot("SAT" + std::to_string(slot), std::to_string(10000 + slot) + "U");
-}
-
 class NasaReaderTest : public ::testing::Test {
  protected:
   run::RunEnd Run(const std::vector<std::string>& input, std::string_view keys) {
@@ -43,14 +40,9 @@ class NasaReaderTest : public ::testing::Test {
   }
   std::vector<std::string> Output() const { return SplitCrLf(testing::ReadFile("KEPC.NEW")); }
   std::string Row(int row) const { return RowTrimmed(session_.screen(), row); }
-  // Text of the PromptPanel's row (1-based within the panel).
-  std::string PromptRow(int row) const {
-    std::string text = testing::RowText(session_.screen(), 7 + row).substr(24, 36);
-    return text.erase(text.find_last_not_of(' ') + 1);
-  }
+  std::string PromptRow(int row) const { return testing::PromptPanelRow(session_.screen(), row); }
   std::string UpdatedColumnRow(int row) const {
-    std::string text = testing::RowText(session_.screen(), 7 + row).substr(64);
-    return text.erase(text.find_last_not_of(' ') + 1);
+    return testing::UpdatedColumnRow(session_.screen(), row);
   }
   int Attribute(int column, int row) const { return AttributeAt(session_.screen(), column, row); }
 

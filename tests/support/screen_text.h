@@ -31,6 +31,20 @@ inline std::vector<std::string> ScreenRows(const console::Screen& screen) {
   return rows;
 }
 
+// Row `row` of the PromptPanel (screen columns 25 to 60, rows 8 to 20),
+// trailing blanks removed.
+inline std::string PromptPanelRow(const console::Screen& screen, int row) {
+  std::string text = RowText(screen, 7 + row).substr(24, 36);
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+// Row `row` of the UpdatedColumn (screen columns 65 to 80, rows 8 to 25),
+// trailing blanks removed.
+inline std::string UpdatedColumnRow(const console::Screen& screen, int row) {
+  std::string text = RowText(screen, 7 + row).substr(64);
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
 // The attribute of the cell at 1-based screen column and row.
 inline int AttributeAt(const console::Screen& screen, int column, int row) {
   return screen.CellAt(column - 1, row - 1).attribute;

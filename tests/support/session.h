@@ -30,7 +30,8 @@ class TempDir {
   }
   ~TempDir() {
     [[maybe_unused]] int ignored = ::chdir(previous_.c_str());
-    ignored = std::system(("chmod -R u+w '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'").c_str());
+    ignored =
+        std::system(("chmod -R u+w '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'").c_str());
   }
   const std::string& path() const { return path_; }
 
@@ -69,9 +70,14 @@ inline std::string QthFile(const std::string& year) {
 
 // The 17 lines of an old slot with the given name and catalog line.
 inline std::vector<std::string> OldSlot(const std::string& name, const std::string& catalog) {
-  return {name,     catalog,   "  293.500000", "98.7", "120.5", ".0012345", "45.0",
-          "315.1",  " 14.2",   " .00000010",   "436.5", "0.0",  "180.0",     "12345",
-          "BBAAJJ", "1",       "1"};
+  return {name,    catalog, "  293.500000", "98.7",       "120.5", ".0012345",
+          "45.0",  "315.1", " 14.2",        " .00000010", "436.5", "0.0",
+          "180.0", "12345", "BBAAJJ",       "1",          "1"};
+}
+
+// Slot `slot` of OldFile(): named SATn with catalog number 1000nU.
+inline std::vector<std::string> OldRecord(int slot) {
+  return OldSlot("SAT" + std::to_string(slot), std::to_string(10000 + slot) + "U");
 }
 
 // An old Keplerian file of 14 slots named SAT1..SAT14 with catalog numbers
@@ -79,7 +85,7 @@ inline std::vector<std::string> OldSlot(const std::string& name, const std::stri
 inline std::string OldFile() {
   std::vector<std::string> lines;
   for (int slot = 1; slot <= 14; ++slot) {
-    auto record = OldSlot("SAT" + std::to_string(slot), std::to_string(10000 + slot) + "U");
+    auto record = OldRecord(slot);
     lines.insert(lines.end(), record.begin(), record.end());
   }
   return CrLf(lines);
@@ -87,9 +93,9 @@ inline std::string OldFile() {
 
 // The bytes of `count` filler records.
 inline std::string FillerRecords(int count) {
-  std::string one = CrLf({".", ".", "1.000000000", "1.000000000", "2.000000000", "0.010000000",
-                          "3.000000000", "4.000000000", "5.0", "6.0", "145.0", "0.0", "180.0",
-                          "10000", "000A", "1", "2"});
+  std::string one =
+      CrLf({".", ".", "1.000000000", "1.000000000", "2.000000000", "0.010000000", "3.000000000",
+            "4.000000000", "5.0", "6.0", "145.0", "0.0", "180.0", "10000", "000A", "1", "2"});
   std::string all;
   for (int i = 0; i < count; ++i) all += one;
   return all;
