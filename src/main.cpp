@@ -2,6 +2,8 @@
 // published element sets. main is the one place where every end of the run
 // arrives: it restores the terminal, reports an I/O error and returns the
 // exit status.
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
     return end.ExitStatus();
   }
   solvarra::run::RunState state(*terminal, std::move(words));
+  state.standard_input_is_terminal = ::isatty(STDIN_FILENO) == 1;
   RunEnd end = solvarra::run::RunSession(state);
   try {
     terminal->Finish(state.console.screen());

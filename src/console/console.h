@@ -42,9 +42,11 @@ class Console {
   // character code gives 0, and its code at the next call.
   std::uint8_t ReadKey();
 
- private:
   // Acts on a break or signal that arrived; throws the run's end if one did.
+  // Waits outside the console (a slow file) call it when they are cut short.
   void CheckForEnd();
+
+ private:
   void Shown();
 
   Terminal& terminal_;

@@ -38,10 +38,10 @@ class LineEditor {
   void EraseAll() {
     while (length_ > 0) EraseLast();
   }
-  text::ShortString Finish() {
+  std::string Finish() {
     console_.WriteLine();
     recall_.extent = length_;
-    return text::ShortString(std::string_view(recall_.characters.data(), length_));
+    return std::string(recall_.characters.data(), length_);
   }
 
  private:
@@ -72,7 +72,7 @@ class LineEditor {
 
 }  // namespace
 
-text::ShortString ReadConsoleLine(Console& console, LineRecall& recall) {
+std::string ReadConsoleLine(Console& console, LineRecall& recall) {
   LineEditor editor(console, recall);
   for (;;) {
     std::uint8_t key = console.ReadKey();

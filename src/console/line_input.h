@@ -4,9 +4,9 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include "console/console.h"
-#include "text/short_string.h"
 
 namespace solvarra::console {
 
@@ -25,7 +25,7 @@ struct LineRecall {
 // erases the last one, Esc or Ctrl-A all; Ctrl-D recalls one character of the
 // previous line, Ctrl-F the rest of it; Enter echoes a line end and finishes.
 // Other control keys and keys without a character code are ignored. Returns
-// the line's first 80 characters.
-text::ShortString ReadConsoleLine(Console& console, LineRecall& recall);
+// the whole line: a file name is used as typed, never cut.
+std::string ReadConsoleLine(Console& console, LineRecall& recall);
 
 }  // namespace solvarra::console

@@ -29,76 +29,19 @@ constexpr int kSizeCheckMilliseconds = 250;
 constexpr std::uint8_t kCtrlC = 3;
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
-// Default colours and a visible cursor: what the terminal gets back at the end.
-constexpr char kResetStyleAndCursor[] = "\x1b[0m\x1b[?25h";
 constexpr char kCursorHome[] = "\x1b[H";
 
-// The flags the signal handlers set; the run looks at them after each key
-// read and console write.
-volatile std::sig_atomic_t g_break_requested = 0;
-volatile std::sig_atomic_t g_termination_signal = 0;
-volatile std::sig_atomic_t g_window_resized = 0;
-
-// What a crash handler or the atexit net needs to give the terminal back. It
-// is written before the handlers are installed and cleared (armed = 0) once
-// the terminal has been restored the ordinary way.
-struct TerminalRescue {
-  volatile std::sig_atomic_t armed = 0;
-  int fd = -1;
-  termios saved{};
-};
-TerminalRescue g_rescue;
-
-void OnBreak(int) { g_break_requested = 1; }
-void OnTermination(int signal_number) { g_termination_signal = signal_number; }
-void OnResize(int) { g_window_resized = 1; }
-
-// Only async-signal-safe calls: a fixed string, the saved mode, then the
-// signal again with its default action so the crash is reported as usual.
-void OnCrash(int signal_number) {
-  if (g_rescue.armed) {
-    [[maybe_unused]] ssize_t ignored =
-        write(g_rescue.fd, kResetStyleAndCursor, sizeof kResetStyleAndCursor - 1);
-    tcsetattr(g_rescue.fd, TCSANOW, &g_rescue.saved);
-  }
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);
-}
-
-// The second net: a run that leaves through exit() without Finish still gets
-// its terminal back.
-void RescueAtExit() {
-  if (!g_rescue.armed) return;
-  g_rescue.armed = 0;
-  [[maybe_unused]] ssize_t ignored =
-      write(g_rescue.fd, kResetStyleAndCursor, sizeof kResetStyleAndCursor - 1);
-  tcsetattr(g_rescue.fd, TCSAFLUSH, &g_rescue.saved);
-}
-
-void RegisterRescueAtExit() {
-  static const bool registered = std::atexit(RescueAtExit) == 0;
-  (void)registered;
-}
-
-void ClearSignalFlags() {
-  g_break_requested = 0;
-  g_termination_signal = 0;
-  g_window_resized = 0;
-}
-
-EndRequest PendingSignal() {
-  // A termination signal outranks a break: it also decides the exit status.
-  if (int signal_number = g_termination_signal) return {EndRequest::Kind::kSignal, signal_number};
-  if (g_break_requested) return {EndRequest::Kind::kBreak, 0};
-  return {};
-}
-
 // Writes all of `bytes`, going on after partial writes and interruptions.
-// Returns 0, or the error number of the failed write.
-int WriteAll(int fd, std::string_view bytes) {
+// Returns 0, or the error number of the failed write. With `yield_to_end`
+// a write that a break or termination signal cut short gives up with EINTR,
+// so that a terminal that takes no output cannot hold the run's end back.
+int WriteAll(int fd, std::string_view bytes, bool yield_to_end = false) {
   while (!bytes.empty()) {
     ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EINTR) {
+      if (yield_to_end && PendingSignalEnd().kind != EndRequest::Kind::kNone) return EINTR;
+      continue;
+    }
     if (written < 0) return errno;
     if (written == 0) return EIO;
     bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -131,22 +74,6 @@ std::string WrapWords(std::string_view text, int width) {
 
 }  // namespace
 
-void SignalHandlers::Install(int signal_number, void (*handler)(int), int flags) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
-  Saved saved{signal_number, {}};
-  if (sigaction(signal_number, &action, &saved.previous) == 0) saved_.push_back(saved);
-}
-
-void SignalHandlers::Restore() {
-  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-    sigaction(it->signal_number, &it->previous, nullptr);
-  }
-  saved_.clear();
-}
-
 // ---------------------------------------------------------------------------
 // The controlling terminal.
 
@@ -160,30 +87,14 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open() {
   }
   // From here on the destructor undoes whatever part of the set-up was done.
   std::unique_ptr<TtyTerminal> terminal(new TtyTerminal(fd, saved));
-  ClearSignalFlags();
-  g_rescue.fd = fd;
-  g_rescue.saved = saved;
-  g_rescue.armed = 1;
-  RegisterRescueAtExit();
-  terminal->InstallSignalHandlers();
+  ArmTerminalRescue(fd, saved);
+  InstallRunSignalHandlers(terminal->handlers_, true);
   terminal->EnterRawMode();
   terminal->Send(std::string(kClearTerminal) + kCursorHome);
   return terminal;
 }
 
 TtyTerminal::TtyTerminal(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
-
-void TtyTerminal::InstallSignalHandlers() {
-  // No SA_RESTART: a read blocked on the terminal returns at once with EINTR,
-  // so the run sees the request without waiting for a key.
-  handlers_.Install(SIGINT, OnBreak, 0);
-  handlers_.Install(SIGTERM, OnTermination, 0);
-  handlers_.Install(SIGHUP, OnTermination, 0);
-  handlers_.Install(SIGWINCH, OnResize, 0);
-  for (int crash : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
-    handlers_.Install(crash, OnCrash, SA_RESETHAND);
-  }
-}
 
 void TtyTerminal::EnterRawMode() {
   termios raw = saved_;
@@ -216,34 +127,78 @@ void TtyTerminal::EnterRawMode() {
 void TtyTerminal::Restore() noexcept {
   if (restored_) return;
   restored_ = true;
-  WriteAll(fd_, kResetStyleAndCursor);
+  WriteAll(fd_, kLeaveScreen);
   // TCSAFLUSH: keys typed but never read are not handed to the shell.
   tcsetattr(fd_, TCSAFLUSH, &saved_);
-  g_rescue.armed = 0;
+  DisarmTerminalRescue();
   handlers_.Restore();
   close(fd_);
+}
+
+void TtyTerminal::StopProcess() {
+  // The shell gets the terminal as it gave it, with its prompt below the
+  // screen. SIGSTOP, not SIGTSTP: a process group without a parent shell of
+  // its own (a script, a tmux pane) would ignore a SIGTSTP it raised itself.
+  WriteAll(fd_, kLeaveScreen);
+  tcsetattr(fd_, TCSADRAIN, &saved_);
+  raise(SIGSTOP);
+}
+
+void TtyTerminal::Resume() {
+  // The shell put the terminal back in its own modes while we were stopped
+  // (after a SIGSTOP we had no chance to), and drew over the screen.
+  EnterRawMode();
+  screen_fits_ = false;  // the window may have been resized meanwhile
+  renderer_.InvalidateTerminal();
+  repaint_due_ = true;
+}
+
+EndRequest TtyTerminal::PendingEnd() {
+  if (!restored_) {
+    if (TakeStopRequest()) StopProcess();
+    if (TakeContinued()) Resume();
+  }
+  return PendingSignalEnd();
 }
 
 std::optional<std::uint8_t> TtyTerminal::ReadKey() {
   if (restored_) throw run::RunEnd::IoError(run::kFileNotOpenError, "read console");
   for (;;) {
     if (PendingEnd().kind != EndRequest::Kind::kNone) return std::nullopt;
-    if (g_window_resized) {
-      RepaintAfterResize();
-      continue;
-    }
     if (auto key = decoder_.TakeKey()) return key;
+    int repaint_wait = RepaintWhenDue();
+    bool escape_wait = decoder_.AwaitingMore() &&
+                       (repaint_wait < 0 || repaint_wait >= kEscapeWaitMilliseconds);
+    int timeout = escape_wait ? kEscapeWaitMilliseconds : repaint_wait;
     pollfd input{fd_, POLLIN, 0};
-    int ready = poll(&input, 1, decoder_.AwaitingMore() ? kEscapeWaitMilliseconds : -1);
+    int ready = poll(&input, 1, timeout);
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) throw run::RunEnd::IoError(errno, "read console");
-    if (ready == 0) {
-      decoder_.Timeout();
-    } else {
+    if (ready > 0) {
       ReadAvailableBytes();
+    } else if (escape_wait) {
+      decoder_.Timeout();
     }
   }
 }
+
+int TtyTerminal::RepaintWhenDue() {
+  if (ResizePending()) repaint_due_ = true;
+  if (!repaint_due_) return -1;
+  Clock::time_point now = Clock::now();
+  if (!FrameDue(now)) {
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(last_frame_ + kFrameInterval - now);
+    return static_cast<int>(wait.count());
+  }
+  // A resize storm repaints at the frame rate, never once per signal, so the
+  // keys typed meanwhile are read between the frames.
+  repaint_due_ = false;
+  last_frame_ = now;
+  if (WaitUntilScreenFits()) Send(renderer_.Repaint());
+  return -1;
+}
+
+bool TtyTerminal::FrameDue(Clock::time_point now) const { return now - last_frame_ >= kFrameInterval; }
 
 void TtyTerminal::ReadAvailableBytes() {
   std::uint8_t buffer[64];
@@ -263,13 +218,12 @@ void TtyTerminal::ReadAvailableBytes() {
 void TtyTerminal::Present(const Screen& screen, bool urgent) {
   if (restored_) return;
   Clock::time_point now = Clock::now();
-  if (!urgent && now - last_frame_ < kFrameInterval) return;  // shown by a later frame
+  if (!urgent && !FrameDue(now)) return;  // shown by a later frame
   if (!WaitUntilScreenFits()) return;
   Send(renderer_.Render(screen));
+  repaint_due_ = false;  // a frame after an invalidation draws every cell
   last_frame_ = now;
 }
-
-EndRequest TtyTerminal::PendingEnd() { return PendingSignal(); }
 
 void TtyTerminal::DiscardPendingKeys() {
   decoder_.Clear();
@@ -292,12 +246,12 @@ void TtyTerminal::Finish(const Screen& screen) {
   Restore();
   // A terminal that hung up refuses the last frame; the signal that came
   // with the hang-up is the run's end, not the refused write.
-  if (failure && PendingEnd().kind != EndRequest::Kind::kSignal) throw *failure;
+  if (failure && PendingSignalEnd().kind != EndRequest::Kind::kSignal) throw *failure;
 }
 
 bool TtyTerminal::WaitUntilScreenFits() {
   for (;;) {
-    bool resized = TakeResize();
+    bool resized = TakeResizeNotice();
     // The size only changes with a resize signal, so a fit once found holds.
     if (screen_fits_ && !resized) return true;
     winsize size{};
@@ -327,21 +281,22 @@ void TtyTerminal::ShowSizeNotice(int columns, int rows) {
   notice_shown_ = true;
 }
 
-bool TtyTerminal::TakeResize() {
-  if (!g_window_resized) return false;
-  g_window_resized = 0;
+bool TtyTerminal::TakeResizeNotice() {
+  if (!TakeResize()) return false;
   // Terminals reflow or clear their contents on a resize.
   renderer_.InvalidateTerminal();
   return true;
 }
 
-void TtyTerminal::RepaintAfterResize() {
-  if (WaitUntilScreenFits()) Send(renderer_.Repaint());
-}
-
 void TtyTerminal::Send(const std::string& bytes) {
   if (bytes.empty()) return;
-  if (int error = WriteAll(fd_, bytes)) throw run::RunEnd::IoError(error, "write console");
+  int error = WriteAll(fd_, bytes, !restored_);
+  if (error == EINTR) {
+    // Cut short by the run's end: the terminal holds part of a frame.
+    renderer_.InvalidateTerminal();
+    return;
+  }
+  if (error != 0) throw run::RunEnd::IoError(error, "write console");
 }
 
 // ---------------------------------------------------------------------------
@@ -349,13 +304,9 @@ void TtyTerminal::Send(const std::string& bytes) {
 
 StreamTerminal::StreamTerminal(int input_fd, int output_fd)
     : input_fd_(input_fd), output_fd_(output_fd) {
-  ClearSignalFlags();
-  handlers_.Install(SIGINT, OnBreak, 0);
-  handlers_.Install(SIGTERM, OnTermination, 0);
-  handlers_.Install(SIGHUP, OnTermination, 0);
   // A reader of standard output that went away makes the final write fail
   // with EPIPE, reported as an I/O error, instead of killing the run unseen.
-  handlers_.Install(SIGPIPE, SIG_IGN, 0);
+  InstallRunSignalHandlers(handlers_, false);
 }
 
 std::optional<std::uint8_t> StreamTerminal::ReadKey() {
@@ -379,7 +330,7 @@ std::optional<std::uint8_t> StreamTerminal::ReadKey() {
 }
 
 EndRequest StreamTerminal::PendingEnd() {
-  EndRequest request = PendingSignal();
+  EndRequest request = PendingSignalEnd();
   if (request.kind == EndRequest::Kind::kNone && input_ended_) {
     request = {EndRequest::Kind::kBreak, 0};
   }

@@ -8,38 +8,17 @@
 #include <termios.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <vector>
+#include <string>
 
 #include "console/frame_renderer.h"
 #include "console/key_decoder.h"
+#include "console/signals.h"
 #include "console/terminal.h"
 
 namespace solvarra::console {
-
-// Installs signal handlers and puts the previous ones back, in reverse order;
-// Restore is safe to call twice.
-class SignalHandlers {
- public:
-  SignalHandlers() = default;
-  SignalHandlers(const SignalHandlers&) = delete;
-  SignalHandlers& operator=(const SignalHandlers&) = delete;
-  ~SignalHandlers() { Restore(); }
-
-  // Handles `signal_number` with `handler`; `flags` are sigaction's.
-  void Install(int signal_number, void (*handler)(int), int flags);
-  void Restore();
-
- private:
-  struct Saved {
-    int signal_number;
-    struct sigaction previous;
-  };
-  std::vector<Saved> saved_;
-};
 
 class TtyTerminal final : public Terminal {
  public:
@@ -55,8 +34,13 @@ class TtyTerminal final : public Terminal {
 
   std::optional<std::uint8_t> ReadKey() override;
   void Present(const Screen& screen, bool urgent) override;
+  // Also acts on job control first: a stop request gives the terminal back
+  // and stops the process; after a continue, raw mode is taken back and the
+  // whole screen is repainted.
   EndRequest PendingEnd() override;
   void DiscardPendingKeys() override;
+  // Shows the final screen, then puts the cursor below it and gives the
+  // terminal back.
   void Finish(const Screen& screen) override;
 
  private:
@@ -64,7 +48,10 @@ class TtyTerminal final : public Terminal {
 
   void EnterRawMode();
   void Restore() noexcept;
-  void InstallSignalHandlers();
+  // Gives the terminal back as it was found and stops until SIGCONT.
+  void StopProcess();
+  // Raw mode again after a stop, and a full repaint at the next frame.
+  void Resume();
   // Reads what the terminal has and feeds it to the decoder.
   void ReadAvailableBytes();
   // Waits, showing a notice, while the terminal is smaller than the screen.
@@ -72,8 +59,12 @@ class TtyTerminal final : public Terminal {
   bool WaitUntilScreenFits();
   void ShowSizeNotice(int columns, int rows);
   // Takes note of a resize: the terminal's contents are unknown after it.
-  bool TakeResize();
-  void RepaintAfterResize();
+  bool TakeResizeNotice();
+  // Draws the last frame anew when a resize or a continue asked for it and a
+  // frame is due; otherwise gives the milliseconds until it is due (-1 when
+  // nothing waits to be drawn).
+  int RepaintWhenDue();
+  bool FrameDue(std::chrono::steady_clock::time_point now) const;
   void Send(const std::string& bytes);
 
   int fd_;
@@ -84,6 +75,7 @@ class TtyTerminal final : public Terminal {
   std::chrono::steady_clock::time_point last_frame_{};
   bool screen_fits_ = false;  // the terminal was last found large enough
   bool notice_shown_ = false;
+  bool repaint_due_ = false;  // the terminal lost the frame it showed
   bool restored_ = false;
 };
 

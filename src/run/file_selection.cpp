@@ -27,7 +27,7 @@ constexpr ReadFilePrompt kQthPrompt{"Enter QTH file name (default QTHC.DAT): ", 
 
 // Writes the prompt in cyan and reads the typed name in yellow; a file with a
 // default takes it for an empty answer and turns back to cyan.
-void AskForName(RunState& state, const ReadFilePrompt& prompt, text::ShortString& name) {
+void AskForName(RunState& state, const ReadFilePrompt& prompt, std::string& name) {
   console::Console& console = state.console;
   console.SetTextColour(kCyan);
   console.Write(prompt.prompt);
@@ -39,21 +39,29 @@ void AskForName(RunState& state, const ReadFilePrompt& prompt, text::ShortString
 }
 
 // Opens a file to be read; the input file's empty name is standard input.
-std::unique_ptr<text::TextReader> OpenForReading(const text::ShortString& name, bool is_input) {
-  if (is_input && name.empty()) return text::TextReader::StandardInput();
+// Standard input that is the terminal holds keys, not element sets: reading
+// it as the input would wait for ever, unseen.
+std::unique_ptr<text::TextReader> OpenForReading(RunState& state, const std::string& name,
+                                                 bool is_input) {
+  console::Console& console = state.console;
+  text::InterruptCheck check = [&console] { console.CheckForEnd(); };
+  if (is_input && name.empty()) {
+    if (state.standard_input_is_terminal) return nullptr;
+    return text::TextReader::StandardInput(std::move(check));
+  }
   int error = 0;
-  return text::TextReader::Open(name.str(), error);
+  return text::TextReader::Open(name, error, std::move(check));
 }
 
 std::unique_ptr<text::TextReader> OpenAskingAgain(RunState& state, const ReadFilePrompt& prompt,
-                                                  text::ShortString& name) {
+                                                  std::string& name) {
   bool is_input = prompt.default_name.empty();
-  std::unique_ptr<text::TextReader> file = OpenForReading(name, is_input);
+  std::unique_ptr<text::TextReader> file = OpenForReading(state, name, is_input);
   while (!file) {
     state.console.SetTextColour(kRed);
-    state.console.WriteLine(std::string(prompt.not_found_label) + '"' + name.str() + "\" not found");
+    state.console.WriteLine(std::string(prompt.not_found_label) + '"' + name + "\" not found");
     AskForName(state, prompt, name);
-    file = OpenForReading(name, is_input);
+    file = OpenForReading(state, name, is_input);
   }
   return file;
 }
@@ -72,7 +80,8 @@ void SelectOutputFile(RunState& state) {
     state.output_file_name = console::ReadConsoleLine(console, state.line_recall);
     if (state.output_file_name.empty()) state.output_file_name = kDefaultOutputFileName;
   }
-  state.output_file.Create(state.output_file_name.str(), state.output_write_call);
+  state.output_file.Create(state.output_file_name, state.output_write_call,
+                           [&console] { console.CheckForEnd(); });
 }
 
 void SelectOldFile(RunState& state) {
@@ -91,24 +100,20 @@ void ShowHeader(RunState& state) {
   console::ShowTitle(console);
   console.MoveCursor(20, 2);
   console.SetTextColour(kCyan);
-  console.WriteLine("Input file = " + state.input_file_name.str());
+  console.WriteLine("Input file = " + state.input_file_name);
   console.MoveCursor(20, 3);
-  console.WriteLine("Output file = " + state.output_file_name.str());
+  console.WriteLine("Output file = " + state.output_file_name);
   console.MoveCursor(20, 4);
-  console.WriteLine("Old Keplerian file = " + state.old_file_name.str());
+  console.WriteLine("Old Keplerian file = " + state.old_file_name);
   console::ShowFreeSlots(console, state.areas, state.free_slots);
 }
 
 }  // namespace
 
 void CaptureCommandLine(RunState& state) {
-  state.input_file_name.Clear();
-  state.output_file_name.Clear();
-  state.old_file_name.Clear();
-  text::ShortString* names[] = {&state.input_file_name, &state.output_file_name,
-                                &state.old_file_name};
-  for (std::size_t i = 0; i < state.arguments.size() && i < std::size(names); ++i) {
-    names[i]->Assign(state.arguments[i]);
+  std::string* names[] = {&state.input_file_name, &state.output_file_name, &state.old_file_name};
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    *names[i] = i < state.arguments.size() ? state.arguments[i] : std::string();
   }
 }
 

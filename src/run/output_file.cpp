@@ -1,14 +1,17 @@
 #include "run/output_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
+#include "console/signals.h"
 #include "run/run_end.h"
 
 namespace solvarra::run {
@@ -16,6 +19,7 @@ namespace solvarra::run {
 namespace {
 
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr int kTemporaryNameAttempts = 100;
 
 // The file a name leads to: symbolic links are followed so that the link
 // stays a link and its target is replaced. A dangling link is kept as named.
@@ -39,6 +43,16 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// `.NAME.XXXXXX` beside the target, with six random characters.
+std::string TemporaryName(const std::string& target) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937 random{std::random_device{}()};
+  std::string name = DirectoryOf(target) + "/." + BaseNameOf(target) + ".";
+  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
+}
+
 // Whether this process may write the existing file. Root may write any file,
 // so for root a file with no write bit at all counts as read-only: the user
 // made it so, and replacing it through the directory would defeat that.
@@ -53,54 +67,95 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// The new file gets the permissions and owner of the file it replaces, or
+// the ones a newly created file would have.
+void TakeOverAttributes(int fd, const struct stat* existing) {
+  ::fchmod(fd, existing ? (existing->st_mode & 07777) : (0666 & ~CurrentUmask()));
+  if (existing) {
+    [[maybe_unused]] int ignored = ::fchown(fd, existing->st_uid, existing->st_gid);
+  }
+}
+
+// Errors of an unnamed-file open that mean the file system has no such files.
+bool LacksUnnamedFiles(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Errors that mean the directory takes no new entry.
+bool RefusesNewFiles(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// Makes the directory entry of a rename durable. A file system that cannot
+// sync a directory has nothing more to do.
+void SyncDirectory(const std::string& directory) {
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() { Discard(); }
 
-void OutputFile::Create(const std::string& name, text::WriteCall write_call) {
+void OutputFile::Create(const std::string& name, text::WriteCall write_call,
+                        text::InterruptCheck check) {
   Discard();
   name_ = name;
   write_call_ = std::move(write_call);
+  check_ = std::move(check);
   target_ = ResolveTarget(name);
   struct stat info;
   bool exists = ::stat(target_.c_str(), &info) == 0;
-  if (exists && !S_ISREG(info.st_mode)) return OpenDirect(O_WRONLY | O_CREAT | O_TRUNC);
+  if (exists && !S_ISREG(info.st_mode)) return OpenExisting(Mode::kDirect);
   if (exists) {
     if (int error = WritableError(target_, info.st_mode)) throw RunEnd::IoError(error, "create " + name_);
   }
-  CreateTemporary(target_, exists ? static_cast<int>(info.st_mode & 07777) : -1, exists);
+  CreateInDirectory(exists, info);
 }
 
-void OutputFile::CreateTemporary(const std::string& target, int existing_mode, bool exists) {
-  std::string pattern = DirectoryOf(target) + "/." + BaseNameOf(target) + ".XXXXXX";
+void OutputFile::CreateInDirectory(bool exists, const struct stat& existing) {
+  int fd = ::open(DirectoryOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    TakeOverAttributes(fd, exists ? &existing : nullptr);
+    return TakeDescriptor(fd, Mode::kUnnamed);
+  }
+  int error = errno;
+  if (LacksUnnamedFiles(error)) return CreateNamedTemporary(exists ? &existing : nullptr);
+  if (exists && RefusesNewFiles(error)) return OpenExisting(Mode::kInPlace);
+  throw RunEnd::IoError(error, "create " + name_);
+}
+
+void OutputFile::CreateNamedTemporary(const struct stat* existing) {
+  std::string pattern = DirectoryOf(target_) + "/." + BaseNameOf(target_) + ".XXXXXX";
   std::vector<char> path(pattern.begin(), pattern.end());
   path.push_back('\0');
   int fd = ::mkostemp(path.data(), O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
-    // A writable file in a directory that takes no new file is written in place.
-    if (exists && (error == EACCES || error == EPERM || error == EROFS)) {
-      return OpenDirect(O_WRONLY | O_TRUNC);
-    }
+    if (existing && RefusesNewFiles(error)) return OpenExisting(Mode::kInPlace);
     throw RunEnd::IoError(error, "create " + name_);
   }
   temporary_path_ = path.data();
-  mode_t mode = existing_mode >= 0 ? static_cast<mode_t>(existing_mode) : (0666 & ~CurrentUmask());
-  ::fchmod(fd, mode);
-  if (exists) {
-    struct stat info;
-    if (::stat(target.c_str(), &info) == 0) {
-      [[maybe_unused]] int ignored = ::fchown(fd, info.st_uid, info.st_gid);
-    }
-  }
-  writer_ = std::make_unique<text::TextWriter>(fd, name_, write_call_);
+  console::RescueRemovesFile(temporary_path_.c_str());
+  TakeOverAttributes(fd, existing);
+  TakeDescriptor(fd, Mode::kNamedTemporary);
 }
 
-void OutputFile::OpenDirect(int flags) {
-  int fd = ::open(name_.c_str(), flags | O_CLOEXEC, 0666);
+void OutputFile::OpenExisting(Mode mode) {
+  // No O_TRUNC: what stands there stays until the commit. The open of a FIFO
+  // waits for its reader; a signal ends that wait.
+  int fd;
+  while ((fd = ::open(name_.c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+    if (check_) check_();
+  }
   if (fd < 0) throw RunEnd::IoError(errno, "create " + name_);
-  temporary_path_.clear();
-  writer_ = std::make_unique<text::TextWriter>(fd, name_, write_call_);
+  TakeDescriptor(fd, mode);
+}
+
+void OutputFile::TakeDescriptor(int fd, Mode mode) {
+  fd_ = fd;
+  mode_ = mode;
+  writer_ = std::make_unique<text::TextWriter>(fd, name_, write_call_, check_);
 }
 
 void OutputFile::WriteLine(std::string_view text) {
@@ -110,23 +165,72 @@ void OutputFile::WriteLine(std::string_view text) {
 
 void OutputFile::Commit() {
   if (!writer_) return;
-  // The lines must be on the disk before the name points at them.
-  if (!temporary_path_.empty()) writer_->Sync();
-  writer_->Close();
+  switch (mode_) {
+    case Mode::kUnnamed:
+    case Mode::kNamedTemporary:
+      // The lines must be on the disk before a name points at them.
+      writer_->Sync();
+      if (mode_ == Mode::kUnnamed) LinkToTemporaryName();
+      writer_->Close();
+      ReplaceTarget();
+      break;
+    case Mode::kInPlace: WriteOverInPlace(); break;
+    case Mode::kDirect: writer_->Close(); break;
+  }
   writer_.reset();
-  if (temporary_path_.empty()) return;
+  fd_ = -1;
+}
+
+void OutputFile::LinkToTemporaryName() {
+  std::string proc_path = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    std::string name = TemporaryName(target_);
+    // AT_EMPTY_PATH needs a privilege on older kernels; the descriptor's
+    // entry in /proc links the same file without it.
+    int linked = ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    if (linked != 0 && errno != EEXIST) {
+      linked = ::linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    }
+    if (linked == 0) {
+      temporary_path_ = name;
+      console::RescueRemovesFile(temporary_path_.c_str());
+      return;
+    }
+    if (errno != EEXIST) throw RunEnd::IoError(errno, "link " + name_);
+  }
+  throw RunEnd::IoError(EEXIST, "link " + name_);
+}
+
+void OutputFile::ReplaceTarget() {
   if (::rename(temporary_path_.c_str(), target_.c_str()) != 0) {
-    int error = errno;
-    Discard();
-    throw RunEnd::IoError(error, "rename " + name_);
+    throw RunEnd::IoError(errno, "rename " + name_);
   }
   temporary_path_.clear();
+  console::RescueForgetsFile();
+  SyncDirectory(DirectoryOf(target_));
+}
+
+void OutputFile::WriteOverInPlace() {
+  LockForWriting();
+  if (::ftruncate(fd_, 0) != 0) throw RunEnd::IoError(errno, "write " + name_);
+  writer_->Sync();
+  writer_->Close();  // and with the descriptor the lock goes
+}
+
+void OutputFile::LockForWriting() {
+  // Another run writing the same file holds the lock until its file is whole.
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) return;  // a file system without locks: write unlocked
+    if (check_) check_();
+  }
 }
 
 void OutputFile::Discard() noexcept {
   writer_.reset();
+  fd_ = -1;
   if (!temporary_path_.empty()) ::unlink(temporary_path_.c_str());
   temporary_path_.clear();
+  console::RescueForgetsFile();
 }
 
 }  // namespace solvarra::run

@@ -86,29 +86,21 @@ void RunSteps(RunState& state) {
     readers::ConvertAmsatElements(state);
   }
   if (state.update_mode) keplerian::CarryForwardSlots(state);
-  ShowClosingMessage(state);
   WriteFillerRecords(state);
+  // The closing message tells of a new file that is in place, so it comes
+  // only once the file is.
+  state.output_file.Commit();
+  ShowClosingMessage(state);
 }
 
-// Puts the new file in place when the run has something to keep: always at
-// the normal end, and at a data failure once any line was written. Every
-// other end leaves what stood under the output name untouched.
+// Only a run that went through to its end has put a new file in place; every
+// other end, a failure found in the data too, drops what it wrote and leaves
+// what stood under the output name untouched.
 RunEnd CloseRunFiles(RunState& state, RunEnd end) {
   state.input_file.reset();
   state.old_file.reset();
   state.qth_file.reset();
-  bool keep = end.kind == EndKind::kNormal ||
-              (end.kind == EndKind::kDataFailure && state.output_file.LineCount() > 0);
-  try {
-    if (keep) {
-      state.output_file.Commit();
-    } else {
-      state.output_file.Discard();
-    }
-  } catch (const RunEnd& failure) {
-    state.output_file.Discard();
-    return failure;
-  }
+  state.output_file.Discard();
   return end;
 }
 

@@ -7,10 +7,14 @@
 
 namespace solvarra::run {
 
+// The exit status of a failure found in the data: EX_DATAERR of sysexits.h,
+// so that a script can tell it from success.
+inline constexpr int kDataErrorStatus = 65;
+
 enum class EndKind {
   kNormal,       // the run went through to its closing message
   kQuit,         // the user answered Q at the mode question
-  kDataFailure,  // a reader or the QTH year found bad data and said so on screen
+  kDataFailure,  // a reader or the QTH year found bad data and said so on screen: 65
   kIoError,      // the operating system refused a file or console operation
   kBreak,        // Ctrl-C: "^C" was written, status 255
   kSignal,       // SIGTERM or SIGHUP: status 128 + signal
@@ -36,6 +40,7 @@ struct RunEnd {
       case EndKind::kIoError: return code;
       case EndKind::kBreak: return 255;
       case EndKind::kSignal: return 128 + code;
+      case EndKind::kDataFailure: return kDataErrorStatus;
       default: return 0;
     }
   }

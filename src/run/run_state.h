@@ -30,16 +30,18 @@ struct RunState {
   console::Areas areas;
   console::LineRecall line_recall;
   std::vector<std::string> arguments;  // the command line's words, program name excluded
+  bool standard_input_is_terminal = false;  // then an empty input name is refused
 
   std::int16_t free_slots = kSlotCount;
   std::int16_t updated_row = 1;
   bool update_mode = false;
   char answer_key = 0;
 
-  text::ShortString input_file_name;
-  text::ShortString output_file_name;
-  text::ShortString old_file_name;
-  text::ShortString qth_file_name;
+  // As given or typed, never cut.
+  std::string input_file_name;
+  std::string output_file_name;
+  std::string old_file_name;
+  std::string qth_file_name;
 
   std::unique_ptr<text::TextReader> input_file;
   std::unique_ptr<text::TextReader> old_file;

@@ -1,6 +1,7 @@
 #include "text/text_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +19,8 @@ namespace {
 // Small enough to stay in the processor's cache while its lines are cut out;
 // larger chunks save only a few system calls per megabyte.
 constexpr std::size_t kReadChunk = 16 * 1024;
-constexpr std::size_t kWriteChunk = 64 * 1024;
+// Room for a whole Keplerian file, 255 lines of at most 80 characters.
+constexpr std::size_t kWriteReserve = 255 * 82;
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 
@@ -36,28 +38,39 @@ std::size_t FindLineStop(const char* bytes, std::size_t count) {
 
 // ---- TextReader ------------------------------------------------------------
 
-TextReader::TextReader(int fd, bool owns_fd, std::string name)
-    : fd_(fd), owns_fd_(owns_fd), name_(std::move(name)) {}
+TextReader::TextReader(int fd, bool owns_fd, std::string name, InterruptCheck check)
+    : fd_(fd), owns_fd_(owns_fd), name_(std::move(name)), check_(std::move(check)) {}
 
 TextReader::~TextReader() {
   if (owns_fd_ && fd_ >= 0) ::close(fd_);
 }
 
-std::unique_ptr<TextReader> TextReader::Open(const std::string& name, int& error_number) {
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+std::unique_ptr<TextReader> TextReader::Open(const std::string& name, int& error_number,
+                                             InterruptCheck check) {
+  int fd;
+  while ((fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+    if (check) check();
+  }
   if (fd < 0) {
     error_number = errno;
     return nullptr;
   }
-  return std::unique_ptr<TextReader>(new TextReader(fd, true, name));
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    error_number = EISDIR;
+    return nullptr;
+  }
+  return std::unique_ptr<TextReader>(new TextReader(fd, true, name, std::move(check)));
 }
 
-std::unique_ptr<TextReader> TextReader::StandardInput() {
-  return std::unique_ptr<TextReader>(new TextReader(STDIN_FILENO, false, "standard input"));
+std::unique_ptr<TextReader> TextReader::StandardInput(InterruptCheck check) {
+  return std::unique_ptr<TextReader>(
+      new TextReader(STDIN_FILENO, false, "standard input", std::move(check)));
 }
 
 std::unique_ptr<TextReader> TextReader::FromBytes(std::string bytes) {
-  auto reader = std::unique_ptr<TextReader>(new TextReader(-1, false, "memory"));
+  auto reader = std::unique_ptr<TextReader>(new TextReader(-1, false, "memory", {}));
   reader->buffer_ = std::make_unique_for_overwrite<char[]>(bytes.size());
   bytes.copy(reader->buffer_.get(), bytes.size());
   reader->capacity_ = reader->end_ = bytes.size();
@@ -83,10 +96,15 @@ bool TextReader::Refill() {
     capacity_ = kReadChunk;
   }
   ssize_t got;
-  do {
+  for (;;) {
     got = ::read(fd_, buffer_.get(), capacity_);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) throw run::RunEnd::IoError(errno, "read " + name_);
+    int error = got < 0 ? errno : 0;
+    // Also after a read that returned bytes: a file that never runs dry
+    // (/dev/zero) must not keep a signal from being seen.
+    if (check_) check_();
+    if (got >= 0) break;
+    if (error != EINTR) throw run::RunEnd::IoError(error, "read " + name_);
+  }
   position_ = 0;
   end_ = static_cast<std::size_t>(got);
   if (got == 0) at_end_of_bytes_ = true;
@@ -159,11 +177,11 @@ void TextReader::SkipRestOfLine() {
 
 // ---- TextWriter ------------------------------------------------------------
 
-TextWriter::TextWriter(int fd, std::string name, WriteCall write_call)
-    : fd_(fd), name_(std::move(name)), write_call_(std::move(write_call)) {
+TextWriter::TextWriter(int fd, std::string name, WriteCall write_call, InterruptCheck check)
+    : fd_(fd), name_(std::move(name)), write_call_(std::move(write_call)), check_(std::move(check)) {
   if (!write_call_)
     write_call_ = [](int f, const void* b, std::size_t n) { return ::write(f, b, n); };
-  buffer_.reserve(kWriteChunk + 128);
+  buffer_.reserve(kWriteReserve);
 }
 
 TextWriter::~TextWriter() {
@@ -176,14 +194,16 @@ void TextWriter::WriteLine(std::string_view text) {
   buffer_.push_back(kCarriageReturn);
   buffer_.push_back(kLineFeed);
   ++lines_;
-  if (buffer_.size() >= kWriteChunk) Flush();
 }
 
 void TextWriter::Flush() {
   std::size_t done = 0;
   while (done < buffer_.size()) {
     ssize_t stored = write_call_(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (stored < 0 && errno == EINTR) continue;
+    if (stored < 0 && errno == EINTR) {
+      if (check_) check_();
+      continue;
+    }
     if (stored < 0) {
       int error = errno == ENOSPC ? run::kDiskFullError : errno;
       throw run::RunEnd::IoError(error, "write " + name_);

@@ -25,13 +25,20 @@ namespace solvarra::text {
 
 inline constexpr char kCtrlZ = 26;
 
+// Called each time a read or write system call returns, also when a signal
+// cut it short; it throws to end the run when the user or a signal asked for
+// that, so that no wait on a slow file holds the end back.
+using InterruptCheck = std::function<void()>;
+
 class TextReader {
  public:
   // Opens the named file for reading; on failure returns null and sets
-  // `error_number` to the operating system's error.
-  static std::unique_ptr<TextReader> Open(const std::string& name, int& error_number);
+  // `error_number` to the operating system's error. A directory does not
+  // open (EISDIR). The open of a FIFO waits for its writer.
+  static std::unique_ptr<TextReader> Open(const std::string& name, int& error_number,
+                                          InterruptCheck check = {});
   // Reads the process's standard input (never closed by the reader).
-  static std::unique_ptr<TextReader> StandardInput();
+  static std::unique_ptr<TextReader> StandardInput(InterruptCheck check = {});
   // Reads from bytes held in memory, for tests and fuzzing.
   static std::unique_ptr<TextReader> FromBytes(std::string bytes);
 
@@ -50,7 +57,7 @@ class TextReader {
   const std::string& name() const { return name_; }
 
  private:
-  TextReader(int fd, bool owns_fd, std::string name);
+  TextReader(int fd, bool owns_fd, std::string name, InterruptCheck check);
   // The next byte without consuming it, or -1 at the end of the bytes.
   int Peek();
   // Reads the next chunk once every buffered byte is taken; false when the
@@ -65,6 +72,7 @@ class TextReader {
   int fd_;
   bool owns_fd_;
   std::string name_;
+  InterruptCheck check_;
   // Bytes [position_, end_) of buffer_ are read but not yet taken. The
   // buffer is made on the first read and never zero-filled, so the memory it
   // occupies is what the file's bytes fill, at most one chunk.
@@ -86,13 +94,15 @@ using WriteCall = std::function<ssize_t(int fd, const void* bytes, std::size_t c
 class TextWriter {
  public:
   // Writes to an open descriptor that the writer then owns; `name` names the
-  // file in error reports.
-  TextWriter(int fd, std::string name, WriteCall write_call = {});
+  // file in error reports. `check` is called when a signal cuts a write short.
+  TextWriter(int fd, std::string name, WriteCall write_call = {}, InterruptCheck check = {});
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  // Writes the text and CR LF (buffered).
+  // Writes the text and CR LF. The lines are held until Flush, Sync or Close:
+  // the files written are small, and nothing of them reaches the file before
+  // the writer's owner decides to keep them.
   void WriteLine(std::string_view text);
   // Stores every buffered byte.
   void Flush();
@@ -109,6 +119,7 @@ class TextWriter {
   int fd_;
   std::string name_;
   WriteCall write_call_;
+  InterruptCheck check_;
   std::string buffer_;
   std::size_t lines_ = 0;
 };

@@ -15,7 +15,7 @@ class LineInputTest : public ::testing::Test {
  protected:
   std::string Read(std::string_view keys) {
     terminal_.PushKeys(keys);
-    return ReadConsoleLine(console_, recall_).str();
+    return ReadConsoleLine(console_, recall_);
   }
   ScriptedTerminal terminal_;
   Console console_{terminal_};
@@ -41,10 +41,10 @@ TEST_F(LineInputTest, EditingKeys) {
   }
 }
 
-TEST_F(LineInputTest, KeepsTheFirst80CharactersAndIgnoresThe127th) {
-  EXPECT_EQ(Read(std::string(90, 'x') + "\r"), std::string(80, 'x'));
+TEST_F(LineInputTest, KeepsTheWholeLineAndIgnoresThe127th) {
+  EXPECT_EQ(Read(std::string(90, 'x') + "\r"), std::string(90, 'x'));
   std::string typed = std::string(126, 'a') + "b\r";
-  EXPECT_EQ(Read(typed), std::string(80, 'a'));
+  EXPECT_EQ(Read(typed), std::string(126, 'a'));
   EXPECT_EQ(recall_.extent, 126u);
 }
 

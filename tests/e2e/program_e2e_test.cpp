@@ -52,7 +52,7 @@ TEST_F(ProgramTest, TheExampleUpdateRefreshesTheFileAndEndsWithTheClosingMessage
   EXPECT_EQ(screen[7].substr(0, 4), "AO-7");
   EXPECT_EQ(screen[7].substr(64), "AO-7");  // the first refreshed name
   EXPECT_EQ(screen[21].substr(9), kClosingMessage);
-  EXPECT_EQ(tmux.Cursor(), std::make_pair(10, 23));
+  EXPECT_EQ(tmux.Cursor(), std::make_pair(1, 26));  // below the screen, for the shell
   EXPECT_NE(tmux.RowWithColours(1).find("\x1b[96m"), std::string::npos);  // light cyan title
 
   std::vector<std::string> lines = SplitCrLf(ReadFile("KEPC.NEW"));

@@ -34,7 +34,7 @@ TEST(ReadQthYearTest, LineFiveMustBeANumberAndNothingElse) {
       continue;
     }
     EXPECT_EQ(end.kind, run::EndKind::kDataFailure) << c.qth_file;
-    EXPECT_EQ(end.ExitStatus(), 0);
+    EXPECT_EQ(end.ExitStatus(), 65);
     std::string row22 = RowTrimmed(session.screen(), 22);
     EXPECT_EQ(row22.substr(9), "Error converting QTH year");
     EXPECT_EQ(testing::AttributeAt(session.screen(), 10, 22),

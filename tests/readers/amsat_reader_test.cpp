@@ -229,17 +229,19 @@ TEST(AmsatReaderEpochTest, TheEpochFieldIsColumns18To31) {
       block[2] = c.line;
     }
     testing::WriteFile("elements.txt", CrLf(block));
+    testing::WriteFile("KEPC.NEW", "EARLIER");
     run::RunEnd end = session.RunWithFiles("ua");
-    EXPECT_EQ(end.ExitStatus(), 0) << c.line;
     Lines output = SplitCrLf(testing::ReadFile("KEPC.NEW"));
     if (c.written != nullptr) {
       EXPECT_EQ(end.kind, run::EndKind::kNormal) << c.line;
+      EXPECT_EQ(end.ExitStatus(), 0) << c.line;
       EXPECT_EQ(output.size(), 15u * 17u) << c.line;
       EXPECT_EQ(output.size() > 2 ? output[2] : "", c.written) << c.line;
       continue;
     }
     EXPECT_EQ(end.kind, run::EndKind::kDataFailure) << c.line;
-    EXPECT_EQ(output, Lines({"SAT3", "10003"})) << c.line;
+    EXPECT_EQ(end.ExitStatus(), 65) << c.line;
+    EXPECT_EQ(testing::ReadFile("KEPC.NEW"), "EARLIER") << c.line;
     EXPECT_EQ(PromptPanelRow(session.screen(), 2), "Error in epoch date") << c.line;
     EXPECT_EQ(AttributeAt(session.screen(), 25, 9), Attr(kYellow, kBlue)) << c.line;
   }
@@ -252,38 +254,36 @@ TEST(AmsatReaderEpochTest, AnEpochBeforeTheQthYearEndsTheRunWithItsMessage) {
   testing::WriteFile("elements.txt", CrLf(AmsatBlock(set)));
   EXPECT_EQ(session.RunWithFiles("ua").kind, run::EndKind::kDataFailure);
   EXPECT_EQ(PromptPanelRow(session.screen(), 2), "ERROR - QTH year date is  20 and is");
-  EXPECT_EQ(SplitCrLf(testing::ReadFile("KEPC.NEW")), Lines({"SAT3", "10003"}));
+  EXPECT_FALSE(testing::FileExists("KEPC.NEW"));  // the record begun is not kept
 }
 
-// A value line without its label ends the run where it stands: the record's
-// lines before it are in the new file.
-TEST(AmsatReaderBlockTest, ABrokenBlockEndsTheRunAfterThePartOfTheRecordWritten) {
+// A value line without its label ends the run where it stands, and the
+// record begun is not kept: the earlier file stays.
+TEST(AmsatReaderBlockTest, ABrokenBlockEndsTheRunKeepingTheEarlierFile) {
   struct Case {
     const char* what;
     std::function<void(Lines&)> change;
-    std::size_t lines_written;
   };
   const Case cases[] = {
-      {"catalog label without its blank", [](Lines& b) { b[1] = "Catalog number:10003"; }, 1},
-      {"inclination label without its blank", [](Lines& b) { b[4] = "Inclination:90.1616"; }, 3},
-      {"node label in other letter case", [](Lines& b) { b[5] = "RA of Node: 30.5332"; }, 4},
-      {"no decay label", [](Lines& b) { b[10] = "Decay:  2.30e-06"; }, 9},
-      {"no epoch rev label", [](Lines& b) { b[11] = "Rev at epoch: 78849"; }, 13},
-      {"blank line after the epoch", [](Lines& b) { b.insert(b.begin() + 3, ""); }, 3},
-      {"blank line after the mean motion", [](Lines& b) { b.insert(b.begin() + 10, ""); }, 9},
-      {"input ends after the node", [](Lines& b) { b.resize(6); }, 5},
+      {"catalog label without its blank", [](Lines& b) { b[1] = "Catalog number:10003"; }},
+      {"inclination label without its blank", [](Lines& b) { b[4] = "Inclination:90.1616"; }},
+      {"node label in other letter case", [](Lines& b) { b[5] = "RA of Node: 30.5332"; }},
+      {"no decay label", [](Lines& b) { b[10] = "Decay:  2.30e-06"; }},
+      {"no epoch rev label", [](Lines& b) { b[11] = "Rev at epoch: 78849"; }},
+      {"blank line after the epoch", [](Lines& b) { b.insert(b.begin() + 3, ""); }},
+      {"blank line after the mean motion", [](Lines& b) { b.insert(b.begin() + 10, ""); }},
+      {"input ends after the node", [](Lines& b) { b.resize(6); }},
   };
   for (const Case& c : cases) {
     testing::Session session;
     Lines block = AmsatBlock({});
     c.change(block);
     testing::WriteFile("elements.txt", CrLf(block));
+    testing::WriteFile("KEPC.NEW", "EARLIER");
     run::RunEnd end = session.RunWithFiles("ua");
     EXPECT_EQ(end.kind, run::EndKind::kDataFailure) << c.what;
-    EXPECT_EQ(end.ExitStatus(), 0) << c.what;
-    Lines expected = Sat3Record();
-    expected.resize(c.lines_written);
-    EXPECT_EQ(SplitCrLf(testing::ReadFile("KEPC.NEW")), expected) << c.what;
+    EXPECT_EQ(end.ExitStatus(), 65) << c.what;
+    EXPECT_EQ(testing::ReadFile("KEPC.NEW"), "EARLIER") << c.what;
     EXPECT_EQ(PromptPanelRow(session.screen(), 2), "Error in input data, program aborted")
         << c.what;
     EXPECT_EQ(AttributeAt(session.screen(), 25, 9), Attr(kRed, kBlue)) << c.what;

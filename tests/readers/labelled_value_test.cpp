@@ -46,15 +46,16 @@ TEST(LabelledValueTest, ALineWithoutTheExactLabelHasNoValue) {
   }
 }
 
-TEST(LabelledValueTest, AMissingLabelEndsTheRunInRedKeepingTheLinesWritten) {
+TEST(LabelledValueTest, AMissingLabelEndsTheRunInRedKeepingTheEarlierFile) {
   testing::Session session;
   std::vector<std::string> block = testing::AmsatBlock({});
   block[4] = "Inclination:90.1616 deg";
   testing::WriteFile("elements.txt", testing::CrLf(block));
+  testing::WriteFile("KEPC.NEW", "EARLIER");
   run::RunEnd end = session.RunWithFiles("ua");
   EXPECT_EQ(end.kind, run::EndKind::kDataFailure);
-  EXPECT_EQ(end.ExitStatus(), 0);
-  EXPECT_EQ(testing::ReadFile("KEPC.NEW"), testing::CrLf({"SAT3", "10003", "  300.891071"}));
+  EXPECT_EQ(end.ExitStatus(), 65);
+  EXPECT_EQ(testing::ReadFile("KEPC.NEW"), "EARLIER");
   EXPECT_EQ(session.state().input_file, nullptr);
   EXPECT_FALSE(session.state().output_file.IsOpen());
   // In the PromptPanel, below the name that update mode listed.

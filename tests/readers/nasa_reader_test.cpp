@@ -172,56 +172,45 @@ struct FailureCase {
   const char* message;
   int colour;
   int message_row;  // in the PromptPanel, below the satellites listed
-  std::size_t lines_kept;
 };
 
-TEST_F(NasaReaderTest, InvalidDataAndBadEpochsHaltWithWhatWasWrittenSoFar) {
+TEST_F(NasaReaderTest, InvalidDataAndBadEpochsHaltKeepingTheEarlierFile) {
   std::vector<std::string> good = NasaSet("GOOD", "10001");
   std::vector<std::string> bad_line2 = NasaSet("BAD LINE 2", "10002");
   bad_line2[2][0] = '3';
   std::vector<std::string> cut_epoch = NasaSet("CUT EPOCH", "10003");
   cut_epoch[1].resize(24);  // ends right after "20300."
   const std::vector<FailureCase> cases = {
-      {"title line",
-       {"Current elements", good[0], good[1], good[2]},
-       "This isn't valid NASA data - halting",
-       kRed,
-       1,
-       0},
+      {"title line", {"Current elements", good[0], good[1], good[2]},
+       "This isn't valid NASA data - halting", kRed, 1},
       {"bad line 1", Join({good, {"NAME", "X 10002"}}), "This isn't valid NASA data - halting",
-       kRed, 2, 17},
-      {"bad line 2", Join({good, bad_line2}), "This isn't valid NASA data - halting", kRed, 3, 20},
+       kRed, 2},
+      {"bad line 2", Join({good, bad_line2}), "This isn't valid NASA data - halting", kRed, 3},
       {"set without line 2", Join({good, {bad_line2[0], bad_line2[1]}}),
-       "This isn't valid NASA data - halting", kRed, 3, 20},
-      {"name as last line", Join({good, {"LAST"}}), "This isn't valid NASA data - halting", kRed, 2,
-       17},
-      {"epoch ends after the point", Join({good, cut_epoch}), "Error in epoch date", kYellow, 3,
-       19},
+       "This isn't valid NASA data - halting", kRed, 3},
+      {"name as last line", Join({good, {"LAST"}}), "This isn't valid NASA data - halting", kRed,
+       2},
+      {"epoch ends after the point", Join({good, cut_epoch}), "Error in epoch date", kYellow, 3},
   };
   for (const FailureCase& failure : cases) {
     SCOPED_TRACE(failure.what);
     testing::WriteFile("KEPC.NEW", "EARLIER");
     run::RunEnd end = Run(failure.input, "UN");
     EXPECT_EQ(end.kind, run::EndKind::kDataFailure);
-    EXPECT_EQ(end.ExitStatus(), 0);
+    EXPECT_EQ(end.ExitStatus(), 65);
     EXPECT_EQ(PromptRow(failure.message_row), failure.message);
     EXPECT_EQ(Attribute(25, 7 + failure.message_row), Attr(failure.colour, kBlue));
-    if (failure.lines_kept == 0) {
-      EXPECT_EQ(testing::ReadFile("KEPC.NEW"),
-                "EARLIER");  // nothing written: the earlier file stays
-    } else {
-      std::vector<std::string> lines = Output();
-      ASSERT_EQ(lines.size(), failure.lines_kept);
-      EXPECT_EQ(Record(lines, 1), FreshRecord("SAT1", "10001"));
-    }
+    // Records were written before the bad line; none of them replaces the file.
+    EXPECT_EQ(testing::ReadFile("KEPC.NEW"), "EARLIER");
   }
 }
 
 TEST_F(NasaReaderTest, AnEpochBeforeTheQthYearEndsWithTheTwoLineMessage) {
+  testing::WriteFile("KEPC.NEW", "EARLIER");
   ASSERT_EQ(Run(NasaSet("OLD SET", "10001", "19300.90363487"), "UN").kind,
             run::EndKind::kDataFailure);
   EXPECT_EQ(PromptRow(2), "ERROR - QTH year date is  20 and is");
-  EXPECT_EQ(Output(), (std::vector<std::string>{"SAT1", "10001U"}));
+  EXPECT_EQ(testing::ReadFile("KEPC.NEW"), "EARLIER");
   EXPECT_EQ(session_.state().free_slots, 13);
 }
 

@@ -87,10 +87,10 @@ TEST_F(FileSelectionTest, RetryMessagesNameTheFileAsTyped) {
   EXPECT_EQ(Row(8), "Enter QTH file name (default QTHC.DAT): ^C");
 }
 
-TEST_F(FileSelectionTest, TypedNamesAreCutTo80Characters) {
+TEST_F(FileSelectionTest, TypedNamesAreUsedWhole) {
   std::string long_name = std::string(85, 'n');
   Run({"elements.txt"}, long_name + "\r\r\rq");
-  EXPECT_EQ(state().output_file_name, std::string(80, 'n'));
+  EXPECT_EQ(state().output_file_name, long_name);
 }
 
 TEST_F(FileSelectionTest, TheHeaderShowsTheNamesAsAppliedAndTheFreeSlots) {
@@ -105,11 +105,12 @@ TEST_F(FileSelectionTest, TheHeaderShowsTheNamesAsAppliedAndTheFreeSlots) {
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(Row(row).find("qthc"), std::string::npos);
 }
 
-TEST_F(FileSelectionTest, CommandLineWordsAreTakenAsGivenAndCutTo80Characters) {
+TEST_F(FileSelectionTest, CommandLineWordsAreTakenWhole) {
   testing::WriteFile(std::string(80, 'e'), "");
+  testing::WriteFile(std::string(90, 'e'), "");
   RunEnd end = Run({std::string(90, 'e')}, "\r\r\rq");
   EXPECT_EQ(end.kind, EndKind::kQuit);
-  EXPECT_EQ(state().input_file_name, std::string(80, 'e'));
+  EXPECT_EQ(state().input_file_name, std::string(90, 'e'));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class TmuxSession {
     std::string script = "cd " + Quoted(dir_) + " && before=$(stty -g) && " + command +
                          "; status=$?; [ \"$(stty -g)\" = \"$before\" ] && echo restored > tty; "
                          "echo $status > status.tmp; mv status.tmp status; exec sleep 600";
-    Tmux("-f " + Quoted(dir_ + "/.tmux.conf") + " new-session -d -x 80 -y 25 " + Quoted(script));
+    Tmux("-f " + Quoted(dir_ + "/.tmux.conf") + " new-session -d -x 80 -y 26 " + Quoted(script));
   }
   ~TmuxSession() { Tmux("kill-server"); }
 

@@ -1,0 +1,152 @@
+#include "console/signals.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace solvarra::console {
+
+namespace {
+
+// The flags the handlers set; the run looks at them when a wait returns.
+volatile std::sig_atomic_t g_break_requested = 0;
+volatile std::sig_atomic_t g_termination_signal = 0;
+volatile std::sig_atomic_t g_window_resized = 0;
+volatile std::sig_atomic_t g_stop_requested = 0;
+volatile std::sig_atomic_t g_continued = 0;
+
+// What the rescue needs, written before it is armed.
+struct TerminalRescue {
+  volatile std::sig_atomic_t armed = 0;
+  int fd = -1;
+  termios saved{};
+};
+struct FileRescue {
+  volatile std::sig_atomic_t armed = 0;
+  char path[PATH_MAX] = {};
+};
+TerminalRescue g_terminal_rescue;
+FileRescue g_file_rescue;
+
+void OnBreak(int) { g_break_requested = 1; }
+void OnTermination(int signal_number) { g_termination_signal = signal_number; }
+void OnResize(int) { g_window_resized = 1; }
+void OnStop(int) { g_stop_requested = 1; }
+void OnContinue(int) { g_continued = 1; }
+
+// Only async-signal-safe calls. The signal, raised again with its default
+// action, is delivered when the handler returns (a crash signal by the
+// faulting instruction run again), so the process ends as that signal ends
+// it and the shell reports it as usual.
+void OnFatalSignal(int signal_number) {
+  if (g_file_rescue.armed) ::unlink(g_file_rescue.path);
+  if (g_terminal_rescue.armed) {
+    [[maybe_unused]] ssize_t ignored =
+        ::write(g_terminal_rescue.fd, kLeaveScreen, sizeof kLeaveScreen - 1);
+    ::tcsetattr(g_terminal_rescue.fd, TCSANOW, &g_terminal_rescue.saved);
+  }
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+// Signals whose default action ends the process and that the run does not
+// act on itself. Crash signals are handled once: a fault inside the handler
+// then ends the process at once.
+constexpr int kRescuedSignals[] = {SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ,
+                                   SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGPOLL, SIGPWR,
+                                   SIGSTKFLT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+// The second net: a run that leaves through exit() without restoring the
+// terminal still gets it back.
+void RescueAtExit() {
+  if (!g_terminal_rescue.armed) return;
+  g_terminal_rescue.armed = 0;
+  [[maybe_unused]] ssize_t ignored =
+      ::write(g_terminal_rescue.fd, kLeaveScreen, sizeof kLeaveScreen - 1);
+  ::tcsetattr(g_terminal_rescue.fd, TCSAFLUSH, &g_terminal_rescue.saved);
+}
+
+bool TakeFlag(volatile std::sig_atomic_t& flag) {
+  if (!flag) return false;
+  flag = 0;
+  return true;
+}
+
+}  // namespace
+
+void SignalHandlers::Install(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  Saved saved{signal_number, {}};
+  if (sigaction(signal_number, &action, &saved.previous) == 0) saved_.push_back(saved);
+}
+
+void SignalHandlers::Restore() {
+  for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+    sigaction(it->signal_number, &it->previous, nullptr);
+  }
+  saved_.clear();
+}
+
+void InstallRunSignalHandlers(SignalHandlers& handlers, bool job_control) {
+  g_break_requested = 0;
+  g_termination_signal = 0;
+  g_window_resized = 0;
+  g_stop_requested = 0;
+  g_continued = 0;
+  handlers.Install(SIGINT, OnBreak, 0);
+  handlers.Install(SIGTERM, OnTermination, 0);
+  handlers.Install(SIGHUP, OnTermination, 0);
+  handlers.Install(SIGPIPE, SIG_IGN, 0);
+  for (int signal_number : kRescuedSignals) handlers.Install(signal_number, OnFatalSignal, 0);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    handlers.Install(signal_number, OnFatalSignal, 0);
+  }
+  for (int signal_number : kCrashSignals) {
+    handlers.Install(signal_number, OnFatalSignal, SA_RESETHAND);
+  }
+  if (!job_control) return;
+  handlers.Install(SIGTSTP, OnStop, 0);
+  handlers.Install(SIGCONT, OnContinue, 0);
+  handlers.Install(SIGWINCH, OnResize, 0);
+}
+
+EndRequest PendingSignalEnd() {
+  // A termination signal outranks a break: it also decides the exit status.
+  if (int signal_number = g_termination_signal) return {EndRequest::Kind::kSignal, signal_number};
+  if (g_break_requested) return {EndRequest::Kind::kBreak, 0};
+  return {};
+}
+
+bool TakeStopRequest() { return TakeFlag(g_stop_requested); }
+bool TakeContinued() { return TakeFlag(g_continued); }
+bool TakeResize() { return TakeFlag(g_window_resized); }
+bool ResizePending() { return g_window_resized != 0; }
+
+void ArmTerminalRescue(int fd, const termios& saved) {
+  static const bool registered = std::atexit(RescueAtExit) == 0;
+  (void)registered;
+  g_terminal_rescue.armed = 0;
+  g_terminal_rescue.fd = fd;
+  g_terminal_rescue.saved = saved;
+  g_terminal_rescue.armed = 1;
+}
+
+void DisarmTerminalRescue() { g_terminal_rescue.armed = 0; }
+
+void RescueRemovesFile(const char* path) {
+  g_file_rescue.armed = 0;
+  std::size_t length = std::strlen(path);
+  if (length >= sizeof g_file_rescue.path) return;  // no such path can be made
+  std::memcpy(g_file_rescue.path, path, length + 1);
+  g_file_rescue.armed = 1;
+}
+
+void RescueForgetsFile() { g_file_rescue.armed = 0; }
+
+}  // namespace solvarra::console

@@ -1,0 +1,76 @@
+// The process's signals during a run. Handlers only set flags that the run
+// looks at when a wait or a system call returns, with one exception: a signal
+// that would end the process (SIGQUIT, SIGUSR1, a crash ...) gives the
+// terminal back and removes the temporary output file right in its handler,
+// with async-signal-safe calls only, and then ends the process by that
+// signal's own default action.
+//
+// No handler is installed with SA_RESTART, so a signal cuts short whatever
+// read, write, open or poll the run waits in, and the run sees it at once.
+#pragma once
+
+#include <termios.h>
+
+#include <csignal>
+#include <vector>
+
+#include "console/terminal.h"
+
+namespace solvarra::console {
+
+// Installs signal handlers and puts the previous ones back, in reverse order;
+// Restore is safe to call twice.
+class SignalHandlers {
+ public:
+  SignalHandlers() = default;
+  SignalHandlers(const SignalHandlers&) = delete;
+  SignalHandlers& operator=(const SignalHandlers&) = delete;
+  ~SignalHandlers() { Restore(); }
+
+  // Handles `signal_number` with `handler`; `flags` are sigaction's.
+  void Install(int signal_number, void (*handler)(int), int flags);
+  void Restore();
+
+ private:
+  struct Saved {
+    int signal_number;
+    struct sigaction previous;
+  };
+  std::vector<Saved> saved_;
+};
+
+// Clears every flag and installs the run's handlers: SIGINT is the break,
+// SIGTERM and SIGHUP end the run, SIGPIPE is ignored (a write to a reader that
+// left fails with EPIPE), every other signal that would end the process is
+// rescued. With `job_control` (a terminal is drawn on) SIGTSTP, SIGCONT and
+// SIGWINCH are taken note of too.
+void InstallRunSignalHandlers(SignalHandlers& handlers, bool job_control);
+
+// A termination signal, else a break, that arrived and was not yet acted on.
+EndRequest PendingSignalEnd();
+
+// Each returns whether its signal arrived since the last call, and clears it.
+bool TakeStopRequest();  // SIGTSTP
+bool TakeContinued();    // SIGCONT
+bool TakeResize();       // SIGWINCH
+// Whether a SIGWINCH is waiting to be taken.
+bool ResizePending();
+
+// What the rescue gives back when a signal ends the process: the terminal's
+// mode, with default colours, a visible cursor and the cursor below the
+// screen. Disarm once the terminal has been restored the ordinary way.
+void ArmTerminalRescue(int fd, const termios& saved);
+void DisarmTerminalRescue();
+
+// A named temporary file that the rescue removes; `path` is copied. Forget it
+// once the file has been renamed or removed.
+void RescueRemovesFile(const char* path);
+void RescueForgetsFile();
+
+// Bytes that give a terminal its default colours and a visible cursor, then
+// put the cursor on column 1 of the row below the 80x25 screen (on a terminal
+// of exactly 25 rows the line feed scrolls the screen up by one), so that what
+// comes next, a shell prompt, stands below the final screen.
+inline constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+
+}  // namespace solvarra::console
