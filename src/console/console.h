@@ -10,10 +10,11 @@
 
 #include "console/screen.h"
 #include "console/terminal.h"
+#include "text/wait_observer.h"
 
 namespace solvarra::console {
 
-class Console {
+class Console : public text::WaitObserver {
  public:
   explicit Console(Terminal& terminal) : terminal_(terminal) {}
 
@@ -43,8 +44,13 @@ class Console {
   std::uint8_t ReadKey();
 
   // Acts on a break or signal that arrived; throws the run's end if one did.
-  // Waits outside the console (a slow file) call it when they are cut short.
   void CheckForEnd();
+
+  // A file is about to wait for its writer: the screen is shown in full, so
+  // that the user sees where the run stands.
+  void BeforeWait() override { terminal_.Present(screen_, true); }
+  // A wait on a file returned: the run ends there if it was asked to.
+  void AfterWait() override { CheckForEnd(); }
 
  private:
   void Shown();

@@ -43,14 +43,12 @@ void AskForName(RunState& state, const ReadFilePrompt& prompt, std::string& name
 // it as the input would wait for ever, unseen.
 std::unique_ptr<text::TextReader> OpenForReading(RunState& state, const std::string& name,
                                                  bool is_input) {
-  console::Console& console = state.console;
-  text::InterruptCheck check = [&console] { console.CheckForEnd(); };
   if (is_input && name.empty()) {
     if (state.standard_input_is_terminal) return nullptr;
-    return text::TextReader::StandardInput(std::move(check));
+    return text::TextReader::StandardInput(&state.console);
   }
   int error = 0;
-  return text::TextReader::Open(name, error, std::move(check));
+  return text::TextReader::Open(name, error, &state.console);
 }
 
 std::unique_ptr<text::TextReader> OpenAskingAgain(RunState& state, const ReadFilePrompt& prompt,
@@ -80,8 +78,7 @@ void SelectOutputFile(RunState& state) {
     state.output_file_name = console::ReadConsoleLine(console, state.line_recall);
     if (state.output_file_name.empty()) state.output_file_name = kDefaultOutputFileName;
   }
-  state.output_file.Create(state.output_file_name, state.output_write_call,
-                           [&console] { console.CheckForEnd(); });
+  state.output_file.Create(state.output_file_name, state.output_write_call, &console);
 }
 
 void SelectOldFile(RunState& state) {

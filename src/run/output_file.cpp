@@ -98,11 +98,11 @@ void SyncDirectory(const std::string& directory) {
 OutputFile::~OutputFile() { Discard(); }
 
 void OutputFile::Create(const std::string& name, text::WriteCall write_call,
-                        text::InterruptCheck check) {
+                        text::WaitObserver* observer) {
   Discard();
   name_ = name;
   write_call_ = std::move(write_call);
-  check_ = std::move(check);
+  observer_ = observer;
   target_ = ResolveTarget(name);
   struct stat info;
   bool exists = ::stat(target_.c_str(), &info) == 0;
@@ -146,7 +146,7 @@ void OutputFile::OpenExisting(Mode mode) {
   // waits for its reader; a signal ends that wait.
   int fd;
   while ((fd = ::open(name_.c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
-    if (check_) check_();
+    if (observer_) observer_->AfterWait();
   }
   if (fd < 0) throw RunEnd::IoError(errno, "create " + name_);
   TakeDescriptor(fd, mode);
@@ -155,7 +155,7 @@ void OutputFile::OpenExisting(Mode mode) {
 void OutputFile::TakeDescriptor(int fd, Mode mode) {
   fd_ = fd;
   mode_ = mode;
-  writer_ = std::make_unique<text::TextWriter>(fd, name_, write_call_, check_);
+  writer_ = std::make_unique<text::TextWriter>(fd, name_, write_call_, observer_);
 }
 
 void OutputFile::WriteLine(std::string_view text) {
@@ -221,7 +221,7 @@ void OutputFile::LockForWriting() {
   // Another run writing the same file holds the lock until its file is whole.
   while (::flock(fd_, LOCK_EX) != 0) {
     if (errno != EINTR) return;  // a file system without locks: write unlocked
-    if (check_) check_();
+    if (observer_) observer_->AfterWait();
   }
 }
 

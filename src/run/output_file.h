@@ -36,10 +36,10 @@ class OutputFile {
   // Prepares writing under `name`. Throws the I/O error (its error number,
   // location "create NAME") when the name cannot be written: a missing
   // directory, an existing file that is not writable, a directory where the
-  // file cannot be made. `check` is called when a signal cuts a wait short
-  // (the open of a FIFO, a lock, a write).
+  // file cannot be made. `observer` hears of every wait (the open of a FIFO,
+  // a lock, a write) that a signal cut short.
   void Create(const std::string& name, text::WriteCall write_call = {},
-              text::InterruptCheck check = {});
+              text::WaitObserver* observer = nullptr);
 
   // Writes one line and its CR LF.
   void WriteLine(std::string_view text);
@@ -72,7 +72,7 @@ class OutputFile {
   int fd_ = -1;  // the writer's descriptor, while it is open
   std::unique_ptr<text::TextWriter> writer_;
   text::WriteCall write_call_;
-  text::InterruptCheck check_;
+  text::WaitObserver* observer_ = nullptr;
 };
 
 }  // namespace solvarra::run

@@ -1,6 +1,7 @@
 #include "text/text_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,18 +39,21 @@ std::size_t FindLineStop(const char* bytes, std::size_t count) {
 
 // ---- TextReader ------------------------------------------------------------
 
-TextReader::TextReader(int fd, bool owns_fd, std::string name, InterruptCheck check)
-    : fd_(fd), owns_fd_(owns_fd), name_(std::move(name)), check_(std::move(check)) {}
+TextReader::TextReader(int fd, bool owns_fd, std::string name, WaitObserver* observer)
+    : fd_(fd), owns_fd_(owns_fd), name_(std::move(name)), observer_(observer) {
+  struct stat info;
+  may_wait_ = fd_ >= 0 && ::fstat(fd_, &info) == 0 && !S_ISREG(info.st_mode);
+}
 
 TextReader::~TextReader() {
   if (owns_fd_ && fd_ >= 0) ::close(fd_);
 }
 
 std::unique_ptr<TextReader> TextReader::Open(const std::string& name, int& error_number,
-                                             InterruptCheck check) {
+                                             WaitObserver* observer) {
   int fd;
   while ((fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
-    if (check) check();
+    if (observer) observer->AfterWait();
   }
   if (fd < 0) {
     error_number = errno;
@@ -61,12 +65,12 @@ std::unique_ptr<TextReader> TextReader::Open(const std::string& name, int& error
     error_number = EISDIR;
     return nullptr;
   }
-  return std::unique_ptr<TextReader>(new TextReader(fd, true, name, std::move(check)));
+  return std::unique_ptr<TextReader>(new TextReader(fd, true, name, observer));
 }
 
-std::unique_ptr<TextReader> TextReader::StandardInput(InterruptCheck check) {
+std::unique_ptr<TextReader> TextReader::StandardInput(WaitObserver* observer) {
   return std::unique_ptr<TextReader>(
-      new TextReader(STDIN_FILENO, false, "standard input", std::move(check)));
+      new TextReader(STDIN_FILENO, false, "standard input", observer));
 }
 
 std::unique_ptr<TextReader> TextReader::FromBytes(std::string bytes) {
@@ -96,12 +100,13 @@ bool TextReader::Refill() {
     capacity_ = kReadChunk;
   }
   ssize_t got;
+  if (observer_ && may_wait_ && !BytesWaiting()) observer_->BeforeWait();
   for (;;) {
     got = ::read(fd_, buffer_.get(), capacity_);
     int error = got < 0 ? errno : 0;
     // Also after a read that returned bytes: a file that never runs dry
     // (/dev/zero) must not keep a signal from being seen.
-    if (check_) check_();
+    if (observer_) observer_->AfterWait();
     if (got >= 0) break;
     if (error != EINTR) throw run::RunEnd::IoError(error, "read " + name_);
   }
@@ -109,6 +114,11 @@ bool TextReader::Refill() {
   end_ = static_cast<std::size_t>(got);
   if (got == 0) at_end_of_bytes_ = true;
   return got > 0;
+}
+
+bool TextReader::BytesWaiting() const {
+  pollfd input{fd_, POLLIN, 0};
+  return ::poll(&input, 1, 0) != 0;  // an error is seen by the read itself
 }
 
 int TextReader::Peek() {
@@ -177,8 +187,8 @@ void TextReader::SkipRestOfLine() {
 
 // ---- TextWriter ------------------------------------------------------------
 
-TextWriter::TextWriter(int fd, std::string name, WriteCall write_call, InterruptCheck check)
-    : fd_(fd), name_(std::move(name)), write_call_(std::move(write_call)), check_(std::move(check)) {
+TextWriter::TextWriter(int fd, std::string name, WriteCall write_call, WaitObserver* observer)
+    : fd_(fd), name_(std::move(name)), write_call_(std::move(write_call)), observer_(observer) {
   if (!write_call_)
     write_call_ = [](int f, const void* b, std::size_t n) { return ::write(f, b, n); };
   buffer_.reserve(kWriteReserve);
@@ -201,7 +211,7 @@ void TextWriter::Flush() {
   while (done < buffer_.size()) {
     ssize_t stored = write_call_(fd_, buffer_.data() + done, buffer_.size() - done);
     if (stored < 0 && errno == EINTR) {
-      if (check_) check_();
+      if (observer_) observer_->AfterWait();
       continue;
     }
     if (stored < 0) {

@@ -20,25 +20,23 @@
 #include <string_view>
 
 #include "text/short_string.h"
+#include "text/wait_observer.h"
 
 namespace solvarra::text {
 
 inline constexpr char kCtrlZ = 26;
 
-// Called each time a read or write system call returns, also when a signal
-// cut it short; it throws to end the run when the user or a signal asked for
-// that, so that no wait on a slow file holds the end back.
-using InterruptCheck = std::function<void()>;
 
 class TextReader {
  public:
   // Opens the named file for reading; on failure returns null and sets
   // `error_number` to the operating system's error. A directory does not
-  // open (EISDIR). The open of a FIFO waits for its writer.
+  // open (EISDIR). The open of a FIFO waits for its writer. `observer`, when
+  // given, hears of every wait.
   static std::unique_ptr<TextReader> Open(const std::string& name, int& error_number,
-                                          InterruptCheck check = {});
+                                          WaitObserver* observer = nullptr);
   // Reads the process's standard input (never closed by the reader).
-  static std::unique_ptr<TextReader> StandardInput(InterruptCheck check = {});
+  static std::unique_ptr<TextReader> StandardInput(WaitObserver* observer = nullptr);
   // Reads from bytes held in memory, for tests and fuzzing.
   static std::unique_ptr<TextReader> FromBytes(std::string bytes);
 
@@ -57,9 +55,11 @@ class TextReader {
   const std::string& name() const { return name_; }
 
  private:
-  TextReader(int fd, bool owns_fd, std::string name, InterruptCheck check);
+  TextReader(int fd, bool owns_fd, std::string name, WaitObserver* observer);
   // The next byte without consuming it, or -1 at the end of the bytes.
   int Peek();
+  // Whether a read would return at once.
+  bool BytesWaiting() const;
   // Reads the next chunk once every buffered byte is taken; false when the
   // file has no more bytes.
   bool Refill();
@@ -72,7 +72,8 @@ class TextReader {
   int fd_;
   bool owns_fd_;
   std::string name_;
-  InterruptCheck check_;
+  WaitObserver* observer_;
+  bool may_wait_ = false;  // not a regular file: a read can wait for its writer
   // Bytes [position_, end_) of buffer_ are read but not yet taken. The
   // buffer is made on the first read and never zero-filled, so the memory it
   // occupies is what the file's bytes fill, at most one chunk.
@@ -94,8 +95,9 @@ using WriteCall = std::function<ssize_t(int fd, const void* bytes, std::size_t c
 class TextWriter {
  public:
   // Writes to an open descriptor that the writer then owns; `name` names the
-  // file in error reports. `check` is called when a signal cuts a write short.
-  TextWriter(int fd, std::string name, WriteCall write_call = {}, InterruptCheck check = {});
+  // file in error reports. `observer` hears of a write that a signal cut short.
+  TextWriter(int fd, std::string name, WriteCall write_call = {},
+             WaitObserver* observer = nullptr);
   ~TextWriter();
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
@@ -119,7 +121,7 @@ class TextWriter {
   int fd_;
   std::string name_;
   WriteCall write_call_;
-  InterruptCheck check_;
+  WaitObserver* observer_;
   std::string buffer_;
   std::size_t lines_ = 0;
 };

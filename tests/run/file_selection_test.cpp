@@ -1,6 +1,7 @@
 #include "run/file_selection.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/screen_text.h"
 #include "support/session.h"
@@ -111,6 +112,31 @@ TEST_F(FileSelectionTest, CommandLineWordsAreTakenWhole) {
   RunEnd end = Run({std::string(90, 'e')}, "\r\r\rq");
   EXPECT_EQ(end.kind, EndKind::kQuit);
   EXPECT_EQ(state().input_file_name, std::string(90, 'e'));
+}
+
+TEST_F(FileSelectionTest, TheTerminalAndDirectoriesAreNotFilesToRead) {
+  ::mkdir("folder", 0755);
+  session_.standard_input_is_terminal = true;
+  // The keys run out at the last QTH prompt, so the prompts stay on screen.
+  Run({}, "\rfolder\relements.txt\r\rfolder\r\rfolder\r");
+  EXPECT_EQ(state().input_file_name, "elements.txt");
+  const std::vector<std::string> expected = {
+      "Enter input file name:",
+      "Input file \"\" not found",
+      "Enter input file name: folder",
+      "Input file \"folder\" not found",
+      "Enter input file name: elements.txt",
+      "Enter output file name (default KEPC.NEW):",
+      "Enter old keplerian file name (default KEPC.DAT): folder",
+      "Old Keplerian file \"folder\" not found",
+      "Enter old keplerian file name (default KEPC.DAT):",
+      "Enter QTH file name (default QTHC.DAT): folder",
+      "QTH file \"folder\" not found",
+      "Enter QTH file name (default QTHC.DAT): ^C",
+  };
+  std::vector<std::string> rows;
+  for (int row = 4; row < 4 + static_cast<int>(expected.size()); ++row) rows.push_back(Row(row));
+  EXPECT_EQ(rows, expected);
 }
 
 }  // namespace

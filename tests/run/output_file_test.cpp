@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 
+#include "support/screen_text.h"
 #include "support/session.h"
 
 namespace solvarra::run {
@@ -124,6 +126,48 @@ TEST_F(OutputFileTest, AFullDiskDuringTheRunKeepsTheEarlierFile) {
   EXPECT_EQ(end.location, "write KEPC.NEW");
   EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier");
   EXPECT_EQ(DirectoryEntries(), kSessionFiles);
+  // The closing message tells of a file in place; this run has none.
+  EXPECT_EQ(testing::RowTrimmed(session_.screen(), 22).find("Satellites in yellow"),
+            std::string::npos);
+}
+
+TEST(OutputFileAloneTest, NoNameLeadsToTheNewFileBeforeTheCommit) {
+  testing::TempDir dir;
+  WriteFile("KEPC.NEW", "earlier");
+  OutputFile output;
+  output.Create("KEPC.NEW");
+  output.WriteLine("new");
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"KEPC.NEW"});
+  EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier");
+  output.Commit();
+  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"KEPC.NEW"});
+  EXPECT_EQ(ReadFile("KEPC.NEW"), "new\r\n");
+}
+
+// A directory that takes no new entry: the file in it is written over in
+// place, and only at the commit.
+TEST(OutputFileAloneTest, AFileInADirectoryThatTakesNoNewFileIsWrittenOverAtTheCommit) {
+  testing::TempDir dir;
+  ::mkdir("locked", 0755);
+  WriteFile("locked/KEPC.NEW", "an earlier file, longer than the new one");
+  if (std::system("chattr +i locked 2>/dev/null") != 0) GTEST_SKIP() << "no chattr here";
+  {
+    OutputFile dropped;
+    dropped.Create("locked/KEPC.NEW");
+    dropped.WriteLine("dropped");
+    dropped.Discard();
+  }
+  std::string after_discard = ReadFile("locked/KEPC.NEW");
+  OutputFile output;
+  output.Create("locked/KEPC.NEW");
+  output.WriteLine("new");
+  std::string before_commit = ReadFile("locked/KEPC.NEW");
+  output.Commit();
+  std::string committed = ReadFile("locked/KEPC.NEW");
+  [[maybe_unused]] int ignored = std::system("chattr -i locked");
+  EXPECT_EQ(after_discard, "an earlier file, longer than the new one");
+  EXPECT_EQ(before_commit, "an earlier file, longer than the new one");
+  EXPECT_EQ(committed, "new\r\n");
 }
 
 TEST_F(OutputFileTest, DevicesAreWrittenDirectly) {

@@ -117,6 +117,7 @@ class Session {
     if (signal_after_keys != 0) terminal_->PushSignal(signal_after_keys);
     state_ = std::make_unique<run::RunState>(*terminal_, std::move(words));
     state_->output_write_call = write_call;
+    state_->standard_input_is_terminal = standard_input_is_terminal;
     return run::RunSession(*state_);
   }
   // A run with all three names given: the QTH prompt takes the default.
@@ -129,6 +130,7 @@ class Session {
 
   text::WriteCall write_call;
   int signal_after_keys = 0;  // a signal that arrives once the keys are used up
+  bool standard_input_is_terminal = false;
 
  private:
   TempDir dir_;

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -157,6 +159,56 @@ TEST(TextReaderTest, LinesSplitAcrossReadsReadAsWhole) {
   EXPECT_TRUE(reader->AtEnd());
   EXPECT_EQ(reader->ReadLine(), "");
   writer.join();
+}
+
+// Records the waits a reader tells of, and ends a wait that would block as
+// the run's end would.
+class CountingObserver : public WaitObserver {
+ public:
+  void BeforeWait() override {
+    ++before;
+    throw run::RunEnd::Break();
+  }
+  void AfterWait() override { ++after; }
+  int before = 0;
+  int after = 0;
+};
+
+TEST(TextReaderTest, TellsOfAWaitBeforeReadingAPipeThatHasNoBytesYet) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], "one\r\ntwo", 8), 8);
+  ASSERT_EQ(::dup2(ends[0], 100), 100);
+  CountingObserver observer;
+  {
+    int error = 0;
+    auto reader = TextReader::Open("/dev/fd/100", error, &observer);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->ReadLine(), "one");  // the bytes were there: no wait
+    EXPECT_EQ(observer.before, 0);
+    EXPECT_EQ(observer.after, 1);
+    // "two" has no line end yet; the writer stays silent.
+    EXPECT_THROW(reader->ReadLine(), run::RunEnd);
+    EXPECT_EQ(observer.before, 1);
+  }
+  ::close(100);
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+TEST(TextReaderTest, ARegularFileNeverWaitsAndADirectoryDoesNotOpen) {
+  TempDir dir;
+  ::mkdir(dir.File("folder").c_str(), 0755);
+  int error = 0;
+  EXPECT_EQ(TextReader::Open(dir.File("folder"), error), nullptr);
+  EXPECT_EQ(error, EISDIR);
+  std::ofstream(dir.File("file")) << "a\r\n";
+  CountingObserver observer;
+  auto reader = TextReader::Open(dir.File("file"), error, &observer);
+  EXPECT_EQ(reader->ReadLine(), "a");
+  EXPECT_EQ(reader->ReadLine(), "");
+  EXPECT_EQ(observer.before, 0);
+  EXPECT_GE(observer.after, 1);
 }
 
 TEST(TextWriterTest, WritesLinesWithCrLf) {
