@@ -11,7 +11,7 @@ constexpr const char* kUsage = R"(Usage: solvarra [INPUT [OUTPUT [OLD]]]
 Refreshes a tracking program's Keplerian file of 14 satellites from published
 element sets in the NASA two-line or the AMSAT labelled format.
 
-  INPUT   element sets; Enter at its prompt reads them from standard input
+  INPUT   element sets; Enter at its prompt reads them from a piped standard input
   OUTPUT  the new Keplerian file (default KEPC.NEW)
   OLD     the old Keplerian file (default KEPC.DAT)
 
@@ -26,8 +26,12 @@ Then one key answers each question:
 While typing a name: Backspace erases, Esc clears, Ctrl-D and Ctrl-F recall
 the name typed before, Ctrl-C ends the run.
 
-The new file is written beside OUTPUT and put in its place when the run ends;
-an earlier file of that name is kept when the run ends early.
+The new file replaces OUTPUT only when the run has written it whole; at every
+other end an earlier file of that name is kept as it was.
+
+Exit status: 0 done or quit, 65 bad data in a file (nothing written),
+255 Ctrl-C, 128+n signal n, otherwise the error number of a file or terminal
+error reported on standard error.
 )";
 
 }  // namespace
