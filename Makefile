@@ -1,5 +1,6 @@
 # make run  - build, then run the program on the example files (from examples/)
-# make test - build, run every test, then run them again under ASan and UBSan
+# make test - build, run every test, then run them again under ASan and UBSan,
+#             printing only failures and each run's summary line
 # make bench - build the release binary and measure it (not part of make test)
 # make fuzz - build the fuzz targets with clang and run each for FUZZ_SECONDS
 #             (default 60), keeping their minimised corpus in tests/fuzz/corpus
@@ -11,24 +12,30 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= nasa_reader amsat_reader old_file qth_year numbers
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+BUILD_ARGS     := $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+BUILD_SAN_ARGS := $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSOLVARRA_SANITIZE=ON
+SAN_ENV        := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
 .PHONY: run test build build-sanitize prerequisites bench fuzz clean
 
 build: prerequisites
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) $(BUILD_ARGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-sanitize: prerequisites
-	cmake -S . -B $(BUILD_SAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSOLVARRA_SANITIZE=ON >/dev/null
+	cmake -S . -B $(BUILD_SAN) $(BUILD_SAN_ARGS) >/dev/null
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 
 run: build
 	cd examples && ../$(BUILD)/solvarra nasa.txt
 
-test: build build-sanitize
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(BUILD_SAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS)
+# Quiet: only build errors, the failing tests' output and each run's summary
+# line show; the full output is in build*/build.log and build*/test.log.
+test: prerequisites
+	@JOBS=$(JOBS) bash tools/run_tests.sh build $(BUILD) $(BUILD_ARGS)
+	@JOBS=$(JOBS) bash tools/run_tests.sh build $(BUILD_SAN) $(BUILD_SAN_ARGS)
+	@JOBS=$(JOBS) bash tools/run_tests.sh test $(BUILD)
+	@JOBS=$(JOBS) $(SAN_ENV) bash tools/run_tests.sh test $(BUILD_SAN)
 
 bench:
 	bash bench/run.sh

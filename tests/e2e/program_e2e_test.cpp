@@ -1,4 +1,4 @@
-// The real binary over the example files, in an 80x25 tmux window and without
+// The real binary over the example files, in an 80x26 tmux window and without
 // a terminal.
 #include <gtest/gtest.h>
 
@@ -52,7 +52,8 @@ TEST_F(ProgramTest, TheExampleUpdateRefreshesTheFileAndEndsWithTheClosingMessage
   EXPECT_EQ(screen[7].substr(0, 4), "AO-7");
   EXPECT_EQ(screen[7].substr(64), "AO-7");  // the first refreshed name
   EXPECT_EQ(screen[21].substr(9), kClosingMessage);
-  EXPECT_EQ(tmux.Cursor(), std::make_pair(1, 26));  // below the screen, for the shell
+  EXPECT_EQ(tmux.Cursor(), std::make_pair(1, 26));  // below the screen, which stays as drawn
+  EXPECT_EQ(tmux.Row(26), "");
   EXPECT_NE(tmux.RowWithColours(1).find("\x1b[96m"), std::string::npos);  // light cyan title
 
   std::vector<std::string> lines = SplitCrLf(ReadFile("KEPC.NEW"));

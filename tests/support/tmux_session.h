@@ -1,5 +1,7 @@
 // The real program in a real terminal: a tmux server of its own with one
-// 80x25 window, keys sent to it and the screen read back.
+// 80x26 window, keys sent to it and the screen read back. The program draws
+// its 80x25 screen on rows 1-25; row 26 is where it leaves the cursor at the
+// end.
 #pragma once
 
 #include <unistd.h>
@@ -48,16 +50,29 @@ class TmuxSession {
   // Starts `command` in directory `dir`. When it ends, its exit status goes
   // to the file "status" and whether the terminal's mode came back as it was
   // to "tty"; the window stays open with the program's last screen.
+  //
+  // The server listens on a socket inside `dir`, so that it leaves nothing
+  // behind in tmux's shared socket directory. A socket path is limited to
+  // about 107 bytes: `dir` must be short, as TempDir's are.
   TmuxSession(const std::string& dir, const std::string& command) : dir_(dir) {
     static int sessions = 0;
-    socket_ = "solvarra-test-" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
+    socket_ = dir_ + "/tmux-" + std::to_string(++sessions) + ".sock";
     WriteFile(dir_ + "/.tmux.conf", "set -g status off\nset -g default-terminal screen\n");
     std::string script = "cd " + Quoted(dir_) + " && before=$(stty -g) && " + command +
                          "; status=$?; [ \"$(stty -g)\" = \"$before\" ] && echo restored > tty; "
                          "echo $status > status.tmp; mv status.tmp status; exec sleep 600";
-    Tmux("-f " + Quoted(dir_ + "/.tmux.conf") + " new-session -d -x 80 -y 26 " + Quoted(script));
+    Tmux("-f " + Quoted(dir_ + "/.tmux.conf") + " new-session -d -x 80 -y " +
+         std::to_string(kWindowRows) + " " + Quoted(script));
   }
-  ~TmuxSession() { Tmux("kill-server"); }
+  ~TmuxSession() {
+    Tmux("kill-server");
+    std::remove(socket_.c_str());
+  }
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // Rows of the window: the program's 25 and the one below them.
+  static constexpr int kWindowRows = 26;
 
   // Types the text literally.
   void Type(const std::string& text) { Tmux("send-keys -l " + Quoted(text)); }
@@ -67,22 +82,14 @@ class TmuxSession {
     Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
   }
 
-  // The 25 rows of the window as text, trailing blanks removed.
+  // The program's 25 rows of the window as text, trailing blanks removed.
   std::vector<std::string> Screen() {
-    std::vector<std::string> rows;
-    std::string text = Tmux("capture-pane -p"), row;
-    for (char c : text) {
-      if (c != '\n') {
-        row += c;
-        continue;
-      }
-      row.erase(row.find_last_not_of(' ') + 1);
-      rows.push_back(row);
-      row.clear();
-    }
+    std::vector<std::string> rows = WindowRows();
     rows.resize(25);
     return rows;
   }
+  // Row `row` (1-based, up to 26) as text, trailing blanks removed.
+  std::string Row(int row) { return WindowRows()[row - 1]; }
   std::string ScreenText() {
     std::string text;
     for (const std::string& row : Screen()) text += row + "\n";
@@ -112,6 +119,11 @@ class TmuxSession {
     return std::stoi(ReadFile(dir_ + "/status"));
   }
   bool TerminalRestored() const { return FileExists(dir_ + "/tty"); }
+  // The terminal device of the window, e.g. /dev/pts/3.
+  std::string PaneTty() {
+    std::string tty = Tmux("display-message -p '#{pane_tty}'");
+    return tty.substr(0, tty.find('\n'));
+  }
   // The process id of the program, while it runs as the shell's child.
   int ProgramPid() {
     std::string pane = Tmux("display-message -p '#{pane_pid}'");
@@ -121,7 +133,23 @@ class TmuxSession {
 
  private:
   std::string Tmux(const std::string& arguments) {
-    return CommandOutput("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+    return CommandOutput("tmux -S " + Quoted(socket_) + " " + arguments + " 2>/dev/null");
+  }
+  // Every row of the window as text, trailing blanks removed.
+  std::vector<std::string> WindowRows() {
+    std::vector<std::string> rows;
+    std::string text = Tmux("capture-pane -p"), row;
+    for (char c : text) {
+      if (c != '\n') {
+        row += c;
+        continue;
+      }
+      row.erase(row.find_last_not_of(' ') + 1);
+      rows.push_back(row);
+      row.clear();
+    }
+    rows.resize(kWindowRows);
+    return rows;
   }
   template <typename Condition>
   static bool WaitFor(Condition condition, std::chrono::seconds limit) {
