@@ -5,9 +5,8 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
-#include <filesystem>
-
 #include "support/keplerian_records.h"
+#include "support/program_run.h"
 #include "support/session.h"
 #include "support/tmux_session.h"
 
@@ -20,25 +19,10 @@ constexpr const char* kEarlier = "EARLIER FILE\r\n";
 class FaultTest : public ::testing::Test {
  protected:
   FaultTest() { CopyExampleFiles(); }
-  // Runs the program without a terminal, the keys on standard input. Gives
-  // the exit status; the screen goes to screen.txt and standard error to
-  // errors.txt.
+  // Runs the program without a terminal in the test's directory.
   int RunWithoutTerminal(const std::string& arguments, const std::string& keys,
                          const std::string& as_user = "") {
-    WriteFile("keys.txt", keys);
-    std::string command = "cd " + Quoted(dir_.path()) + " && setsid -w " + as_user + " " +
-                          Quoted(kBinary) + " " + arguments +
-                          " < keys.txt > screen.txt 2> errors.txt; echo $?";
-    return std::stoi(CommandOutput(command));
-  }
-  // Names in the directory that start with the temporary file's prefix.
-  static std::vector<std::string> TemporaryFiles(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      std::string name = entry.path().filename();
-      if (name.starts_with(".KEPC.NEW.")) names.push_back(name);
-    }
-    return names;
+    return solvarra::testing::RunWithoutTerminal(dir_.path(), arguments, keys, as_user);
   }
 
   TempDir dir_;
@@ -102,8 +86,7 @@ TEST_F(FaultTest, AnInputFileThatMayNotBeReadIsAskedForAgain) {
   WriteFile("secret.txt", ReadFile("nasa.txt"));
   ::chmod("secret.txt", 0);
   ::chmod(dir_.path().c_str(), 0777);
-  int status = RunWithoutTerminal("", "secret.txt\rnasa.txt\r\r\r\run",
-                                  "setpriv --reuid=65534 --regid=65534 --clear-groups");
+  int status = RunWithoutTerminal("", "secret.txt\rnasa.txt\r\r\r\run", kAsNobody);
   EXPECT_EQ(status, 0) << ReadFile("errors.txt");
   EXPECT_NE(ReadFile("screen.txt").find("Input file = nasa.txt"), std::string::npos);
   EXPECT_EQ(SplitCrLf(ReadFile("KEPC.NEW")).size(), 255u);

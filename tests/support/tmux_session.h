@@ -38,6 +38,17 @@ inline std::string Quoted(const std::string& text) {
 inline const std::string kBinary = SOLVARRA_BINARY;
 inline const std::string kExamples = SOLVARRA_EXAMPLES;
 
+// Waits until `condition` holds; false after the time-out.
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 // Copies the demo files into the working directory.
 inline void CopyExampleFiles() {
   for (const char* name : {"KEPC.DAT", "qthc.dat", "nasa.txt", "amsat.txt"}) {
@@ -58,8 +69,8 @@ class TmuxSession {
     static int sessions = 0;
     socket_ = dir_ + "/tmux-" + std::to_string(++sessions) + ".sock";
     WriteFile(dir_ + "/.tmux.conf", "set -g status off\nset -g default-terminal screen\n");
-    std::string script = "cd " + Quoted(dir_) + " && before=$(stty -g) && " + command +
-                         "; status=$?; [ \"$(stty -g)\" = \"$before\" ] && echo restored > tty; "
+    std::string script = "cd " + Quoted(dir_) + " && before=$(stty -g) && { " + command +
+                         "\n}; status=$?; [ \"$(stty -g)\" = \"$before\" ] && echo restored > tty; "
                          "echo $status > status.tmp; mv status.tmp status; exec sleep 600";
     Tmux("-f " + Quoted(dir_ + "/.tmux.conf") + " new-session -d -x 80 -y " +
          std::to_string(kWindowRows) + " " + Quoted(script));
@@ -95,6 +106,12 @@ class TmuxSession {
     for (const std::string& row : Screen()) text += row + "\n";
     return text;
   }
+  // All rows of the window, the one below the program's screen included.
+  std::string WindowText() {
+    std::string text;
+    for (const std::string& row : WindowRows()) text += row + "\n";
+    return text;
+  }
   // The row of the window with its colours as escape sequences.
   std::string RowWithColours(int row) {
     std::string rows =
@@ -109,25 +126,30 @@ class TmuxSession {
     return {x + 1, y + 1};
   }
 
-  // Waits until the screen shows `text`; false after the time-out.
+  // Waits until the window shows `text`; false after the time-out.
   bool WaitForText(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(20)) {
-    return WaitFor([&] { return ScreenText().find(text) != std::string::npos; }, limit);
+    return WaitUntil([&] { return WindowText().find(text) != std::string::npos; }, limit);
   }
   // Waits for the program to end and gives its exit status.
   std::optional<int> WaitForExit(std::chrono::seconds limit = std::chrono::seconds(20)) {
-    if (!WaitFor([&] { return FileExists(dir_ + "/status"); }, limit)) return std::nullopt;
+    if (!WaitUntil([&] { return FileExists(dir_ + "/status"); }, limit)) return std::nullopt;
     return std::stoi(ReadFile(dir_ + "/status"));
   }
+  // From now on, every byte the window receives is appended to `file`.
+  void LogOutput(const std::string& file) { Tmux("pipe-pane -o " + Quoted("cat >> " + Quoted(file))); }
   bool TerminalRestored() const { return FileExists(dir_ + "/tty"); }
   // The terminal device of the window, e.g. /dev/pts/3.
   std::string PaneTty() {
     std::string tty = Tmux("display-message -p '#{pane_tty}'");
     return tty.substr(0, tty.find('\n'));
   }
-  // The process id of the program, while it runs as the shell's child.
+  // The process id of the program, while it runs as the shell's child (other
+  // children of the shell, such as a writer started beside it, are passed over).
   int ProgramPid() {
     std::string pane = Tmux("display-message -p '#{pane_pid}'");
-    std::string child = CommandOutput("pgrep -P " + std::to_string(std::stoi(pane)) + " | head -1");
+    std::string name = kBinary.substr(kBinary.find_last_of('/') + 1).substr(0, 15);
+    std::string child = CommandOutput("pgrep -P " + std::to_string(std::stoi(pane)) + " -x " +
+                                      Quoted(name) + " | head -1");
     return child.empty() ? 0 : std::stoi(child);
   }
 
@@ -150,15 +172,6 @@ class TmuxSession {
     }
     rows.resize(kWindowRows);
     return rows;
-  }
-  template <typename Condition>
-  static bool WaitFor(Condition condition, std::chrono::seconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
   }
 
   std::string dir_;
