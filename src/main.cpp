@@ -13,19 +13,19 @@
 #include "console/terminal.h"
 #include "run/information_request.h"
 #include "run/run_driver.h"
-#include "run/run_end.h"
+#include "end/run_end.h"
 #include "run/run_state.h"
 
 namespace {
 
-void ReportIoError(const solvarra::run::RunEnd& end) {
+void ReportIoError(const solvarra::end::RunEnd& end) {
   std::fprintf(stderr, "Runtime error %03d at %s.\n", end.code, end.location.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  using solvarra::run::RunEnd;
+  using solvarra::end::RunEnd;
   std::vector<std::string> words(argv + 1, argv + argc);
   if (std::optional<std::string> text = solvarra::run::InformationRequested(words)) {
     std::fputs(text->c_str(), stdout);
@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
   try {
     terminal->Finish(state.console.screen());
   } catch (const RunEnd& failure) {
-    if (end.kind != solvarra::run::EndKind::kIoError) end = failure;
+    if (end.kind != solvarra::end::EndKind::kIoError) end = failure;
   }
-  if (end.kind == solvarra::run::EndKind::kIoError) ReportIoError(end);
+  if (end.kind == solvarra::end::EndKind::kIoError) ReportIoError(end);
   return end.ExitStatus();
 }

@@ -1,6 +1,6 @@
 #include "console/console.h"
 
-#include "run/run_end.h"
+#include "end/run_end.h"
 
 namespace solvarra::console {
 
@@ -27,7 +27,7 @@ std::uint8_t Console::ReadKey() {
   CheckForEnd();
   // The terminal only returns without a key when an end is pending, and
   // CheckForEnd has thrown it; the guard keeps a faulty adapter from hanging.
-  if (!key) throw run::RunEnd::Break();
+  if (!key) throw end::RunEnd::Break();
   return *key;
 }
 
@@ -45,8 +45,8 @@ void Console::CheckForEnd() {
       screen_.WriteText("^C");
       screen_.WriteLineBreak();
       terminal_.Present(screen_, true);
-      throw run::RunEnd::Break();
-    case EndRequest::Kind::kSignal: throw run::RunEnd::Signal(request.signal_number);
+      throw end::RunEnd::Break();
+    case EndRequest::Kind::kSignal: throw end::RunEnd::Signal(request.signal_number);
   }
 }
 

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 
+#include "console/control_keys.h"
+
 namespace solvarra::console {
 
 namespace {
 
-constexpr std::uint8_t kEscape = 0x1B;
-constexpr std::uint8_t kDelete = 0x7F;
 // Longer parameter strings than this belong to no key; the sequence is
 // swallowed to its end and dropped.
 constexpr std::size_t kMaxParameterLength = 16;
@@ -69,7 +69,7 @@ constexpr KeyMapping kSs3Keys[] = {
     {'d', kScanLeft},
     // Keypad keys in application keypad mode; the digits come from
     // KeypadDigit.
-    {'M', kKeyEnter, true},
+    {'M', kEnter, true},
     {'j', '*', true},
     {'k', '+', true},
     {'m', '-', true},
@@ -153,7 +153,7 @@ void KeyDecoder::Add(std::uint8_t byte) {
 }
 
 void KeyDecoder::Timeout() {
-  if (state_ == State::kEscape) keys_.push_back(kKeyEscape);
+  if (state_ == State::kEscape) keys_.push_back(kEscape);
   // A sequence cut short is no key the program knows; its bytes are dropped
   // rather than shown as typed letters.
   state_ = State::kGround;
@@ -179,8 +179,8 @@ void KeyDecoder::AddInGround(std::uint8_t byte) {
     // Terminals send 127 for the Backspace key and 8 for Ctrl-H; the PC's
     // Backspace is 8.
     case kDelete:
-    case kKeyBackspace:
-      keys_.push_back(kKeyBackspace);
+    case kBackspace:
+      keys_.push_back(kBackspace);
       break;
     // Ctrl-Space and Ctrl-@ send a zero byte, which would read as the start
     // of a key without a character; the PC gives Ctrl-@ as scan code 3.
@@ -201,11 +201,11 @@ void KeyDecoder::AddInEscape(std::uint8_t byte) {
     state_ = State::kSs3;
   } else if (byte == kEscape) {
     // Esc pressed twice, or Esc before a key whose sequence starts anew.
-    keys_.push_back(kKeyEscape);
+    keys_.push_back(kEscape);
   } else {
     // Esc followed by an ordinary key (Alt held on a meta-prefix terminal):
     // both keys count.
-    keys_.push_back(kKeyEscape);
+    keys_.push_back(kEscape);
     state_ = State::kGround;
     AddInGround(byte);
   }

@@ -27,10 +27,6 @@ inline constexpr std::uint8_t kScanF1 = 59;  // F1-F10 are 59-68
 inline constexpr std::uint8_t kScanF11 = 133;
 inline constexpr std::uint8_t kScanF12 = 134;
 
-inline constexpr std::uint8_t kKeyBackspace = 8;
-inline constexpr std::uint8_t kKeyEnter = 13;
-inline constexpr std::uint8_t kKeyEscape = 27;
-
 class KeyDecoder {
  public:
   // Feeds one byte read from the terminal.

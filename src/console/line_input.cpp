@@ -1,17 +1,11 @@
 #include "console/line_input.h"
 
+#include "console/control_keys.h"
+
 namespace solvarra::console {
 
 namespace {
 
-constexpr std::uint8_t kExtendedKey = 0;
-constexpr std::uint8_t kCtrlA = 1;
-constexpr std::uint8_t kCtrlD = 4;
-constexpr std::uint8_t kCtrlF = 6;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kCtrlS = 19;
-constexpr std::uint8_t kEscape = 27;
 
 // The line being edited: its length within the recall buffer.
 class LineEditor {

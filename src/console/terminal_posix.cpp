@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "run/run_end.h"
+#include "console/control_keys.h"
+#include "end/run_end.h"
 
 namespace solvarra::console {
 
@@ -26,7 +27,6 @@ constexpr int kEscapeWaitMilliseconds = 30;
 // How often a too-small terminal is measured again, in case a resize signal
 // slipped in just before the wait began.
 constexpr int kSizeCheckMilliseconds = 250;
-constexpr std::uint8_t kCtrlC = 3;
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kCursorHome[] = "\x1b[H";
@@ -121,7 +121,7 @@ void TtyTerminal::EnterRawMode() {
   raw.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl-Z arrives as byte 26 instead of suspending us
   raw.c_cc[VMIN] = 1;                 // a read waits for at least one byte;
   raw.c_cc[VTIME] = 0;                // short waits are done with poll instead
-  if (tcsetattr(fd_, TCSANOW, &raw) != 0) throw run::RunEnd::IoError(errno, "set console mode");
+  if (tcsetattr(fd_, TCSANOW, &raw) != 0) throw end::RunEnd::IoError(errno, "set console mode");
 }
 
 void TtyTerminal::Restore() noexcept {
@@ -162,7 +162,7 @@ EndRequest TtyTerminal::PendingEnd() {
 }
 
 std::optional<std::uint8_t> TtyTerminal::ReadKey() {
-  if (restored_) throw run::RunEnd::IoError(run::kFileNotOpenError, "read console");
+  if (restored_) throw end::RunEnd::IoError(end::kFileNotOpenError, "read console");
   for (;;) {
     if (PendingEnd().kind != EndRequest::Kind::kNone) return std::nullopt;
     if (auto key = decoder_.TakeKey()) return key;
@@ -173,7 +173,7 @@ std::optional<std::uint8_t> TtyTerminal::ReadKey() {
     pollfd input{fd_, POLLIN, 0};
     int ready = poll(&input, 1, timeout);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) throw run::RunEnd::IoError(errno, "read console");
+    if (ready < 0) throw end::RunEnd::IoError(errno, "read console");
     if (ready > 0) {
       ReadAvailableBytes();
     } else if (escape_wait) {
@@ -212,7 +212,7 @@ void TtyTerminal::ReadAvailableBytes() {
   // with it, when it has arrived, ends the run instead of the failed read.
   int error = count < 0 ? errno : EIO;
   if (PendingEnd().kind != EndRequest::Kind::kNone) return;
-  throw run::RunEnd::IoError(error, "read console");
+  throw end::RunEnd::IoError(error, "read console");
 }
 
 void TtyTerminal::Present(const Screen& screen, bool urgent) {
@@ -232,7 +232,7 @@ void TtyTerminal::DiscardPendingKeys() {
 
 void TtyTerminal::Finish(const Screen& screen) {
   if (restored_) return;
-  std::optional<run::RunEnd> failure;
+  std::optional<end::RunEnd> failure;
   try {
     if (WaitUntilScreenFits()) {
       Send(renderer_.Render(screen));
@@ -240,7 +240,7 @@ void TtyTerminal::Finish(const Screen& screen) {
       // Too small to show the screen and told to end: leave no stale notice.
       Send(std::string(kClearTerminal) + kCursorHome);
     }
-  } catch (const run::RunEnd& end) {
+  } catch (const end::RunEnd& end) {
     failure = end;
   }
   Restore();
@@ -296,7 +296,7 @@ void TtyTerminal::Send(const std::string& bytes) {
     renderer_.InvalidateTerminal();
     return;
   }
-  if (error != 0) throw run::RunEnd::IoError(error, "write console");
+  if (error != 0) throw end::RunEnd::IoError(error, "write console");
 }
 
 // ---------------------------------------------------------------------------
@@ -315,7 +315,7 @@ std::optional<std::uint8_t> StreamTerminal::ReadKey() {
     std::uint8_t byte = 0;
     ssize_t count = read(input_fd_, &byte, 1);  // one byte: the rest is not ours to take
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) throw run::RunEnd::IoError(errno, "read standard input");
+    if (count < 0) throw end::RunEnd::IoError(errno, "read standard input");
     if (count == 0 || byte == kCtrlC) {
       input_ended_ = true;
       continue;
@@ -324,7 +324,7 @@ std::optional<std::uint8_t> StreamTerminal::ReadKey() {
     last_was_carriage_return_ = byte == kCarriageReturn;
     // A script written with CR LF line ends presses Enter once per line.
     if (byte == kLineFeed && after_carriage_return) continue;
-    if (byte == kCarriageReturn || byte == kLineFeed) return kKeyEnter;
+    if (byte == kCarriageReturn || byte == kLineFeed) return kEnter;
     return byte;
   }
 }
@@ -342,7 +342,7 @@ void StreamTerminal::Finish(const Screen& screen) {
   finished_ = true;
   int error = WriteAll(output_fd_, ScreenAsText(screen.Cells()));
   handlers_.Restore();
-  if (error != 0) throw run::RunEnd::IoError(error, "write standard output");
+  if (error != 0) throw end::RunEnd::IoError(error, "write standard output");
 }
 
 std::unique_ptr<Terminal> OpenPlatformTerminal() {

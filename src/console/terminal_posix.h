@@ -23,7 +23,7 @@ namespace solvarra::console {
 class TtyTerminal final : public Terminal {
  public:
   // Opens the controlling terminal, puts it in raw mode and clears it; empty
-  // when the process has no controlling terminal. Throws run::RunEnd when the
+  // when the process has no controlling terminal. Throws end::RunEnd when the
   // terminal refuses the set-up.
   static std::unique_ptr<TtyTerminal> Open();
 

@@ -23,4 +23,19 @@ void SaveWindowState(const Console& console, WindowState& state);
 // of the stored attribute is not restored.
 void RestoreWindowState(Console& console, const WindowState& state);
 
+// Draws in `area` and comes back: the area is made active as it was left,
+// `draw` writes there, the area keeps its new state for the next visit, and
+// the window that was active before is active again with its cursor and
+// colours. An end of the run thrown while drawing passes straight through,
+// so the screen and its cursor stay as the end found them.
+template <typename Draw>
+void DrawIn(Console& console, WindowState& area, Draw&& draw) {
+  WindowState previous;
+  SaveWindowState(console, previous);
+  RestoreWindowState(console, area);
+  draw();
+  SaveWindowState(console, area);
+  RestoreWindowState(console, previous);
+}
+
 }  // namespace solvarra::console

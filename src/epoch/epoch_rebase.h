@@ -4,23 +4,33 @@
 // 1993, 0 for 2000); the QTH file's fifth line must use the same form.
 #pragma once
 
-#include "run/run_end.h"
-#include "run/run_state.h"
+#include <array>
+#include <optional>
+#include <string>
+
+#include "text/text_file.h"
 
 namespace solvarra::epoch {
 
-// Reads QthYear from line 5 of the QTH file (leading blanks allowed, nothing
-// after the number) and closes the file. A line that is not a number writes
-// "Error converting QTH year" in the MessageArea and ends the run.
-void ReadQthYear(run::RunState& state);
+// The year on line 5 of the QTH file (leading blanks allowed, nothing after
+// the number); nothing when that line is not a number. Closes the file.
+std::optional<double> ReadQthYear(text::TextReader& qth_file);
 
 // True when year / 4 has no fractional part; there is no century rule.
 bool IsLeapYear(double year);
 
-// Turns `epoch_value` (two-digit year * 1000 + day of the year) into days
-// from the start of the QTH year, adding one year's length at most. An epoch
-// year earlier than the QTH year writes the two-line message in the active
-// window and ends the run.
-void RebaseEpoch(run::RunState& state, double qth_year, double& epoch_value);
+// An epoch as days from the start of the QTH year, or why it has none.
+struct RebasedEpoch {
+  double day_count = 0.0;
+  bool before_qth_year = false;  // the epoch's year is earlier than the QTH year
+  double epoch_year = 0.0;       // the epoch's two-digit year
+};
+
+// Turns `epoch` (two-digit year * 1000 + day of the year) into days from the
+// start of the QTH year, adding one year's length at most.
+RebasedEpoch RebaseEpoch(double qth_year, double epoch);
+
+// The two lines that say an epoch's year is earlier than the QTH year.
+std::array<std::string, 2> EpochBeforeQthYearMessage(double qth_year, double epoch_year);
 
 }  // namespace solvarra::epoch

@@ -1,31 +1,38 @@
 // Deciding which satellites of the input go into the new file and which old
-// slot each one refreshes, and keeping the screen current while doing so.
+// slot each one refreshes.
 //
 // An old slot matches when its catalog key (the first 5 characters of its
-// line 2) equals CatalogNumber exactly: same length, same bytes.
+// line 2) equals the satellite's catalog number exactly: same length, same
+// bytes.
 #pragma once
 
 #include <string_view>
 
-#include "run/run_state.h"
+#include "console/display.h"
+#include "keplerian/found_satellite.h"
+#include "keplerian/slot_table.h"
 
 namespace solvarra::keplerian {
 
 // True when the slot's catalog key equals the catalog number exactly.
 bool SlotMatches(const SlotTable& table, int slot, std::string_view catalog_number);
 
-// Whether the satellite named `name` (with CatalogNumber set) goes into the
-// new file. Update mode lists the name in the PromptPanel and says yes when
-// an old slot that has not been refreshed yet matches, marking the first such
-// slot "Y", so each old satellite is refreshed once. Reload mode asks
-// "Include satellite NAME? " and says yes for Y or y. Leaves the PromptPanel
-// active.
-bool ShouldIncludeSatellite(run::RunState& state, const text::ShortString& name);
+// Whether the satellite goes into the new file. An update lists it and says
+// yes when an old slot that has not been refreshed yet matches, marking the
+// first such slot refreshed, so each old satellite is refreshed once. A
+// reload asks.
+bool ShouldIncludeSatellite(SlotTable& table, bool update_mode, console::Display& display,
+                            const FoundSatellite& satellite);
 
-// Sets MatchedSlot (the highest matching slot, 0 for none) and NameToWrite
-// (that slot's name, else SatelliteName), highlights every matching slot in
-// the ListArea and marks it "Y", and lists NameToWrite in the UpdatedColumn.
-// Leaves the PromptPanel active at column 1 of the row it was on.
-void FindSlotByCatalog(run::RunState& state);
+// The old slot that a taken satellite refreshes, and the name its record gets.
+struct SlotMatch {
+  int slot = 0;                    // the highest matching slot, 0 for none
+  text::ShortString name_to_write;  // that slot's name, else the satellite's
+};
+
+// Marks every matching slot refreshed and highlights it, lists the name to
+// write among the updated satellites and returns the match.
+SlotMatch FindSlotByCatalog(SlotTable& table, console::Display& display,
+                            const FoundSatellite& satellite);
 
 }  // namespace solvarra::keplerian

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/window_state.h"
 #include "readers/labelled_value.h"
 #include "readers/satellite_record.h"
 #include "text/text_operations.h"
@@ -49,31 +48,37 @@ bool EpochRunsPastField(std::string_view line) {
 // catalog line: the block's lines 3 to 12 are read as the record needs them.
 class AmsatBlock final : public ElementSource {
  public:
-  AmsatBlock(run::RunState& state, const text::ShortString& catalog_line)
-      : state_(state), catalog_line_(catalog_line) {}
+  AmsatBlock(text::TextReader& input, console::Display& display,
+             const text::ShortString& catalog_line)
+      : input_(input), display_(display), catalog_line_(catalog_line) {}
 
-  void WriteCatalogLine() override { ExtractLabelledValue(state_, kCatalogLabel, catalog_line_); }
+  void WriteCatalogLine(text::LineSink& output) override {
+    ExtractLabelledValue(display_, output, kCatalogLabel, catalog_line_);
+  }
   std::string EpochText() override {
-    ReadBlockLine();
-    if (EpochRunsPastField(state_.line_buffer)) FailEpochDate(state_);
-    return std::string(text::CutText(state_.line_buffer, kEpochFirstColumn,
-                                     kEpochLastColumn - kEpochFirstColumn + 1));
+    input_.ReadLine(line_);
+    if (EpochRunsPastField(line_)) FailEpochDate(display_);
+    return std::string(
+        text::CutText(line_, kEpochFirstColumn, kEpochLastColumn - kEpochFirstColumn + 1));
   }
-  void WriteElementLines() override {
-    ReadBlockLine();  // block line 4, the element set number, is not examined
-    for (std::string_view label : kElementLabels) WriteValueOfNextLine(label);
+  void WriteElementLines(text::LineSink& output) override {
+    input_.ReadLine(line_);  // block line 4, the element set number, is not examined
+    for (std::string_view label : kElementLabels) WriteValueOfNextLine(output, label);
   }
-  void WriteRevolutionLine() override { WriteValueOfNextLine(kEpochRevLabel); }
+  void WriteRevolutionLine(text::LineSink& output) override {
+    WriteValueOfNextLine(output, kEpochRevLabel);
+  }
 
  private:
-  void ReadBlockLine() { text::ReadTextLine(*state_.input_file, state_.line_buffer); }
-  void WriteValueOfNextLine(std::string_view label) {
-    ReadBlockLine();
-    ExtractLabelledValue(state_, label, state_.line_buffer);
+  void WriteValueOfNextLine(text::LineSink& output, std::string_view label) {
+    input_.ReadLine(line_);
+    ExtractLabelledValue(display_, output, label, line_);
   }
 
-  run::RunState& state_;
-  text::ShortString catalog_line_;
+  text::TextReader& input_;
+  console::Display& display_;
+  const text::ShortString& catalog_line_;
+  text::ShortString line_;
 };
 
 // The text after the first occurrence of the label, without trailing blanks.
@@ -87,18 +92,16 @@ text::ShortString TextAfterLabel(std::string_view label, const text::ShortString
 
 }  // namespace
 
-void ConvertAmsatElements(run::RunState& state) {
-  console::RestoreWindowState(state.console, state.areas.prompt_panel);
-  text::TextReader& input = *state.input_file;
-  while (!text::AtEndOfFile(input) && state.free_slots > 0) {
-    text::ReadTextLine(input, state.line_buffer);
-    if (text::FindText(kSatelliteLabel, state.line_buffer) == 0) continue;
-    state.satellite_name = TextAfterLabel(kSatelliteLabel, state.line_buffer);
-    text::ReadTextLine(input, state.line_buffer);
-    text::ShortString catalog_line = state.line_buffer;
-    state.catalog_number = TextAfterLabel(kCatalogLabel, catalog_line);
-    AmsatBlock block(state, catalog_line);
-    ConvertSatellite(state, block);
+void ConvertAmsatElements(text::TextReader& input, Conversion& conversion) {
+  text::ShortString line;
+  while (!input.AtEnd() && conversion.free_slots > 0) {
+    input.ReadLine(line);
+    if (text::FindText(kSatelliteLabel, line) == 0) continue;
+    keplerian::FoundSatellite satellite{TextAfterLabel(kSatelliteLabel, line), {}};
+    text::ShortString catalog_line = input.ReadLine();
+    satellite.catalog_number = TextAfterLabel(kCatalogLabel, catalog_line);
+    AmsatBlock block(input, conversion.display, catalog_line);
+    ConvertSatellite(conversion, satellite, block);
   }
 }
 

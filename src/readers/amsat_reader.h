@@ -2,13 +2,13 @@
 // "Satellite: " line, with header and footer text around them skipped.
 #pragma once
 
-#include "run/run_state.h"
+#include "readers/satellite_record.h"
+#include "text/text_file.h"
 
 namespace solvarra::readers {
 
-// Reads InputFile to its end, or until no free slot is left, and writes one
-// record to OutputFile for every satellite that ShouldIncludeSatellite
-// accepts.
-void ConvertAmsatElements(run::RunState& state);
+// Reads the input to its end, or until no free slot is left, and writes one
+// record for every satellite that ShouldIncludeSatellite accepts.
+void ConvertAmsatElements(text::TextReader& input, Conversion& conversion);
 
 }  // namespace solvarra::readers

@@ -1,6 +1,6 @@
 #include "readers/labelled_value.h"
 
-#include "run/run_end.h"
+#include "end/run_end.h"
 #include "text/text_operations.h"
 
 namespace solvarra::readers {
@@ -9,10 +9,9 @@ namespace {
 
 constexpr std::string_view kBlankPattern(&text::kBlank, 1);
 
-[[noreturn]] void FailInputData(run::RunState& state) {
-  state.console.SetTextColour(console::kRed);
-  state.console.WriteLine("Error in input data, program aborted");
-  throw run::RunEnd::DataFailure();
+[[noreturn]] void FailInputData(console::Display& display) {
+  display.ShowInvalidData("Error in input data, program aborted");
+  throw end::RunEnd::DataFailure();
 }
 
 }  // namespace
@@ -28,11 +27,11 @@ std::optional<text::ShortString> LabelledValue(std::string_view label, std::stri
   return value;
 }
 
-void ExtractLabelledValue(run::RunState& state, std::string_view label,
-                          const text::ShortString& line) {
+void ExtractLabelledValue(console::Display& display, text::LineSink& output,
+                          std::string_view label, const text::ShortString& line) {
   std::optional<text::ShortString> value = LabelledValue(label, line);
-  if (!value) FailInputData(state);
-  state.output_file.WriteLine(*value);
+  if (!value) FailInputData(display);
+  output.WriteLine(*value);
 }
 
 }  // namespace solvarra::readers

@@ -6,7 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "run/run_state.h"
+#include "console/display.h"
+#include "text/line_sink.h"
 #include "text/short_string.h"
 
 namespace solvarra::readers {
@@ -18,11 +19,10 @@ namespace solvarra::readers {
 // label (the search is exact, the label's blank included).
 std::optional<text::ShortString> LabelledValue(std::string_view label, std::string_view line);
 
-// Writes the value of `line` as the next line of OutputFile. A line without
-// the label writes "Error in input data, program aborted" in red in the
-// active window and ends the run; the new file keeps every line written so
-// far.
-void ExtractLabelledValue(run::RunState& state, std::string_view label,
-                          const text::ShortString& line);
+// Writes the value of `line` as the next line of the new file. A line
+// without the label shows "Error in input data, program aborted" in red and
+// ends the run.
+void ExtractLabelledValue(console::Display& display, text::LineSink& output,
+                          std::string_view label, const text::ShortString& line);
 
 }  // namespace solvarra::readers

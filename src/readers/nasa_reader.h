@@ -2,15 +2,15 @@
 // published format, cut by fixed columns.
 #pragma once
 
-#include "run/run_state.h"
+#include "readers/satellite_record.h"
+#include "text/text_file.h"
 
 namespace solvarra::readers {
 
-// Reads InputFile to its end and writes one record to OutputFile for every
-// satellite that ShouldIncludeSatellite accepts, while free slots remain.
-// A line 1 that does not begin with "1" or a line 2 that does not begin
-// with "2" writes "This isn't valid NASA data - halting" in red and ends the
-// run.
-void ConvertNasaElements(run::RunState& state);
+// Reads the input to its end and writes one record for every satellite that
+// ShouldIncludeSatellite accepts, while free slots remain. A line 1 that
+// does not begin with "1" or a line 2 that does not begin with "2" shows
+// "This isn't valid NASA data - halting" and ends the run.
+void ConvertNasaElements(text::TextReader& input, Conversion& conversion);
 
 }  // namespace solvarra::readers

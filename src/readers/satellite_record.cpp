@@ -1,9 +1,8 @@
 #include "readers/satellite_record.h"
 
-#include "console/window_state.h"
+#include "end/run_end.h"
 #include "epoch/epoch_rebase.h"
 #include "keplerian/slot_matching.h"
-#include "run/run_end.h"
 #include "text/format_fixed.h"
 #include "text/parse_real.h"
 
@@ -22,56 +21,60 @@ std::string_view DefaultRetainedLine(int line) {
   }
 }
 
-void WriteRetainedLines(run::RunState& state, int first, int last) {
+void WriteRetainedLines(const Conversion& conversion, int matched_slot, int first, int last) {
   for (int line = first; line <= last; ++line) {
-    std::string_view text = state.matched_slot != 0
-                                ? state.slot_table.Line(line, state.matched_slot).view()
+    std::string_view text = matched_slot != 0
+                                ? conversion.slot_table.Line(line, matched_slot).view()
                                 : DefaultRetainedLine(line);
-    state.output_file.WriteLine(text);
+    conversion.output.WriteLine(text);
   }
 }
 
-// Takes a free slot and shows the new count, coming back to the PromptPanel
-// with its cursor where it was; then finds the old slot that is refreshed.
-void TakeSatellite(run::RunState& state) {
-  --state.free_slots;
-  console::SaveWindowState(state.console, state.areas.saved);
-  console::ShowFreeSlots(state.console, state.areas, state.free_slots);
-  console::RestoreWindowState(state.console, state.areas.saved);
-  keplerian::FindSlotByCatalog(state);
-}
-
-// Converts the epoch text into EpochValue, rebases it against the QTH year
-// and writes record line 3.
-void WriteEpochLine(run::RunState& state, std::string_view epoch_text) {
+// Parses the epoch text, rebases it against the QTH year and writes record
+// line 3.
+void WriteEpochLine(const Conversion& conversion, std::string_view epoch_text) {
   text::ParsedReal parsed = text::ParseReal(epoch_text);
-  if (parsed.error_position != 0) FailEpochDate(state);
-  state.epoch_value = parsed.value;
-  epoch::RebaseEpoch(state, state.qth_year, state.epoch_value);
-  state.output_file.WriteLine(text::FormatFixed(state.epoch_value, 12, 6));
+  if (parsed.error_position != 0) FailEpochDate(conversion.display);
+  epoch::RebasedEpoch epoch = epoch::RebaseEpoch(conversion.qth_year, parsed.value);
+  if (epoch.before_qth_year) {
+    for (const std::string& line :
+         epoch::EpochBeforeQthYearMessage(conversion.qth_year, epoch.epoch_year)) {
+      conversion.display.ShowDataError(line);
+    }
+    throw end::RunEnd::DataFailure();
+  }
+  conversion.output.WriteLine(text::FormatFixed(epoch.day_count, 12, 6));
 }
 
-void WriteSatelliteRecord(run::RunState& state, ElementSource& source) {
-  state.output_file.WriteLine(state.name_to_write);
-  source.WriteCatalogLine();
-  WriteEpochLine(state, source.EpochText());
-  source.WriteElementLines();
-  WriteRetainedLines(state, 11, 13);
-  source.WriteRevolutionLine();
-  WriteRetainedLines(state, 15, 17);
+void WriteSatelliteRecord(const Conversion& conversion, const keplerian::SlotMatch& match,
+                          ElementSource& source) {
+  text::LineSink& output = conversion.output;
+  output.WriteLine(match.name_to_write);
+  source.WriteCatalogLine(output);
+  WriteEpochLine(conversion, source.EpochText());
+  source.WriteElementLines(output);
+  WriteRetainedLines(conversion, match.slot, 11, 13);
+  source.WriteRevolutionLine(output);
+  WriteRetainedLines(conversion, match.slot, 15, 17);
 }
 
 }  // namespace
 
-void ConvertSatellite(run::RunState& state, ElementSource& source) {
-  if (!keplerian::ShouldIncludeSatellite(state, state.satellite_name)) return;
-  TakeSatellite(state);
-  WriteSatelliteRecord(state, source);
+void ConvertSatellite(Conversion& conversion, const keplerian::FoundSatellite& satellite,
+                      ElementSource& source) {
+  if (!keplerian::ShouldIncludeSatellite(conversion.slot_table, conversion.update_mode,
+                                         conversion.display, satellite)) {
+    return;
+  }
+  conversion.display.ShowFreeSlots(--conversion.free_slots);
+  keplerian::SlotMatch match =
+      keplerian::FindSlotByCatalog(conversion.slot_table, conversion.display, satellite);
+  WriteSatelliteRecord(conversion, match, source);
 }
 
-void FailEpochDate(run::RunState& state) {
-  state.console.WriteLine("Error in epoch date");
-  throw run::RunEnd::DataFailure();
+void FailEpochDate(console::Display& display) {
+  display.ShowDataError("Error in epoch date");
+  throw end::RunEnd::DataFailure();
 }
 
 }  // namespace solvarra::readers

@@ -1,9 +1,10 @@
-// What the two element-set readers share: the sequence that runs for every
-// satellite found in the input, and the record written for a taken one.
+// What the two element-set readers share: what they convert with, the
+// sequence that runs for every satellite found in the input, and the record
+// written for a taken one.
 //
 // A record's 17 lines are written one by one, interleaved with the reading of
-// the input, so a failure part-way leaves the lines before it in the file.
-//   1      NameToWrite
+// the input:
+//   1      the name to write           from the matched old slot, else the input
 //   2      the catalog line            from the element set
 //   3      the rebased epoch           parsed from the element set's text
 //   4-10   the orbital elements        from the element set
@@ -15,34 +16,46 @@
 #include <string>
 #include <string_view>
 
-#include "run/run_state.h"
+#include "console/display.h"
+#include "keplerian/found_satellite.h"
+#include "keplerian/slot_table.h"
+#include "text/line_sink.h"
 
 namespace solvarra::readers {
 
+// What the conversion of one input works with and on.
+struct Conversion {
+  keplerian::SlotTable& slot_table;  // the old slots: matched, marked refreshed
+  text::LineSink& output;            // the new file's lines
+  console::Display& display;
+  int& free_slots;  // counts down as satellites are taken
+  double qth_year = 0.0;
+  bool update_mode = false;
+};
+
 // The lines of a record that come from the element set, each taken from the
-// input in the format's own way. Every call may read further input lines and
-// may end the run on bad data.
+// input in the format's own way and written to `output`. Every call may read
+// further input lines and may end the run on bad data.
 class ElementSource {
  public:
   virtual ~ElementSource() = default;
   // Writes record line 2.
-  virtual void WriteCatalogLine() = 0;
+  virtual void WriteCatalogLine(text::LineSink& output) = 0;
   // The epoch as text in the element-set form YYDDD.DDDDDDDD.
   virtual std::string EpochText() = 0;
   // Writes record lines 4 to 10.
-  virtual void WriteElementLines() = 0;
+  virtual void WriteElementLines(text::LineSink& output) = 0;
   // Writes record line 14.
-  virtual void WriteRevolutionLine() = 0;
+  virtual void WriteRevolutionLine(text::LineSink& output) = 0;
 };
 
-// For a satellite the reader has found, with SatelliteName and CatalogNumber
-// set: asks ShouldIncludeSatellite and, when the satellite is taken, lowers
-// FreeSlots and shows it, finds the old slot it refreshes and writes its
-// record. The PromptPanel stays active.
-void ConvertSatellite(run::RunState& state, ElementSource& source);
+// For a satellite the reader has found: asks ShouldIncludeSatellite and, when
+// the satellite is taken, takes a free slot and shows the count, finds the
+// old slot it refreshes and writes its record.
+void ConvertSatellite(Conversion& conversion, const keplerian::FoundSatellite& satellite,
+                      ElementSource& source);
 
-// Writes "Error in epoch date" in the active window and colour, and ends the
-// run.
-[[noreturn]] void FailEpochDate(run::RunState& state);
+// Shows "Error in epoch date" and ends the run.
+[[noreturn]] void FailEpochDate(console::Display& display);
 
 }  // namespace solvarra::readers

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/window_state.h"
+#include "console/areas.h"
 
 namespace solvarra::run {
 
@@ -95,14 +95,15 @@ void ShowHeader(RunState& state) {
   console::Console& console = state.console;
   console.WriteLine();
   console::ShowTitle(console);
-  console.MoveCursor(20, 2);
   console.SetTextColour(kCyan);
+  console.MoveCursor(console::kHeaderColumn, console::kInputNameRow);
   console.WriteLine("Input file = " + state.input_file_name);
-  console.MoveCursor(20, 3);
+  console.MoveCursor(console::kHeaderColumn, console::kOutputNameRow);
   console.WriteLine("Output file = " + state.output_file_name);
-  console.MoveCursor(20, 4);
+  console.MoveCursor(console::kHeaderColumn, console::kOldNameRow);
   console.WriteLine("Old Keplerian file = " + state.old_file_name);
-  console::ShowFreeSlots(console, state.areas, state.free_slots);
+  state.display.ShowFreeSlots(state.free_slots);
+  console::RestoreWindowState(console, state.areas.prompt_panel);
 }
 
 }  // namespace

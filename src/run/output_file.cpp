@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/signals.h"
-#include "run/run_end.h"
+#include "end/run_end.h"
 
 namespace solvarra::run {
 
@@ -108,7 +108,7 @@ void OutputFile::Create(const std::string& name, text::WriteCall write_call,
   bool exists = ::stat(target_.c_str(), &info) == 0;
   if (exists && !S_ISREG(info.st_mode)) return OpenExisting(Mode::kDirect);
   if (exists) {
-    if (int error = WritableError(target_, info.st_mode)) throw RunEnd::IoError(error, "create " + name_);
+    if (int error = WritableError(target_, info.st_mode)) throw end::RunEnd::IoError(error, "create " + name_);
   }
   CreateInDirectory(exists, info);
 }
@@ -122,7 +122,7 @@ void OutputFile::CreateInDirectory(bool exists, const struct stat& existing) {
   int error = errno;
   if (LacksUnnamedFiles(error)) return CreateNamedTemporary(exists ? &existing : nullptr);
   if (exists && RefusesNewFiles(error)) return OpenExisting(Mode::kInPlace);
-  throw RunEnd::IoError(error, "create " + name_);
+  throw end::RunEnd::IoError(error, "create " + name_);
 }
 
 void OutputFile::CreateNamedTemporary(const struct stat* existing) {
@@ -133,7 +133,7 @@ void OutputFile::CreateNamedTemporary(const struct stat* existing) {
   if (fd < 0) {
     int error = errno;
     if (existing && RefusesNewFiles(error)) return OpenExisting(Mode::kInPlace);
-    throw RunEnd::IoError(error, "create " + name_);
+    throw end::RunEnd::IoError(error, "create " + name_);
   }
   temporary_path_ = path.data();
   console::RescueRemovesFile(temporary_path_.c_str());
@@ -148,7 +148,7 @@ void OutputFile::OpenExisting(Mode mode) {
   while ((fd = ::open(name_.c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
     if (observer_) observer_->AfterWait();
   }
-  if (fd < 0) throw RunEnd::IoError(errno, "create " + name_);
+  if (fd < 0) throw end::RunEnd::IoError(errno, "create " + name_);
   TakeDescriptor(fd, mode);
 }
 
@@ -159,7 +159,7 @@ void OutputFile::TakeDescriptor(int fd, Mode mode) {
 }
 
 void OutputFile::WriteLine(std::string_view text) {
-  if (!writer_) throw RunEnd::IoError(kFileNotOpenError, "write " + name_);
+  if (!writer_) throw end::RunEnd::IoError(end::kFileNotOpenError, "write " + name_);
   writer_->WriteLine(text);
 }
 
@@ -196,14 +196,14 @@ void OutputFile::LinkToTemporaryName() {
       console::RescueRemovesFile(temporary_path_.c_str());
       return;
     }
-    if (errno != EEXIST) throw RunEnd::IoError(errno, "link " + name_);
+    if (errno != EEXIST) throw end::RunEnd::IoError(errno, "link " + name_);
   }
-  throw RunEnd::IoError(EEXIST, "link " + name_);
+  throw end::RunEnd::IoError(EEXIST, "link " + name_);
 }
 
 void OutputFile::ReplaceTarget() {
   if (::rename(temporary_path_.c_str(), target_.c_str()) != 0) {
-    throw RunEnd::IoError(errno, "rename " + name_);
+    throw end::RunEnd::IoError(errno, "rename " + name_);
   }
   temporary_path_.clear();
   console::RescueForgetsFile();
@@ -212,7 +212,7 @@ void OutputFile::ReplaceTarget() {
 
 void OutputFile::WriteOverInPlace() {
   LockForWriting();
-  if (::ftruncate(fd_, 0) != 0) throw RunEnd::IoError(errno, "write " + name_);
+  if (::ftruncate(fd_, 0) != 0) throw end::RunEnd::IoError(errno, "write " + name_);
   writer_->Sync();
   writer_->Close();  // and with the descriptor the lock goes
 }

@@ -22,14 +22,15 @@
 #include <string>
 #include <string_view>
 
+#include "text/line_sink.h"
 #include "text/text_file.h"
 
 namespace solvarra::run {
 
-class OutputFile {
+class OutputFile final : public text::LineSink {
  public:
   OutputFile() = default;
-  ~OutputFile();
+  ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
@@ -42,7 +43,7 @@ class OutputFile {
               text::WaitObserver* observer = nullptr);
 
   // Writes one line and its CR LF.
-  void WriteLine(std::string_view text);
+  void WriteLine(std::string_view text) override;
   // Lines written so far.
   std::size_t LineCount() const { return writer_ ? writer_->LineCount() : 0; }
   bool IsOpen() const { return writer_ != nullptr && writer_->IsOpen(); }

@@ -1,24 +1,33 @@
 #include "run/run_driver.h"
 
+#include <string_view>
+
 #include "epoch/epoch_rebase.h"
 #include "keplerian/carry_forward.h"
 #include "keplerian/keplerian_file.h"
 #include "readers/amsat_reader.h"
 #include "readers/nasa_reader.h"
 #include "run/file_selection.h"
+#include "text/text_operations.h"
 
 namespace solvarra::run {
 
 namespace {
 
-using console::RestoreWindowState;
-using console::SaveWindowState;
+constexpr std::string_view kModeAnswers = "RUQ";
+constexpr std::string_view kFormatAnswers = "NA";
+
+// Reads one key unechoed and keeps it, upper-cased, as the answer.
+char ReadAnswerKey(RunState& state) {
+  state.answer_key = text::UpperCase(static_cast<char>(state.console.ReadKey()));
+  return state.answer_key;
+}
 
 bool IsAnswerIn(std::string_view answers, char key) {
   return key != 0 && answers.find(key) != std::string_view::npos;
 }
 
-// Asks what to do; returns with AnswerKey one of R, U and Q.
+// Asks what to do; returns with the answer one of R, U and Q.
 void AskModeQuestion(RunState& state) {
   console::Console& console = state.console;
   console.Write("Update old file or Reload with new satellites or Quit? (U/R/Q)?");
@@ -31,7 +40,7 @@ void AskModeQuestion(RunState& state) {
   }
 }
 
-// Asks for the input format; returns with AnswerKey N or A.
+// Asks for the input format; returns with the answer N or A.
 void AskFormatQuestion(RunState& state) {
   console::Console& console = state.console;
   console.Write("NASA or AMSAT format? (N/A)");
@@ -44,18 +53,45 @@ void AskFormatQuestion(RunState& state) {
   }
 }
 
+// The questions wait in the MessageArea; the PromptPanel is active after.
 void AskQuestions(RunState& state) {
-  RestoreWindowState(state.console, state.areas.prompt_panel);
-  SaveWindowState(state.console, state.areas.saved);
-  RestoreWindowState(state.console, state.areas.message);
-  AskModeQuestion(state);
-  if (state.answer_key == 'Q') throw RunEnd::Quit();
-  state.update_mode = state.answer_key == 'U';
-  AskFormatQuestion(state);
+  console::DrawIn(state.console, state.areas.message, [&] {
+    AskModeQuestion(state);
+    if (state.answer_key == 'Q') throw end::RunEnd::Quit();
+    state.update_mode = state.answer_key == 'U';
+    AskFormatQuestion(state);
+  });
+}
+
+void ReadQthYear(RunState& state) {
+  std::optional<double> year = epoch::ReadQthYear(*state.qth_file);
+  if (!year) {
+    console::RestoreWindowState(state.console, state.areas.message);
+    state.console.WriteLine("Error converting QTH year");
+    throw end::RunEnd::DataFailure();
+  }
+  state.qth_year = *year;
+}
+
+// Lists the old file's slots under its name, then shows the other two names.
+void LoadKeplerianFile(RunState& state) {
+  state.display.ShowOldFileName(state.old_file_name);
+  state.slot_table = keplerian::LoadKeplerianFile(*state.old_file, state.display);
+  state.display.ShowInputAndOutputNames(state.input_file_name, state.output_file_name);
+}
+
+void ConvertElements(RunState& state) {
+  readers::Conversion conversion{state.slot_table, state.output_file, state.display,
+                                 state.free_slots, state.qth_year,    state.update_mode};
+  if (state.answer_key == 'N') {
+    readers::ConvertNasaElements(*state.input_file, conversion);
+  } else {
+    readers::ConvertAmsatElements(*state.input_file, conversion);
+  }
 }
 
 void ShowClosingMessage(RunState& state) {
-  RestoreWindowState(state.console, state.areas.message);
+  console::RestoreWindowState(state.console, state.areas.message);
   state.console.ClearWindow();
   state.console.Write("Satellites in yellow have been updated from ");
   state.console.WriteLine(state.input_file_name);
@@ -70,22 +106,19 @@ void WriteFillerRecords(RunState& state) {
 
 void RunSteps(RunState& state) {
   console::SetUpAreas(state.console, state.areas);
-  state.updated_row = 1;
-  state.free_slots = kSlotCount;
+  state.free_slots = keplerian::kSlotsPerFile;
   CaptureCommandLine(state);
   console::ShowTitle(state.console);
   SelectFiles(state);
-  epoch::ReadQthYear(state);
-  keplerian::LoadKeplerianFile(state);
+  ReadQthYear(state);
+  LoadKeplerianFile(state);
   AskQuestions(state);
-  RestoreWindowState(state.console, state.areas.saved);
   state.console.ClearWindow();
-  if (state.answer_key == 'N') {
-    readers::ConvertNasaElements(state);
-  } else {
-    readers::ConvertAmsatElements(state);
+  ConvertElements(state);
+  if (state.update_mode) {
+    state.free_slots = keplerian::CarryForwardSlots(state.slot_table, state.free_slots,
+                                                    state.display, state.output_file);
   }
-  if (state.update_mode) keplerian::CarryForwardSlots(state);
   WriteFillerRecords(state);
   // The closing message tells of a new file that is in place, so it comes
   // only once the file is.
@@ -96,31 +129,24 @@ void RunSteps(RunState& state) {
 // Only a run that went through to its end has put a new file in place; every
 // other end, a failure found in the data too, drops what it wrote and leaves
 // what stood under the output name untouched.
-RunEnd CloseRunFiles(RunState& state, RunEnd end) {
+end::RunEnd CloseRunFiles(RunState& state, end::RunEnd run_end) {
   state.input_file.reset();
   state.old_file.reset();
   state.qth_file.reset();
   state.output_file.Discard();
-  return end;
+  return run_end;
 }
 
 }  // namespace
 
-char ReadAnswerKey(RunState& state) {
-  char key = static_cast<char>(state.console.ReadKey());
-  if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
-  state.answer_key = key;
-  return key;
-}
-
-RunEnd RunSession(RunState& state) {
-  RunEnd end = RunEnd::Normal();
+end::RunEnd RunSession(RunState& state) {
+  end::RunEnd run_end = end::RunEnd::Normal();
   try {
     RunSteps(state);
-  } catch (const RunEnd& thrown) {
-    end = thrown;
+  } catch (const end::RunEnd& thrown) {
+    run_end = thrown;
   }
-  return CloseRunFiles(state, end);
+  return CloseRunFiles(state, run_end);
 }
 
 }  // namespace solvarra::run

@@ -1,26 +1,20 @@
 // The run's process-wide values in one record. The driver owns it and passes
-// it by reference to every step, so a whole session can run in-process.
+// it by reference to its steps, so a whole session can run in-process.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "console/areas.h"
 #include "console/console.h"
 #include "console/line_input.h"
+#include "console/screen_display.h"
 #include "keplerian/slot_table.h"
 #include "run/output_file.h"
-#include "text/short_string.h"
 #include "text/text_file.h"
 
 namespace solvarra::run {
-
-inline constexpr std::int16_t kSlotCount = 14;
-inline constexpr std::string_view kModeAnswers = "RUQ";
-inline constexpr std::string_view kFormatAnswers = "NA";
 
 struct RunState {
   RunState(console::Terminal& terminal, std::vector<std::string> command_line_words)
@@ -28,14 +22,14 @@ struct RunState {
 
   console::Console console;
   console::Areas areas;
+  console::ScreenDisplay display{console, areas};
   console::LineRecall line_recall;
   std::vector<std::string> arguments;  // the command line's words, program name excluded
   bool standard_input_is_terminal = false;  // then an empty input name is refused
 
-  std::int16_t free_slots = kSlotCount;
-  std::int16_t updated_row = 1;
+  int free_slots = keplerian::kSlotsPerFile;
   bool update_mode = false;
-  char answer_key = 0;
+  char answer_key = 0;  // the last answer to a question, upper-cased
 
   // As given or typed, never cut.
   std::string input_file_name;
@@ -51,14 +45,6 @@ struct RunState {
 
   double qth_year = 0.0;
   keplerian::SlotTable slot_table;
-
-  // The satellite a reader is working on, shared with the selection logic.
-  text::ShortString line_buffer;
-  text::ShortString satellite_name;
-  text::ShortString catalog_number;
-  text::ShortString name_to_write;
-  int matched_slot = 0;  // 0 for none, else 1 to 14
-  double epoch_value = 0.0;
 };
 
 }  // namespace solvarra::run

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "run/run_end.h"
+#include "end/run_end.h"
 #include "text/byte_scan.h"
 
 namespace solvarra::text {
@@ -108,7 +108,7 @@ bool TextReader::Refill() {
     // (/dev/zero) must not keep a signal from being seen.
     if (observer_) observer_->AfterWait();
     if (got >= 0) break;
-    if (error != EINTR) throw run::RunEnd::IoError(error, "read " + name_);
+    if (error != EINTR) throw end::RunEnd::IoError(error, "read " + name_);
   }
   position_ = 0;
   end_ = static_cast<std::size_t>(got);
@@ -199,7 +199,7 @@ TextWriter::~TextWriter() {
 }
 
 void TextWriter::WriteLine(std::string_view text) {
-  if (fd_ < 0) throw run::RunEnd::IoError(run::kFileNotOpenForOutputError, "write " + name_);
+  if (fd_ < 0) throw end::RunEnd::IoError(end::kFileNotOpenForOutputError, "write " + name_);
   buffer_.append(text);
   buffer_.push_back(kCarriageReturn);
   buffer_.push_back(kLineFeed);
@@ -215,10 +215,10 @@ void TextWriter::Flush() {
       continue;
     }
     if (stored < 0) {
-      int error = errno == ENOSPC ? run::kDiskFullError : errno;
-      throw run::RunEnd::IoError(error, "write " + name_);
+      int error = errno == ENOSPC ? end::kDiskFullError : errno;
+      throw end::RunEnd::IoError(error, "write " + name_);
     }
-    if (stored == 0) throw run::RunEnd::IoError(run::kDiskFullError, "write " + name_);
+    if (stored == 0) throw end::RunEnd::IoError(end::kDiskFullError, "write " + name_);
     done += static_cast<std::size_t>(stored);
   }
   buffer_.clear();
@@ -227,8 +227,8 @@ void TextWriter::Flush() {
 void TextWriter::Sync() {
   Flush();
   if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-    int error = errno == ENOSPC ? run::kDiskFullError : errno;
-    throw run::RunEnd::IoError(error, "write " + name_);
+    int error = errno == ENOSPC ? end::kDiskFullError : errno;
+    throw end::RunEnd::IoError(error, "write " + name_);
   }
 }
 
@@ -238,8 +238,8 @@ void TextWriter::Close() {
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
-    int error = errno == ENOSPC ? run::kDiskFullError : errno;
-    throw run::RunEnd::IoError(error, "close " + name_);
+    int error = errno == ENOSPC ? end::kDiskFullError : errno;
+    throw end::RunEnd::IoError(error, "close " + name_);
   }
 }
 

@@ -7,7 +7,7 @@
 // with a carriage return and a line feed.
 //
 // A failure that the operating system reports ends the run with the I/O
-// error report (run::RunEnd::IoError): its error number, or 101 when a write
+// error report (end::RunEnd::IoError): its error number, or 101 when a write
 // stores fewer bytes than asked.
 #pragma once
 
@@ -25,7 +25,6 @@
 namespace solvarra::text {
 
 inline constexpr char kCtrlZ = 26;
-
 
 class TextReader {
  public:
@@ -84,10 +83,6 @@ class TextReader {
   bool at_end_of_bytes_ = false;
 };
 
-// The two names under which the readers use a TextReader.
-inline void ReadTextLine(TextReader& file, ShortString& line) { file.ReadLine(line); }
-inline bool AtEndOfFile(TextReader& file) { return file.AtEnd(); }
-
 // The system call a writer stores its bytes with; tests replace it to make
 // writes fail.
 using WriteCall = std::function<ssize_t(int fd, const void* bytes, std::size_t count)>;
@@ -125,7 +120,5 @@ class TextWriter {
   std::string buffer_;
   std::size_t lines_ = 0;
 };
-
-inline void WriteTextLine(TextWriter& file, std::string_view text) { file.WriteLine(text); }
 
 }  // namespace solvarra::text

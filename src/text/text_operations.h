@@ -29,6 +29,9 @@ void DeleteFirstOccurrence(std::string_view pattern, ShortString& text);
 // `pattern`; the text becomes empty when the pattern does not occur.
 void KeepThroughFirstOccurrence(std::string_view pattern, ShortString& text);
 
+// The letter a to z as A to Z; every other character as it is.
+inline char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // Up to `count` characters from 1-based `start`; a start below 1 counts as 1,
 // a negative count as 0, and a range past the end yields what exists of it.
 std::string_view CutText(std::string_view text, int start, int count);

@@ -58,20 +58,5 @@ TEST_F(AreasTest, TitleStandsOnRowOneInLightCyanAndLeavesTheNormalAttribute) {
   EXPECT_EQ(console_.CursorRow(), 4);
 }
 
-TEST_F(AreasTest, FreeSlotsShowsTheCountAndLeavesNoTraceOfALongerOne) {
-  ShowTitle(console_);
-  RestoreWindowState(console_, areas_.updated_column);
-  ShowFreeSlots(console_, areas_, 14);
-  EXPECT_EQ(RowText(console_.screen(), 5).substr(19, 25), "Satellites remaining = 14");
-  EXPECT_EQ(AttributeAt(console_.screen(), 20, 5), Attr(kCyan, kBlue));
-  EXPECT_EQ(AttributeAt(console_.screen(), 43, 5), Attr(kYellow, kBlue));
-  EXPECT_EQ(console_.screen().Window().left, 24);  // the PromptPanel is active
-  EXPECT_EQ(console_.screen().Window().top, 7);
-  ShowFreeSlots(console_, areas_, -123);
-  EXPECT_EQ(RowTrimmed(console_.screen(), 5), std::string(19, ' ') + "Satellites remaining = -123");
-  ShowFreeSlots(console_, areas_, 9);
-  EXPECT_EQ(RowTrimmed(console_.screen(), 5), std::string(19, ' ') + "Satellites remaining = 9");
-}
-
 }  // namespace
 }  // namespace solvarra::console

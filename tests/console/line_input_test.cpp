@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/scripted_terminal.h"
-#include "run/run_end.h"
+#include "end/run_end.h"
 #include "support/screen_text.h"
 
 namespace solvarra::console {
@@ -83,7 +83,7 @@ TEST_F(LineInputTest, ABreakWhileTypingWritesCaretCAndEndsTheRun) {
   terminal_.PushKeys("ab");
   terminal_.PushBreak();
   terminal_.PushKeys("cd\r");
-  EXPECT_THROW(ReadConsoleLine(console_, recall_), run::RunEnd);
+  EXPECT_THROW(ReadConsoleLine(console_, recall_), end::RunEnd);
   EXPECT_EQ(RowTrimmed(console_.screen(), 1), "ab^C");
   EXPECT_EQ(console_.CursorRow(), 2);
   EXPECT_EQ(terminal_.KeysLeft(), 0u);  // pending keys are discarded

@@ -27,13 +27,13 @@ TEST(ReadQthYearTest, LineFiveMustBeANumberAndNothingElse) {
     testing::Session session;
     testing::WriteFile("qthc.dat", c.qth_file);
     testing::WriteFile("KEPC.NEW", "earlier");
-    run::RunEnd end = session.RunWithFiles("q");
+    end::RunEnd end = session.RunWithFiles("q");
     if (c.valid) {
-      EXPECT_EQ(end.kind, run::EndKind::kQuit) << c.qth_file;
+      EXPECT_EQ(end.kind, end::EndKind::kQuit) << c.qth_file;
       EXPECT_EQ(session.state().qth_year, c.year);
       continue;
     }
-    EXPECT_EQ(end.kind, run::EndKind::kDataFailure) << c.qth_file;
+    EXPECT_EQ(end.kind, end::EndKind::kDataFailure) << c.qth_file;
     EXPECT_EQ(end.ExitStatus(), 65);
     std::string row22 = RowTrimmed(session.screen(), 22);
     EXPECT_EQ(row22.substr(9), "Error converting QTH year");
@@ -52,14 +52,7 @@ TEST(IsLeapYearTest, EveryFourthYearWithoutACenturyRule) {
   EXPECT_FALSE(IsLeapYear(92.5));
 }
 
-class RebaseEpochTest : public ::testing::Test {
- protected:
-  RebaseEpochTest() { console::SetUpAreas(state_.console, state_.areas); }
-  console::ScriptedTerminal terminal_;
-  run::RunState state_{terminal_, {}};
-};
-
-TEST_F(RebaseEpochTest, CountsDaysFromTheStartOfTheQthYear) {
+TEST(RebaseEpochTest, CountsDaysFromTheStartOfTheQthYear) {
   struct Case { double qth_year; double epoch; double days; };
   const Case cases[] = {
       {93, 93123.45678901, 123.45678901},
@@ -75,13 +68,13 @@ TEST_F(RebaseEpochTest, CountsDaysFromTheStartOfTheQthYear) {
       {92.5, 93001.0, 366.0},
   };
   for (const Case& c : cases) {
-    double epoch = c.epoch;
-    RebaseEpoch(state_, c.qth_year, epoch);
-    EXPECT_NEAR(epoch, c.days, 1e-9) << c.qth_year << " " << c.epoch;
+    RebasedEpoch rebased = RebaseEpoch(c.qth_year, c.epoch);
+    EXPECT_FALSE(rebased.before_qth_year);
+    EXPECT_NEAR(rebased.day_count, c.days, 1e-9) << c.qth_year << " " << c.epoch;
   }
 }
 
-TEST_F(RebaseEpochTest, AnEpochBeforeTheQthYearEndsTheRunWithTheTwoLineMessage) {
+TEST(RebaseEpochTest, AnEpochBeforeTheQthYearFailsWithTheTwoLineMessage) {
   struct Case { double qth_year; double epoch; std::string first, second; };
   const Case cases[] = {
       {93, 92365.5,
@@ -97,21 +90,17 @@ TEST_F(RebaseEpochTest, AnEpochBeforeTheQthYearEndsTheRunWithTheTwoLineMessage) 
        "You must go get a set of Keplerian elements that are no earlier than  93"},
   };
   for (const Case& c : cases) {
+    RebasedEpoch rebased = RebaseEpoch(c.qth_year, c.epoch);
+    ASSERT_TRUE(rebased.before_qth_year) << c.epoch;
     console::ScriptedTerminal terminal;
-    run::RunState state(terminal, {});
-    double epoch = c.epoch;
-    try {
-      RebaseEpoch(state, c.qth_year, epoch);
-      ADD_FAILURE() << "no failure for " << c.epoch;
-    } catch (const run::RunEnd& end) {
-      EXPECT_EQ(end.kind, run::EndKind::kDataFailure);
+    console::Console console(terminal);
+    for (const std::string& line : EpochBeforeQthYearMessage(c.qth_year, rebased.epoch_year)) {
+      console.WriteLine(line);
     }
     // The first line wraps past column 80 on the full screen.
-    std::string first = testing::RowText(state.console.screen(), 1) +
-                        RowTrimmed(state.console.screen(), 2);
+    std::string first = testing::RowText(console.screen(), 1) + RowTrimmed(console.screen(), 2);
     EXPECT_EQ(first, c.first);
-    EXPECT_EQ(RowTrimmed(state.console.screen(), 3), c.second);
-    EXPECT_EQ(testing::AttributeAt(state.console.screen(), 1, 1), console::kNormalAttribute);
+    EXPECT_EQ(RowTrimmed(console.screen(), 3), c.second);
   }
 }
 

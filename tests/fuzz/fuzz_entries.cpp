@@ -56,7 +56,7 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 // A normal end leaves a complete new file: 15 records of lines of at most 80
 // characters, each ended by CR LF, the last record a filler record.
 std::string CheckCompleteFile(const Workspace& workspace, const run::RunState& state) {
-  if (state.free_slots < 0 || state.free_slots > run::kSlotCount) {
+  if (state.free_slots < 0 || state.free_slots > keplerian::kSlotsPerFile) {
     return "free slots " + std::to_string(state.free_slots) + " at the normal end";
   }
   std::string written = workspace.ReadFile(kOutputName);
@@ -81,15 +81,15 @@ std::string CheckCompleteFile(const Workspace& workspace, const run::RunState& s
 // when the scripted keys ran out. Nothing in the data may cause an I/O error
 // over these files.
 std::string CheckEnd(const Workspace& workspace, const console::ScriptedTerminal& terminal,
-                     const run::RunState& state, const run::RunEnd& end) {
+                     const run::RunState& state, const end::RunEnd& end) {
   switch (end.kind) {
-    case run::EndKind::kNormal: return CheckCompleteFile(workspace, state);
-    case run::EndKind::kQuit:
-    case run::EndKind::kDataFailure: return "";
-    case run::EndKind::kBreak: return terminal.RanOutOfKeys() ? "" : "a break nobody asked for";
-    case run::EndKind::kIoError:
+    case end::EndKind::kNormal: return CheckCompleteFile(workspace, state);
+    case end::EndKind::kQuit:
+    case end::EndKind::kDataFailure: return "";
+    case end::EndKind::kBreak: return terminal.RanOutOfKeys() ? "" : "a break nobody asked for";
+    case end::EndKind::kIoError:
       return "I/O error " + std::to_string(end.code) + " at " + end.location;
-    case run::EndKind::kSignal: return "a signal nobody sent";
+    case end::EndKind::kSignal: return "a signal nobody sent";
   }
   return "an unknown end";
 }
@@ -103,7 +103,7 @@ std::string RunOver(const Workspace& workspace, const RunFiles& files, std::stri
   terminal.PushKeys(keys);
   run::RunState state(terminal, {workspace.Path(files.input), workspace.Path(kOutputName),
                                  workspace.Path(files.old_file)});
-  run::RunEnd end = run::RunSession(state);
+  end::RunEnd end = run::RunSession(state);
   return CheckEnd(workspace, terminal, state, end);
 }
 

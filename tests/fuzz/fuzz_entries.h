@@ -1,7 +1,7 @@
 // The entries that the fuzz targets and the corpus replay test share. Each
 // takes one input of any bytes and returns the empty text when the program
 // dealt with it soundly, else what went wrong. A crash, a hang or a sanitizer
-// report shows itself; an exception other than run::RunEnd escapes.
+// report shows itself; an exception other than end::RunEnd escapes.
 #pragma once
 
 #include <string>

@@ -23,7 +23,7 @@ class LoadTest : public ::testing::Test {
   void Load(const std::string& old_bytes, std::vector<std::string> words = {}) {
     testing::WriteFile("KEPC.DAT", old_bytes);
     if (words.empty()) words = {"elements.txt", "KEPC.NEW", "KEPC.DAT"};
-    ASSERT_EQ(session_.Run(words, "\rq").kind, run::EndKind::kQuit);
+    ASSERT_EQ(session_.Run(words, "\rq").kind, end::EndKind::kQuit);
   }
   const SlotTable& table() { return session_.state().slot_table; }
   std::string Row(int row) { return RowTrimmed(session_.screen(), row); }
@@ -115,7 +115,7 @@ TEST_F(LoadTest, ALongOutputNameRunsOnIntoRowEight) {
 
 TEST(FillerRecordTest, AReloadWithoutSatellitesWrites15FillerRecords) {
   testing::Session session;
-  ASSERT_EQ(session.RunWithFiles("rn").kind, run::EndKind::kNormal);
+  ASSERT_EQ(session.RunWithFiles("rn").kind, end::EndKind::kNormal);
   EXPECT_EQ(testing::ReadFile("KEPC.NEW"), testing::FillerRecords(15));
   EXPECT_EQ(session.state().free_slots, 14);
 }

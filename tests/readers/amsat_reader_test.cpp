@@ -60,7 +60,7 @@ Lines CarriedSlots(std::initializer_list<int> refreshed) {
 
 class AmsatReaderTest : public ::testing::Test {
  protected:
-  run::RunEnd Run(const Lines& input, std::string_view keys) {
+  end::RunEnd Run(const Lines& input, std::string_view keys) {
     testing::WriteFile("elements.txt", CrLf(input));
     return session_.RunWithFiles(keys);
   }
@@ -92,7 +92,7 @@ TEST(AmsatReaderUpdateTest, RefreshesTheMatchingBlocksBetweenHeaderAndFooterText
   for (const std::string& bytes : {crlf, lf, crlf + "\x1aSatellite: JUNK\r\n"}) {
     testing::Session session;
     testing::WriteFile("elements.txt", bytes);
-    ASSERT_EQ(session.RunWithFiles("ua").kind, run::EndKind::kNormal);
+    ASSERT_EQ(session.RunWithFiles("ua").kind, end::EndKind::kNormal);
     Lines sat5 = {"SAT5",     "10005",    "  367.250000", "101.8190 ", "30.5332 ", "0.0027149",
                   "26.0422 ", "86.0803 ", "13.73431085 ", "2.30e-06 ", "436.5",    "0.0",
                   "180.0",    "5912",     "BBAAJJ",       "1",         "1"};
@@ -123,7 +123,7 @@ TEST_F(AmsatReaderTest, ReloadAsksAboutEveryBlockAndTheDeclinedOnesCostNoSlot) {
   unmatched.name = "X-2";
   unmatched.catalog = "40001";
   ASSERT_EQ(Run(Join({first, AmsatBlock(Sat5Set()), AmsatBlock(unmatched)}), "ranyY").kind,
-            run::EndKind::kNormal);
+            end::EndKind::kNormal);
   EXPECT_EQ(Panel(1), "Include satellite == X-1? n");
   EXPECT_EQ(Panel(2), "Include satellite AO-5? y");
   EXPECT_EQ(Panel(3), "Include satellite X-2? Y");
@@ -151,7 +151,7 @@ TEST_F(AmsatReaderTest, StopsAtOnceAfterTheFourteenthChosenSatellite) {
     if (n > 14) set.epoch = "not a number";  // never examined
     Append(input, AmsatBlock(set));
   }
-  ASSERT_EQ(Run(input, "ra" + std::string(16, 'y')).kind, run::EndKind::kNormal);
+  ASSERT_EQ(Run(input, "ra" + std::string(16, 'y')).kind, end::EndKind::kNormal);
   EXPECT_EQ(session_.terminal().KeysLeft(), 2u);
   EXPECT_EQ(session_.state().free_slots, 0);
   Lines output = Output();
@@ -164,7 +164,7 @@ TEST_F(AmsatReaderTest, AnInputWithoutASatelliteLineWritesNothing) {
   Lines input = Join({testing::BulletinHeader(),
                       {"Satellite:AO-7", "satellite: AO-7", "Satellite"},
                       testing::BulletinFooter()});
-  ASSERT_EQ(Run(input, "ra").kind, run::EndKind::kNormal);
+  ASSERT_EQ(Run(input, "ra").kind, end::EndKind::kNormal);
   EXPECT_EQ(testing::ReadFile("KEPC.NEW"), testing::FillerRecords(15));
   EXPECT_EQ(session_.state().free_slots, 14);
   EXPECT_EQ(Panel(1), "");
@@ -177,14 +177,14 @@ TEST(AmsatReaderCatalogTest, ExtraBlanksAfterTheCatalogLabelStayInTheCatalogNumb
   {
     testing::Session session;  // update: listed, but no old slot matches
     testing::WriteFile("elements.txt", CrLf(block));
-    ASSERT_EQ(session.RunWithFiles("ua").kind, run::EndKind::kNormal);
+    ASSERT_EQ(session.RunWithFiles("ua").kind, end::EndKind::kNormal);
     EXPECT_EQ(PromptPanelRow(session.screen(), 1), "SAT3");
     EXPECT_EQ(testing::ReadFile("KEPC.NEW"), testing::OldFile() + testing::FillerRecords(1));
   }
   {
     testing::Session session;  // reload: the record's catalog line has no blanks
     testing::WriteFile("elements.txt", CrLf(block));
-    ASSERT_EQ(session.RunWithFiles("ray").kind, run::EndKind::kNormal);
+    ASSERT_EQ(session.RunWithFiles("ray").kind, end::EndKind::kNormal);
     Lines output = SplitCrLf(testing::ReadFile("KEPC.NEW"));
     EXPECT_EQ(output[1], "10003");
     EXPECT_EQ(output[10], "145.0");
@@ -196,7 +196,7 @@ TEST_F(AmsatReaderTest, ASatelliteLineWhereTheCatalogLineIsDueIsTakenForIt) {
   third.name = "X-3";
   third.catalog = "40003";
   Lines input = Join({{"Satellite: A"}, AmsatBlock(Sat5Set()), AmsatBlock(third)});
-  ASSERT_EQ(Run(input, "rany").kind, run::EndKind::kNormal);
+  ASSERT_EQ(Run(input, "rany").kind, end::EndKind::kNormal);
   EXPECT_EQ(Panel(1), "Include satellite A? n");
   EXPECT_EQ(Panel(2), "Include satellite X-3? y");  // AO-5 is never asked about
   EXPECT_EQ(Output()[0], "X-3");
@@ -230,16 +230,16 @@ TEST(AmsatReaderEpochTest, TheEpochFieldIsColumns18To31) {
     }
     testing::WriteFile("elements.txt", CrLf(block));
     testing::WriteFile("KEPC.NEW", "EARLIER");
-    run::RunEnd end = session.RunWithFiles("ua");
+    end::RunEnd end = session.RunWithFiles("ua");
     Lines output = SplitCrLf(testing::ReadFile("KEPC.NEW"));
     if (c.written != nullptr) {
-      EXPECT_EQ(end.kind, run::EndKind::kNormal) << c.line;
+      EXPECT_EQ(end.kind, end::EndKind::kNormal) << c.line;
       EXPECT_EQ(end.ExitStatus(), 0) << c.line;
       EXPECT_EQ(output.size(), 15u * 17u) << c.line;
       EXPECT_EQ(output.size() > 2 ? output[2] : "", c.written) << c.line;
       continue;
     }
-    EXPECT_EQ(end.kind, run::EndKind::kDataFailure) << c.line;
+    EXPECT_EQ(end.kind, end::EndKind::kDataFailure) << c.line;
     EXPECT_EQ(end.ExitStatus(), 65) << c.line;
     EXPECT_EQ(testing::ReadFile("KEPC.NEW"), "EARLIER") << c.line;
     EXPECT_EQ(PromptPanelRow(session.screen(), 2), "Error in epoch date") << c.line;
@@ -252,7 +252,7 @@ TEST(AmsatReaderEpochTest, AnEpochBeforeTheQthYearEndsTheRunWithItsMessage) {
   AmsatSet set;
   set.epoch = "19300.50000000";
   testing::WriteFile("elements.txt", CrLf(AmsatBlock(set)));
-  EXPECT_EQ(session.RunWithFiles("ua").kind, run::EndKind::kDataFailure);
+  EXPECT_EQ(session.RunWithFiles("ua").kind, end::EndKind::kDataFailure);
   EXPECT_EQ(PromptPanelRow(session.screen(), 2), "ERROR - QTH year date is  20 and is");
   EXPECT_FALSE(testing::FileExists("KEPC.NEW"));  // the record begun is not kept
 }
@@ -280,8 +280,8 @@ TEST(AmsatReaderBlockTest, ABrokenBlockEndsTheRunKeepingTheEarlierFile) {
     c.change(block);
     testing::WriteFile("elements.txt", CrLf(block));
     testing::WriteFile("KEPC.NEW", "EARLIER");
-    run::RunEnd end = session.RunWithFiles("ua");
-    EXPECT_EQ(end.kind, run::EndKind::kDataFailure) << c.what;
+    end::RunEnd end = session.RunWithFiles("ua");
+    EXPECT_EQ(end.kind, end::EndKind::kDataFailure) << c.what;
     EXPECT_EQ(end.ExitStatus(), 65) << c.what;
     EXPECT_EQ(testing::ReadFile("KEPC.NEW"), "EARLIER") << c.what;
     EXPECT_EQ(PromptPanelRow(session.screen(), 2), "Error in input data, program aborted")
@@ -311,7 +311,7 @@ std::vector<Lines> UpdateExampleFile(const std::string& input, std::string_view 
   testing::WriteFile("KEPC.DAT", testing::ReadFile(SOLVARRA_EXAMPLES "/KEPC.DAT"));
   testing::WriteFile("qthc.dat", testing::ReadFile(SOLVARRA_EXAMPLES "/qthc.dat"));
   testing::WriteFile("elements.txt", input);
-  EXPECT_EQ(session.RunWithFiles("u" + std::string(format_key)).kind, run::EndKind::kNormal);
+  EXPECT_EQ(session.RunWithFiles("u" + std::string(format_key)).kind, end::EndKind::kNormal);
   EXPECT_EQ(session.state().free_slots, 0);
   Lines lines = SplitCrLf(testing::ReadFile("KEPC.NEW"));
   std::vector<Lines> records;

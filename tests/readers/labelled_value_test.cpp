@@ -52,8 +52,8 @@ TEST(LabelledValueTest, AMissingLabelEndsTheRunInRedKeepingTheEarlierFile) {
   block[4] = "Inclination:90.1616 deg";
   testing::WriteFile("elements.txt", testing::CrLf(block));
   testing::WriteFile("KEPC.NEW", "EARLIER");
-  run::RunEnd end = session.RunWithFiles("ua");
-  EXPECT_EQ(end.kind, run::EndKind::kDataFailure);
+  end::RunEnd end = session.RunWithFiles("ua");
+  EXPECT_EQ(end.kind, end::EndKind::kDataFailure);
   EXPECT_EQ(end.ExitStatus(), 65);
   EXPECT_EQ(testing::ReadFile("KEPC.NEW"), "EARLIER");
   EXPECT_EQ(session.state().input_file, nullptr);

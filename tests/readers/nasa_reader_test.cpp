@@ -34,7 +34,7 @@ std::vector<std::string> FreshRecord(const std::string& name, const std::string&
 
 class NasaReaderTest : public ::testing::Test {
  protected:
-  run::RunEnd Run(const std::vector<std::string>& input, std::string_view keys) {
+  end::RunEnd Run(const std::vector<std::string>& input, std::string_view keys) {
     testing::WriteFile("elements.txt", CrLf(input));
     return session_.RunWithFiles(keys);
   }
@@ -53,7 +53,7 @@ TEST_F(NasaReaderTest, AnUpdateRefreshesMatchedSlotsAndCarriesTheRestForward) {
   auto end = Run(Join({NasaSet("FRESH 3     ", "10003"), NasaSet("STRANGER", "99999"),
                        NasaSet("FRESH 5", "10005")}),
                  "UN");
-  ASSERT_EQ(end.kind, run::EndKind::kNormal);
+  ASSERT_EQ(end.kind, end::EndKind::kNormal);
 
   std::vector<std::string> expected =
       Join({FreshRecord("SAT3", "10003"), FreshRecord("SAT5", "10005")});
@@ -86,7 +86,7 @@ TEST_F(NasaReaderTest, AReloadAsksAboutEverySatelliteAndTakesTheYesAnswers) {
   auto end = Run(Join({NasaSet("FRESH 3   ", "10003"), NasaSet("DECLINED", "10004"),
                        NasaSet("NEWCOMER  ", "99999"), NasaSet("ENTER MEANS NO", "10006")}),
                  "RNyNY\r");
-  ASSERT_EQ(end.kind, run::EndKind::kNormal);
+  ASSERT_EQ(end.kind, end::EndKind::kNormal);
 
   std::vector<std::string> newcomer = FreshRecord("NEWCOMER  ", "99999");
   newcomer[10] = "145.0";
@@ -114,7 +114,7 @@ TEST_F(NasaReaderTest, OnceTheSlotsAreFullTheRestOfTheInputIsNotExamined) {
     sets.push_back(NasaSet("SET" + std::to_string(n), std::to_string(20000 + n)));
   sets.push_back({"MALFORMED", "not a line 1"});
   auto end = Run(Join(sets), "RN" + std::string(14, 'Y'));
-  ASSERT_EQ(end.kind, run::EndKind::kNormal);
+  ASSERT_EQ(end.kind, end::EndKind::kNormal);
   EXPECT_FALSE(session_.terminal().RanOutOfKeys());
   std::vector<std::string> lines = Output();
   ASSERT_EQ(lines.size(), 255u);
@@ -130,7 +130,7 @@ TEST_F(NasaReaderTest, LinesThatCannotStartASetAreDroppedWhole) {
                           NasaSet(" INDENTED", "10003"), NasaSet("3CAT-2", "10004")}) {
     input.insert(input.end(), set.begin(), set.end());
   }
-  ASSERT_EQ(Run(input, "RNY").kind, run::EndKind::kNormal);
+  ASSERT_EQ(Run(input, "RNY").kind, end::EndKind::kNormal);
   EXPECT_EQ(PromptRow(1), "Include satellite 3CAT-2? Y");
   EXPECT_EQ(PromptRow(2), "");
   EXPECT_EQ(Output()[0], "SAT4");
@@ -141,7 +141,7 @@ TEST_F(NasaReaderTest, InputWithoutNameLinesRefreshesNothing) {
   for (const std::vector<std::string>& input :
        {std::vector<std::string>{},
         std::vector<std::string>{NasaSet("", "10001")[1], NasaSet("", "10001")[2]}}) {
-    ASSERT_EQ(Run(input, "UN").kind, run::EndKind::kNormal);
+    ASSERT_EQ(Run(input, "UN").kind, end::EndKind::kNormal);
     EXPECT_EQ(session_.state().free_slots, 0);  // all 14 carried forward
     EXPECT_EQ(Record(Output(), 1), OldRecord(1));
     EXPECT_EQ(UpdatedColumnRow(1), "SAT1");
@@ -152,14 +152,14 @@ TEST_F(NasaReaderTest, InputWithoutNameLinesRefreshesNothing) {
 TEST_F(NasaReaderTest, LongNamesAreCutInTheListingAndRunOnInTheUpdatedColumn) {
   const std::string long_name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghij";  // 46 characters
   ASSERT_EQ(Run(Join({NasaSet(long_name, "10003"), NasaSet("NEXT", "10004")}), "UN").kind,
-            run::EndKind::kNormal);
+            end::EndKind::kNormal);
   EXPECT_EQ(PromptRow(1), long_name.substr(0, 36));  // the panel is 36 columns wide
   EXPECT_EQ(PromptRow(2), long_name.substr(36, 4));
   EXPECT_EQ(PromptRow(3), "NEXT");
 
   ASSERT_EQ(
       Run(Join({NasaSet("ABCDEFGHIJKLMNOPQRST", "99998"), NasaSet("NEXT", "99999")}), "RNYY").kind,
-      run::EndKind::kNormal);
+      end::EndKind::kNormal);
   EXPECT_EQ(UpdatedColumnRow(1), "ABCDEFGHIJKLMNOP");
   EXPECT_EQ(UpdatedColumnRow(2), "NEXT");  // written over the name's run-on
   EXPECT_EQ(Output()[0], "ABCDEFGHIJKLMNOPQRST");
@@ -195,8 +195,8 @@ TEST_F(NasaReaderTest, InvalidDataAndBadEpochsHaltKeepingTheEarlierFile) {
   for (const FailureCase& failure : cases) {
     SCOPED_TRACE(failure.what);
     testing::WriteFile("KEPC.NEW", "EARLIER");
-    run::RunEnd end = Run(failure.input, "UN");
-    EXPECT_EQ(end.kind, run::EndKind::kDataFailure);
+    end::RunEnd end = Run(failure.input, "UN");
+    EXPECT_EQ(end.kind, end::EndKind::kDataFailure);
     EXPECT_EQ(end.ExitStatus(), 65);
     EXPECT_EQ(PromptRow(failure.message_row), failure.message);
     EXPECT_EQ(Attribute(25, 7 + failure.message_row), Attr(failure.colour, kBlue));
@@ -208,7 +208,7 @@ TEST_F(NasaReaderTest, InvalidDataAndBadEpochsHaltKeepingTheEarlierFile) {
 TEST_F(NasaReaderTest, AnEpochBeforeTheQthYearEndsWithTheTwoLineMessage) {
   testing::WriteFile("KEPC.NEW", "EARLIER");
   ASSERT_EQ(Run(NasaSet("OLD SET", "10001", "19300.90363487"), "UN").kind,
-            run::EndKind::kDataFailure);
+            end::EndKind::kDataFailure);
   EXPECT_EQ(PromptRow(2), "ERROR - QTH year date is  20 and is");
   EXPECT_EQ(testing::ReadFile("KEPC.NEW"), "EARLIER");
   EXPECT_EQ(session_.state().free_slots, 13);
@@ -232,7 +232,7 @@ TEST_F(NasaReaderTest, BlanksInTheEpochFieldBecomeZeros) {
     std::vector<std::string> set = NasaSet("EPOCH", "10001", "20300.90363487");
     set[1] = set[1].substr(0, 18) + epoch.epoch_field;
     if (epoch.epoch_field.size() == 14) set[1] += NasaSet("", "10001")[1].substr(32);
-    ASSERT_EQ(Run(set, "RNY").kind, run::EndKind::kNormal);
+    ASSERT_EQ(Run(set, "RNY").kind, end::EndKind::kNormal);
     EXPECT_EQ(Output()[2], epoch.written);
   }
 }
@@ -243,7 +243,7 @@ TEST_F(NasaReaderTest, AnUpdateRefreshesEachOldSatelliteOnlyOnce) {
   auto end = Run(Join({NasaSet("FRESH 3", "10003"), NasaSet("FRESH 5", "10005"),
                        NasaSet("FRESH 3 AGAIN", "10003"), NasaSet("FRESH 5 AGAIN", "10005")}),
                  "UN");
-  ASSERT_EQ(end.kind, run::EndKind::kNormal);
+  ASSERT_EQ(end.kind, end::EndKind::kNormal);
   std::vector<std::string> lines = Output();
   ASSERT_EQ(lines.size(), 255u);
   std::vector<std::string> names;
@@ -263,7 +263,7 @@ TEST_F(NasaReaderTest, OldSlotsSharingACatalogKeyAreAllRefreshedByTheLastOne) {
     old_lines.insert(old_lines.end(), record.begin(), record.end());
   }
   testing::WriteFile("KEPC.DAT", CrLf(old_lines));
-  ASSERT_EQ(Run(NasaSet("FRESH 3", "10003"), "UN").kind, run::EndKind::kNormal);
+  ASSERT_EQ(Run(NasaSet("FRESH 3", "10003"), "UN").kind, end::EndKind::kNormal);
 
   EXPECT_EQ(Attribute(1, 10), Attr(kYellow, kBlue));
   EXPECT_EQ(Attribute(1, 14), Attr(kYellow, kBlue));
@@ -286,7 +286,7 @@ TEST_F(NasaReaderTest, CarryForwardSkipsFillerSlotsAndKeepsEmptyOnes) {
       Join({OldRecord(1), SplitCrLf(testing::FillerRecords(1)), OldRecord(3)});
   old_lines[17] = ".   ";
   testing::WriteFile("KEPC.DAT", CrLf(old_lines));
-  ASSERT_EQ(Run({}, "UN").kind, run::EndKind::kNormal);
+  ASSERT_EQ(Run({}, "UN").kind, end::EndKind::kNormal);
   std::vector<std::string> lines = Output();
   ASSERT_EQ(lines.size(), 255u);
   EXPECT_EQ(Record(lines, 1), OldRecord(1));

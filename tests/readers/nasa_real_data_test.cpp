@@ -88,7 +88,7 @@ TEST_F(NasaRealDataTest, AnUpdateRefreshesTheExampleFileFromPublishedSets) {
   for (const std::string& input :
        std::vector<std::string>{kData + "/active.txt", kExamples + "/nasa.txt"}) {
     SCOPED_TRACE(input);
-    ASSERT_EQ(session_.Run({input, "KEPC.NEW", "KEPC.DAT"}, "\rUN").kind, run::EndKind::kNormal);
+    ASSERT_EQ(session_.Run({input, "KEPC.NEW", "KEPC.DAT"}, "\rUN").kind, end::EndKind::kNormal);
     std::map<std::string, TwoLineSet> by_catalog;
     for (const TwoLineSet& set : ReadSets(input)) by_catalog.emplace(set.line1.substr(2, 5), set);
 
@@ -129,7 +129,7 @@ TEST_F(NasaRealDataTest, AReloadTakesTheFirstFourteenVerificationSets) {
   ASSERT_EQ(
       session_.Run({"verification.tle", "KEPC.NEW", "KEPC.DAT"}, "\rRN" + std::string(14, 'Y'))
           .kind,
-      run::EndKind::kNormal);
+      end::EndKind::kNormal);
   EXPECT_FALSE(session_.terminal().RanOutOfKeys());
   std::vector<std::string> lines = SplitCrLf(ReadFile("KEPC.NEW"));
   ASSERT_EQ(lines.size(), 255u);

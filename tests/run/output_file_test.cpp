@@ -15,6 +15,9 @@
 namespace solvarra::run {
 namespace {
 
+using end::EndKind;
+using end::RunEnd;
+
 using testing::FileExists;
 using testing::ReadFile;
 using testing::WriteFile;

@@ -9,6 +9,9 @@
 namespace solvarra::run {
 namespace {
 
+using end::EndKind;
+using end::RunEnd;
+
 using console::kBlue;
 using console::kCyan;
 using console::kLightCyan;

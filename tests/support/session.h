@@ -111,7 +111,7 @@ class Session {
     WriteFile("elements.txt", "");
   }
   // Runs the program with the command-line words and the keys.
-  run::RunEnd Run(std::vector<std::string> words, std::string_view keys) {
+  end::RunEnd Run(std::vector<std::string> words, std::string_view keys) {
     terminal_ = std::make_unique<console::ScriptedTerminal>();
     terminal_->PushKeys(keys);
     if (signal_after_keys != 0) terminal_->PushSignal(signal_after_keys);
@@ -121,7 +121,7 @@ class Session {
     return run::RunSession(*state_);
   }
   // A run with all three names given: the QTH prompt takes the default.
-  run::RunEnd RunWithFiles(std::string_view keys) {
+  end::RunEnd RunWithFiles(std::string_view keys) {
     return Run({"elements.txt", "KEPC.NEW", "KEPC.DAT"}, std::string("\r") + std::string(keys));
   }
   console::ScriptedTerminal& terminal() { return *terminal_; }

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "run/run_end.h"
+#include "end/run_end.h"
 
 namespace solvarra::text {
 namespace {
@@ -167,7 +167,7 @@ class CountingObserver : public WaitObserver {
  public:
   void BeforeWait() override {
     ++before;
-    throw run::RunEnd::Break();
+    throw end::RunEnd::Break();
   }
   void AfterWait() override { ++after; }
   int before = 0;
@@ -188,7 +188,7 @@ TEST(TextReaderTest, TellsOfAWaitBeforeReadingAPipeThatHasNoBytesYet) {
     EXPECT_EQ(observer.before, 0);
     EXPECT_EQ(observer.after, 1);
     // "two" has no line end yet; the writer stays silent.
-    EXPECT_THROW(reader->ReadLine(), run::RunEnd);
+    EXPECT_THROW(reader->ReadLine(), end::RunEnd);
     EXPECT_EQ(observer.before, 1);
   }
   ::close(100);
@@ -215,8 +215,8 @@ TEST(TextWriterTest, WritesLinesWithCrLf) {
   TempDir dir;
   int fd = ::open(dir.File("out").c_str(), O_WRONLY | O_CREAT, 0644);
   TextWriter writer(fd, "out");
-  WriteTextLine(writer, "one");
-  WriteTextLine(writer, "");
+  writer.WriteLine("one");
+  writer.WriteLine("");
   writer.Close();
   EXPECT_EQ(writer.LineCount(), 2u);
   char bytes[16] = {};
@@ -251,8 +251,8 @@ TEST(TextWriterTest, AShortWriteOrAFullDiskIsError101AndOtherFailuresCarryTheirN
     try {
       writer.Flush();
       ADD_FAILURE() << "no error for " << c.expected;
-    } catch (const run::RunEnd& end) {
-      EXPECT_EQ(end.kind, run::EndKind::kIoError);
+    } catch (const end::RunEnd& end) {
+      EXPECT_EQ(end.kind, end::EndKind::kIoError);
       EXPECT_EQ(end.code, c.expected);
       EXPECT_EQ(end.location, "write KEPC.NEW");
     }
@@ -265,7 +265,7 @@ TEST(TextWriterTest, DevFullIsAFullDisk) {
   try {
     writer.Close();
     ADD_FAILURE() << "no error";
-  } catch (const run::RunEnd& end) {
+  } catch (const end::RunEnd& end) {
     EXPECT_EQ(end.code, 101);
   }
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace solvarra::run {
+namespace solvarra::end {
 
 // The exit status of a failure found in the data: EX_DATAERR of sysexits.h,
 // so that a script can tell it from success.
@@ -52,4 +52,4 @@ inline constexpr int kFileNotOpenError = 103;
 inline constexpr int kFileNotOpenForInputError = 104;
 inline constexpr int kFileNotOpenForOutputError = 105;
 
-}  // namespace solvarra::run
+}  // namespace solvarra::end
