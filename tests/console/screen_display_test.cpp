@@ -49,8 +49,8 @@ TEST_F(ScreenDisplayTest, FreeSlotsShowsTheCountLeavesNoTraceOfALongerOneAndCome
 TEST_F(ScreenDisplayTest, EachListedSatelliteTakesOneRowOfTheUpdatedColumn) {
   display_.ListUpdatedSatellite("A NAME LONGER THAN SIXTEEN");
   display_.ListCarriedSatellite("SECOND");
-  EXPECT_EQ(RowText(console_.screen(), 8).substr(64), "A NAME LONGER TH");
-  EXPECT_EQ(RowTrimmed(console_.screen(), 9).substr(64), "SECONDTEEN");
+  EXPECT_EQ(testing::UpdatedColumnRow(console_.screen(), 1), "A NAME LONGER TH");
+  EXPECT_EQ(testing::UpdatedColumnRow(console_.screen(), 2), "SECONDTEEN");
   EXPECT_EQ(AttributeAt(console_.screen(), 65, 8), Attr(kYellow, kBlue));
   EXPECT_EQ(AttributeAt(console_.screen(), 65, 9), Attr(kCyan, kBlue));
 }

@@ -35,8 +35,8 @@ TEST(ReadQthYearTest, LineFiveMustBeANumberAndNothingElse) {
     }
     EXPECT_EQ(end.kind, end::EndKind::kDataFailure) << c.qth_file;
     EXPECT_EQ(end.ExitStatus(), 65);
-    std::string row22 = RowTrimmed(session.screen(), 22);
-    EXPECT_EQ(row22.substr(9), "Error converting QTH year");
+    EXPECT_EQ(testing::AreaRow(session.screen(), console::kMessageLayout, 1),
+              "Error converting QTH year");
     EXPECT_EQ(testing::AttributeAt(session.screen(), 10, 22),
               testing::Attr(console::kYellow, console::kBlue));
     EXPECT_EQ(testing::ReadFile("KEPC.NEW"), "earlier");  // nothing was written, nothing replaced

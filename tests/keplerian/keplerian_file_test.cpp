@@ -32,17 +32,21 @@ class LoadTest : public ::testing::Test {
 
 TEST_F(LoadTest, ListsTheNamesAndTheFileNamesInTheirColours) {
   Load(testing::OldFile());
+  const int list_top = console::kListLayout.top;
   for (int slot = 1; slot <= 14; ++slot) {
-    EXPECT_EQ(Row(7 + slot), "SAT" + std::to_string(slot));
-    EXPECT_EQ(AttributeAt(session_.screen(), 1, 7 + slot), Attr(kCyan, kBlue));
+    EXPECT_EQ(Row(list_top - 1 + slot), "SAT" + std::to_string(slot));
+    EXPECT_EQ(AttributeAt(session_.screen(), 1, list_top - 1 + slot), Attr(kCyan, kBlue));
     EXPECT_EQ(table().update_flags[slot - 1], 'N');
   }
-  std::string row7 = RowText(session_.screen(), 7);
-  EXPECT_EQ(row7.substr(0, 8), "KEPC.DAT");
-  EXPECT_EQ(row7.substr(27, 12), "elements.txt");
-  EXPECT_EQ(row7.substr(64, 8), "KEPC.NEW");
-  for (int column : {1, 28, 65}) {
-    EXPECT_EQ(AttributeAt(session_.screen(), column, 7), Attr(kWhite, kBlue));
+  using console::kFileNameRow;
+  using console::kInputNameColumn;
+  using console::kOutputNameColumn;
+  std::string names = RowText(session_.screen(), kFileNameRow);
+  EXPECT_EQ(names.substr(0, 8), "KEPC.DAT");
+  EXPECT_EQ(names.substr(kInputNameColumn - 1, 12), "elements.txt");
+  EXPECT_EQ(names.substr(kOutputNameColumn - 1, 8), "KEPC.NEW");
+  for (int column : {1, kInputNameColumn, kOutputNameColumn}) {
+    EXPECT_EQ(AttributeAt(session_.screen(), column, kFileNameRow), Attr(kWhite, kBlue));
   }
   EXPECT_EQ(table().Line(2, 3), "10003U");
   EXPECT_EQ(table().CatalogKey(3), "10003");
@@ -109,8 +113,9 @@ TEST_F(LoadTest, AFileOf15RecordsLoadsItsFirst14) {
 
 TEST_F(LoadTest, ALongOutputNameRunsOnIntoRowEight) {
   Load(testing::OldFile(), {"elements.txt", "a-rather-long-output-name.new", "KEPC.DAT"});
-  EXPECT_EQ(RowText(session_.screen(), 7).substr(64), "a-rather-long-ou");
-  EXPECT_EQ(Row(8).substr(0, 13), "tput-name.new");
+  EXPECT_EQ(RowText(session_.screen(), console::kFileNameRow).substr(console::kOutputNameColumn - 1),
+            "a-rather-long-ou");
+  EXPECT_EQ(Row(console::kFileNameRow + 1).substr(0, 13), "tput-name.new");
 }
 
 TEST(FillerRecordTest, AReloadWithoutSatellitesWrites15FillerRecords) {

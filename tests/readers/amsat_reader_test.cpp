@@ -108,8 +108,8 @@ TEST(AmsatReaderUpdateTest, RefreshesTheMatchingBlocksBetweenHeaderAndFooterText
     EXPECT_EQ(AttributeAt(screen, 1, 10), Attr(kYellow, kBlue));  // slot 3
     EXPECT_EQ(AttributeAt(screen, 1, 11), Attr(kCyan, kBlue));    // slot 4
     EXPECT_EQ(AttributeAt(screen, 1, 12), Attr(kYellow, kBlue));  // slot 5
-    EXPECT_EQ(testing::RowText(screen, 8).substr(64, 4), "SAT3");
-    EXPECT_EQ(testing::RowText(screen, 9).substr(64, 4), "SAT5");
+    EXPECT_EQ(testing::UpdatedColumnRow(screen, 1), "SAT3");
+    EXPECT_EQ(testing::UpdatedColumnRow(screen, 2), "SAT5");
     EXPECT_EQ(AttributeAt(screen, 65, 9), Attr(kYellow, kBlue));
   }
 }

@@ -60,8 +60,8 @@ TEST(LabelledValueTest, AMissingLabelEndsTheRunInRedKeepingTheEarlierFile) {
   EXPECT_FALSE(session.state().output_file.IsOpen());
   // In the PromptPanel, below the name that update mode listed.
   const console::Screen& screen = session.screen();
-  EXPECT_EQ(testing::RowText(screen, 8).substr(24, 36), "SAT3" + std::string(32, ' '));
-  EXPECT_EQ(testing::RowText(screen, 9).substr(24, 36), "Error in input data, program aborted");
+  EXPECT_EQ(testing::PromptPanelRow(screen, 1), "SAT3");
+  EXPECT_EQ(testing::PromptPanelRow(screen, 2), "Error in input data, program aborted");
   EXPECT_EQ(AttributeAt(screen, 25, 9), Attr(console::kRed, console::kBlue));
   EXPECT_EQ(AttributeAt(screen, 60, 9), Attr(console::kRed, console::kBlue));
 }

@@ -199,7 +199,9 @@ TEST_F(NasaReaderTest, InvalidDataAndBadEpochsHaltKeepingTheEarlierFile) {
     EXPECT_EQ(end.kind, end::EndKind::kDataFailure);
     EXPECT_EQ(end.ExitStatus(), 65);
     EXPECT_EQ(PromptRow(failure.message_row), failure.message);
-    EXPECT_EQ(Attribute(25, 7 + failure.message_row), Attr(failure.colour, kBlue));
+    EXPECT_EQ(Attribute(console::kPromptPanelLayout.left,
+                        console::kPromptPanelLayout.top - 1 + failure.message_row),
+              Attr(failure.colour, kBlue));
     // Records were written before the bad line; none of them replaces the file.
     EXPECT_EQ(testing::ReadFile("KEPC.NEW"), "EARLIER");
   }

@@ -32,8 +32,7 @@ class RunDriverTest : public ::testing::Test {
   }
   const console::Screen& screen() const { return state_.console.screen(); }
   std::string Message(int row) const {
-    std::string text = testing::RowText(screen(), 21 + row).substr(9);
-    return text.erase(text.find_last_not_of(' ') + 1);
+    return testing::AreaRow(screen(), console::kMessageLayout, row);
   }
 
   testing::Session files_;
@@ -134,6 +133,81 @@ TEST_F(RunDriverTest, ASignalEndsTheRunWithoutAMessage) {
   EXPECT_EQ(end.kind, EndKind::kSignal);
   EXPECT_EQ(end.ExitStatus(), 128 + 15);
   EXPECT_EQ(Message(1), kModeQuestion);
+}
+
+}  // namespace
+}  // namespace solvarra::run
+
+namespace solvarra::run {
+namespace {
+
+// The whole final screen of an update of the demo files, text and the colours
+// of every area.
+TEST(FinalScreenTest, AStandardUpdateEndsOnThisScreen) {
+  testing::Session session;
+  for (const char* name : {"KEPC.DAT", "qthc.dat", "nasa.txt"}) {
+    testing::WriteFile(name, testing::ReadFile(std::string(SOLVARRA_EXAMPLES "/") + name));
+  }
+  ASSERT_EQ(session.Run({"nasa.txt", "KEPC.NEW", "KEPC.DAT"}, "\run").kind, EndKind::kNormal);
+  const std::vector<std::string> rows = {
+      "                  The Tessavane Solvarra Program V2.4",
+      "                   Input file = nasa.txt",
+      "                   Output file = KEPC.NEW",
+      "                   Old Keplerian file = KEPC.DAT",
+      "                   Satellites remaining = 0",
+      "",
+      "KEPC.DAT                   nasa.txt                             KEPC.NEW",
+      "AO-7                    NOAA 18                                 AO-7",
+      "UO-11                   SAUDISAT 1C (SO-50)                     AO-27",
+      "AO-27                   NOAA 15                                 FO-29",
+      "FO-29                   CUBEBUG-2 (LO-74)                       ISS",
+      "ISS                     NOAA 19                                 NOAA-18",
+      "SO-50                   LILACSAT-2                              SO-50",
+      "NOAA-15                 NAYIF-1 (EO-88)                         NOAA-15",
+      "NOAA-18                 FOX-1D (AO-92)                          NOAA-19",
+      "NOAA-19                 MAYA-1                                  AO-92",
+      "AO-73                   DIWATA-2B                               XW-2A",
+      "AO-85                   XW-2A                                   UO-11",
+      "AO-92                   LAPAN-A2                                AO-73",
+      "CAS-4A                                                          AO-85",
+      "XW-2A                                                           CAS-4A",
+      "         Satellites in yellow have been updated from nasa.txt",
+      "",
+      "",
+      "",
+  };
+  EXPECT_EQ(testing::ScreenRows(session.screen()), rows);
+
+  using console::kWhite;
+  struct Cell {
+    const char* what;
+    int column, row, attribute;
+  };
+  const int kFirstListRow = console::kListLayout.top;
+  const Cell cells[] = {
+      {"title", console::kTitleColumn, 1, Attr(kLightCyan, kBlue)},
+      {"header", console::kHeaderColumn, console::kInputNameRow, Attr(kCyan, console::kBlack)},
+      {"free-slot label", console::kHeaderColumn, console::kFreeSlotsRow, Attr(kCyan, kBlue)},
+      {"free-slot count", 43, console::kFreeSlotsRow, Attr(kYellow, kBlue)},
+      {"old file name", 1, console::kFileNameRow, Attr(kWhite, kBlue)},
+      {"input name", console::kInputNameColumn, console::kFileNameRow, Attr(kWhite, kBlue)},
+      {"output name", console::kOutputNameColumn, console::kFileNameRow, Attr(kWhite, kBlue)},
+      {"refreshed old slot AO-7", 1, kFirstListRow, Attr(kYellow, kBlue)},
+      {"carried old slot UO-11", 1, kFirstListRow + 1, Attr(kCyan, kBlue)},
+      {"listed input satellite", console::kPromptPanelLayout.left, kFirstListRow,
+       Attr(kYellow, kBlue)},
+      {"updated satellite", console::kUpdatedColumnLayout.left, kFirstListRow,
+       Attr(kYellow, kBlue)},
+      {"carried satellite", console::kUpdatedColumnLayout.left, kFirstListRow + 10,
+       Attr(kCyan, kBlue)},
+      {"closing message", console::kMessageLayout.left, console::kMessageLayout.top,
+       Attr(kYellow, kBlue)},
+  };
+  for (const Cell& cell : cells) {
+    EXPECT_EQ(AttributeAt(session.screen(), cell.column, cell.row), cell.attribute) << cell.what;
+  }
+  EXPECT_EQ(session.screen().CursorScreenColumn(), console::kMessageLayout.left - 1);
+  EXPECT_EQ(session.screen().CursorScreenRow(), console::kMessageLayout.top);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "console/areas.h"
 #include "console/screen.h"
 
 namespace solvarra::testing {
@@ -31,18 +32,20 @@ inline std::vector<std::string> ScreenRows(const console::Screen& screen) {
   return rows;
 }
 
-// Row `row` of the PromptPanel (screen columns 25 to 60, rows 8 to 20),
-// trailing blanks removed.
-inline std::string PromptPanelRow(const console::Screen& screen, int row) {
-  std::string text = RowText(screen, 7 + row).substr(24, 36);
+// Row `row` (1-based, within the area) of an area, trailing blanks removed.
+inline std::string AreaRow(const console::Screen& screen, const console::AreaLayout& area,
+                           int row) {
+  std::string text = RowText(screen, area.top - 1 + row)
+                         .substr(area.left - 1, area.right - area.left + 1);
   return text.erase(text.find_last_not_of(' ') + 1);
 }
 
-// Row `row` of the UpdatedColumn (screen columns 65 to 80, rows 8 to 25),
-// trailing blanks removed.
+inline std::string PromptPanelRow(const console::Screen& screen, int row) {
+  return AreaRow(screen, console::kPromptPanelLayout, row);
+}
+
 inline std::string UpdatedColumnRow(const console::Screen& screen, int row) {
-  std::string text = RowText(screen, 7 + row).substr(64);
-  return text.erase(text.find_last_not_of(' ') + 1);
+  return AreaRow(screen, console::kUpdatedColumnLayout, row);
 }
 
 // The attribute of the cell at 1-based screen column and row.
