@@ -35,21 +35,20 @@ void ScreenDisplay::ListOldSatellite(std::string_view name) {
 bool ScreenDisplay::AskToInclude(std::string_view name) {
   text::ShortString shown(name);
   text::TrimTrailingBlanks(shown);
-  RestoreWindowState(console_, areas_.prompt_panel);
-  console_.SetTextColour(kCyan);
-  console_.Write("Include satellite " + shown.str() + "? ");
-  console_.SetTextColour(kYellow);
-  char key = static_cast<char>(console_.ReadKey());
-  console_.WriteLine(std::string_view(&key, 1));
-  console_.SetTextColour(kCyan);
-  SaveWindowState(console_, areas_.prompt_panel);
+  char key = 0;
+  ContinueInPromptPanel([&] {
+    console_.SetTextColour(kCyan);
+    console_.Write("Include satellite " + shown.str() + "? ");
+    console_.SetTextColour(kYellow);
+    key = static_cast<char>(console_.ReadKey());
+    console_.WriteLine(std::string_view(&key, 1));
+    console_.SetTextColour(kCyan);
+  });
   return text::UpperCase(key) == 'Y';
 }
 
 void ScreenDisplay::ListInputSatellite(std::string_view name) {
-  RestoreWindowState(console_, areas_.prompt_panel);
-  console_.WriteLine(name.substr(0, kListedNameLength));
-  SaveWindowState(console_, areas_.prompt_panel);
+  ContinueInPromptPanel([&] { console_.WriteLine(name.substr(0, kListedNameLength)); });
 }
 
 void ScreenDisplay::HighlightSlot(int slot, std::string_view name) {

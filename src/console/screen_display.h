@@ -37,6 +37,13 @@ class ScreenDisplay final : public Display {
   void ShowDataError(std::string_view line) override;
 
  private:
+  // The conversion's own area: drawn in where it was left, and left active.
+  template <typename Draw>
+  void ContinueInPromptPanel(Draw&& draw) {
+    RestoreWindowState(console_, areas_.prompt_panel);
+    draw();
+    SaveWindowState(console_, areas_.prompt_panel);
+  }
   void ListInUpdatedColumn(std::string_view name);
 
   Console& console_;
