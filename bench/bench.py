@@ -10,17 +10,18 @@ turns, and the median of each figure is reported.
 - No-terminal runs start the program in a new session (no controlling
   terminal), keys on standard input, the final screen on standard output;
   the terminal bytes are the bytes it wrote there.
-- Terminal runs start it in a detached tmux pane of 80x25 (a server of its
+- Terminal runs start it in a detached tmux pane of 80x26 (a server of its
   own, no configuration, no status line) through pane_runner.py, which
   writes nothing to the pane. The keys are pasted into the pane before the
   program starts and wait in the terminal's input queue. tmux pipe-pane
   copies every byte that the pane's terminal receives to a file; the program
   is the only writer on that terminal, so the file's size is exactly what it
   sent.
-- The floor is `cat FILE > /dev/null` on the same input.
+- The floors are `cat FILE > /dev/null` on the same input for the large
+  runs, and `/bin/true` for the 10-set runs, whose time is mostly start-up.
 - As a check that the runs measured are sound, the pane's final contents
-  (tmux capture-pane) must equal the final screen that the same run prints
-  without a terminal.
+  (tmux capture-pane, rows 1 to 25; the program leaves the cursor on row 26)
+  must equal the final screen that the same run prints without a terminal.
 
 Usage: bench.py MEASURE BINARY WORK_DIR RUNS
 """
@@ -37,9 +38,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PANE_RUNNER = os.path.join(HERE, "pane_runner.py")
 TMUX_TIMEOUT_SECONDS = 300
 PANE_START_SECONDS = 10
-TERMINAL_BYTES_GOAL = 256 * 1024
+PANE_ROWS = 26  # the program's 25 rows and the row its end leaves the cursor on
+UPDATE_TERMINAL_BYTES_GOAL = 64 * 1024
+RELOAD_TERMINAL_BYTES_GOAL = 256 * 1024
 PEAK_MEMORY_GOAL_KIB = 4 * 1024
-CPU_RATIO_GOAL = 10.0
+UPDATE_CPU_RATIO_GOAL = 3.0  # against cat of the same file
+SMALL_CPU_RATIO_GOAL = 2.0   # the 10-set update against /bin/true
+RELOAD_CPU_RATIO_GOAL = 5.0  # the typed-ahead reload in a terminal against cat
 # ru_maxrss moves by a page or two between identical runs.
 SAME_MEMORY_SLACK_KIB = 16
 
@@ -78,7 +83,7 @@ def wait_for(path, seconds):
 
 
 def run_in_tmux(measure, command, work, keys_file):
-    """One run in a fresh 80x25 tmux pane; returns its figures and final screen."""
+    """One run in a fresh 80x26 tmux pane; returns its figures and final screen."""
     scratch = os.path.join(work, "tmux-run")
     shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(scratch)
@@ -88,7 +93,7 @@ def run_in_tmux(measure, command, work, keys_file):
     tmux = ["tmux", "-L", socket_name, "-f", "/dev/null"]
     pane_command = " ".join(_quote(a) for a in
                             [sys.executable, PANE_RUNNER, scratch, measure, result] + command)
-    subprocess.run(tmux + ["new-session", "-d", "-s", "bench", "-x", "80", "-y", "25",
+    subprocess.run(tmux + ["new-session", "-d", "-s", "bench", "-x", "80", "-y", str(PANE_ROWS),
                            "-c", work, pane_command, ";", "set-option", "-g", "status", "off"],
                    check=True)
     try:
@@ -101,16 +106,16 @@ def run_in_tmux(measure, command, work, keys_file):
         subprocess.run(tmux + ["paste-buffer", "-d", "-b", "keys", "-t", "bench"], check=True)
         open(signal("go"), "w").close()
         wait_for(signal("finished"), TMUX_TIMEOUT_SECONDS)
-        screen = subprocess.run(tmux + ["capture-pane", "-p", "-t", "bench"], check=True,
-                                capture_output=True).stdout
+        screen = subprocess.run(tmux + ["capture-pane", "-p", "-t", "bench", "-S", "0",
+                                        "-E", "24"], check=True, capture_output=True).stdout
         open(signal("release"), "w").close()
         wait_for(capture + ".done", PANE_START_SECONDS)
     finally:
         subprocess.run(tmux + ["kill-server"], stderr=subprocess.DEVNULL)
         remove_tmux_socket(socket_name)
     columns, rows = read_result(signal("size.json"))
-    if (columns, rows) != (80, 25):
-        raise RuntimeError(f"tmux pane is {columns}x{rows}, not 80x25")
+    if (columns, rows) != (80, PANE_ROWS):
+        raise RuntimeError(f"tmux pane is {columns}x{rows}, not 80x{PANE_ROWS}")
     figures = read_result(result)
     figures["terminal_bytes"] = os.path.getsize(capture)
     figures["screen"] = screen
@@ -163,14 +168,15 @@ def plan(binary):
     rows = [("cat NASA 31,590 sets", run_without_terminal,
              ["cat", "nasa-big.txt"], None, None),
             ("cat AMSAT 31,590 sets", run_without_terminal,
-             ["cat", "amsat-big.txt"], None, None)]
+             ["cat", "amsat-big.txt"], None, None),
+            ("/bin/true", run_without_terminal, ["/bin/true"], None, None)]
     for fmt, name in (("nasa", "NASA"), ("amsat", "AMSAT")):
         floor = f"cat {name} 31,590 sets"
         for where, runner in (("no terminal", run_without_terminal), ("tmux", run_in_tmux)):
             for size, sets in (("big", "31,590"), ("small", "10")):
                 rows.append((f"{name} update {sets} sets, {where}", runner,
                              program_command(binary, f"{fmt}-{size}.txt"),
-                             f"keys-update-{fmt}", floor))
+                             f"keys-update-{fmt}", floor if size == "big" else "/bin/true"))
             rows.append((f"{name} reload 31,590 sets, {where}", runner,
                          program_command(binary, f"{fmt}-big.txt"),
                          f"keys-reload-{fmt}", floor))
@@ -178,7 +184,7 @@ def plan(binary):
 
 
 def format_table(results):
-    lines = ["| Run | CPU ms | Wall ms | Peak RSS KiB | Terminal bytes | CPU / cat |",
+    lines = ["| Run | CPU ms | Wall ms | Peak RSS KiB | Terminal bytes | CPU / floor |",
              "|---|---:|---:|---:|---:|---:|"]
     for r in results:
         ratio = f"{r['ratio']:.1f}" if r.get("ratio") is not None else ""
@@ -191,21 +197,38 @@ def format_table(results):
 def goal_lines(results):
     by_label = {r["label"]: r for r in results}
     lines = []
+
+    def check(ok, text):
+        return ("ok " if ok else "MISSED ") + text
+
     for name in ("NASA", "AMSAT"):
         for where in ("no terminal", "tmux"):
             big = by_label[f"{name} update 31,590 sets, {where}"]
             small = by_label[f"{name} update 10 sets, {where}"]
             drift = big["max_rss_kib"] - small["max_rss_kib"]
             checks = [
-                (big["ratio"] <= CPU_RATIO_GOAL, f"CPU {big['ratio']:.1f}x cat"),
-                (big["terminal_bytes"] <= TERMINAL_BYTES_GOAL,
-                 f"{big['terminal_bytes'] / 1024:.1f} KiB to the terminal"),
-                (big["max_rss_kib"] < PEAK_MEMORY_GOAL_KIB, f"peak {big['max_rss_kib']} KiB"),
-                (abs(drift) <= SAME_MEMORY_SLACK_KIB, f"10 sets {small['max_rss_kib']} KiB, "
-                                                      f"31,590 sets {big['max_rss_kib']} KiB"),
+                check(big["ratio"] <= UPDATE_CPU_RATIO_GOAL,
+                      f"CPU {big['ratio']:.1f}x cat (goal {UPDATE_CPU_RATIO_GOAL:g}x)"),
+                check(small["ratio"] <= SMALL_CPU_RATIO_GOAL,
+                      f"10 sets {small['ratio']:.1f}x /bin/true (goal {SMALL_CPU_RATIO_GOAL:g}x)"),
+                check(big["terminal_bytes"] <= UPDATE_TERMINAL_BYTES_GOAL,
+                      f"{big['terminal_bytes'] / 1024:.1f} KiB to the terminal (goal 64)"),
+                check(big["max_rss_kib"] < PEAK_MEMORY_GOAL_KIB,
+                      f"peak {big['max_rss_kib']} KiB (goal under 4096)"),
+                check(abs(drift) <= SAME_MEMORY_SLACK_KIB,
+                      f"10 sets {small['max_rss_kib']} KiB, 31,590 sets {big['max_rss_kib']} KiB"),
             ]
-            verdict = "; ".join(("ok " if ok else "MISSED ") + text for ok, text in checks)
-            lines.append(f"- {name} update, {where}: {verdict}")
+            lines.append(f"- {name} update, {where}: " + "; ".join(checks))
+        reload = by_label[f"{name} reload 31,590 sets, tmux"]
+        checks = [
+            check(reload["ratio"] <= RELOAD_CPU_RATIO_GOAL,
+                  f"CPU {reload['ratio']:.1f}x cat (goal {RELOAD_CPU_RATIO_GOAL:g}x)"),
+            check(reload["terminal_bytes"] <= RELOAD_TERMINAL_BYTES_GOAL,
+                  f"{reload['terminal_bytes'] / 1024:.1f} KiB to the terminal (goal 256)"),
+            check(reload["max_rss_kib"] < PEAK_MEMORY_GOAL_KIB,
+                  f"peak {reload['max_rss_kib']} KiB (goal under 4096)"),
+        ]
+        lines.append(f"- {name} reload typed ahead, tmux: " + "; ".join(checks))
     return "\n".join(lines)
 
 
@@ -250,7 +273,7 @@ def main():
     screen_check = "\n".join(mismatches) or (
         "- every tmux run ended showing the same screen as the run without a terminal")
     report = (f"Median of {repeats} runs each.\n\n" + format_table(results) +
-              "\n\nGoals (update runs over 31,590 sets):\n" + goal_lines(results) +
+              "\n\nGoals:\n" + goal_lines(results) +
               "\n\nFinal screens:\n" + screen_check + "\n")
     print(report)
     with open(os.path.join(work, "results.md"), "w") as out:
