@@ -21,7 +21,7 @@ void Console::WriteLine(std::string_view text) {
 }
 
 std::uint8_t Console::ReadKey() {
-  terminal_.Present(screen_, true);
+  terminal_.Present(screen_, FrameTiming::kBeforeKey);
   CheckForEnd();
   std::optional<std::uint8_t> key = terminal_.ReadKey();
   CheckForEnd();
@@ -32,7 +32,7 @@ std::uint8_t Console::ReadKey() {
 }
 
 void Console::Shown() {
-  terminal_.Present(screen_, false);
+  terminal_.Present(screen_, FrameTiming::kWhenDue);
   CheckForEnd();
 }
 
@@ -44,7 +44,7 @@ void Console::CheckForEnd() {
       terminal_.DiscardPendingKeys();
       screen_.WriteText("^C");
       screen_.WriteLineBreak();
-      terminal_.Present(screen_, true);
+      terminal_.Present(screen_, FrameTiming::kNow);
       throw end::RunEnd::Break();
     case EndRequest::Kind::kSignal: throw end::RunEnd::Signal(request.signal_number);
   }

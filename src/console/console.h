@@ -48,7 +48,7 @@ class Console : public text::WaitObserver {
 
   // A file is about to wait for its writer: the screen is shown in full, so
   // that the user sees where the run stands.
-  void BeforeWait() override { terminal_.Present(screen_, true); }
+  void BeforeWait() override { terminal_.Present(screen_, FrameTiming::kNow); }
   // A wait on a file returned: the run ends there if it was asked to.
   void AfterWait() override { CheckForEnd(); }
 

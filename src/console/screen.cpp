@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace solvarra::console {
 
@@ -29,12 +30,19 @@ Screen::Screen(std::uint8_t normal_attribute)
 void Screen::SetWindow(int left, int top, int right, int bottom) {
   if (left < 1 || left > right || right > kScreenColumns) return;
   if (top < 1 || top > bottom || bottom > kScreenRows) return;
-  window_ = {left - 1, top - 1, right - 1, bottom - 1};
+  WindowRect window{left - 1, top - 1, right - 1, bottom - 1};
+  // Coming back to the same window keeps its scrolls put off.
+  if (window.left != window_.left || window.top != window_.top ||
+      window.right != window_.right || window.bottom != window_.bottom) {
+    ApplyPendingScrolls();
+  }
+  window_ = window;
   cursor_column_ = window_.left;
   cursor_row_ = window_.top;
 }
 
 void Screen::ClearWindow() {
+  pending_scrolls_ = 0;  // every row of the window is blanked anyway
   for (int row = window_.top; row <= window_.bottom; ++row) {
     std::fill(cells_[row].begin() + window_.left, cells_[row].begin() + window_.right + 1,
               Cell{' ', attribute_});
@@ -90,15 +98,23 @@ void Screen::WriteLineBreak() {
   LineFeed();
 }
 
+void Screen::BlankCursorCell() {
+  PrepareCursorRow();
+  cells_[cursor_row_][cursor_column_] = Cell{' ', attribute_};
+}
+
 std::size_t Screen::PutCharacters(std::string_view text) {
+  PrepareCursorRow();
   auto& row = cells_[cursor_row_];
   std::size_t room = static_cast<std::size_t>(window_.right - cursor_column_ + 1);
   std::size_t limit = std::min(room, text.size());
   std::size_t count = 0;
   while (count < limit && !IsControlCharacter(text[count])) ++count;
   Cell* cell = &row[cursor_column_];
+  const std::uint8_t attribute = attribute_;  // kept in a register through the loop
   for (std::size_t i = 0; i < count; ++i) {
-    cell[i] = Cell{static_cast<std::uint8_t>(text[i]), attribute_};
+    cell[i].byte = static_cast<std::uint8_t>(text[i]);
+    cell[i].attribute = attribute;
   }
   cursor_column_ += static_cast<int>(count);
   if (cursor_column_ > window_.right) {
@@ -118,10 +134,34 @@ void Screen::LineFeed() {
 
 void Screen::ScrollWindowUp() {
   auto width = window_.right - window_.left + 1;
-  for (int row = window_.top; row < window_.bottom; ++row) {
-    std::copy_n(cells_[row + 1].begin() + window_.left, width, cells_[row].begin() + window_.left);
+  auto bottom = cells_[window_.bottom].begin() + window_.left;
+  if (window_.bottom > window_.top) {
+    CellRow& scrolled = scrolled_rows_[pending_scrolls_ % kScreenRows];
+    std::memcpy(&scrolled[window_.left], &*bottom, sizeof(Cell) * width);
+    // Only the last scrolls matter once there are more than the window's
+    // rows; dropping whole turns of the ring keeps the count small.
+    if (++pending_scrolls_ == 2 * kScreenRows) pending_scrolls_ -= kScreenRows;
   }
-  std::fill_n(cells_[window_.bottom].begin() + window_.left, width, Cell{' ', attribute_});
+  std::fill_n(bottom, width, Cell{' ', attribute_});
+}
+
+void Screen::ApplyPendingScrolls() const {
+  if (pending_scrolls_ == 0) return;
+  int width = window_.right - window_.left + 1;
+  int above = window_.bottom - window_.top;  // the rows above the bottom one
+  int from_ring = std::min(pending_scrolls_, above);
+  // Rows that still hold a row from further down the window move up...
+  int row = window_.top;
+  for (; row < window_.top + above - from_ring; ++row) {
+    std::copy_n(cells_[row + from_ring].begin() + window_.left, width,
+                cells_[row].begin() + window_.left);
+  }
+  // ...and the last rows that scrolled off the bottom fill the rest, oldest first.
+  for (int scroll = pending_scrolls_ - from_ring; scroll < pending_scrolls_; ++scroll, ++row) {
+    std::copy_n(scrolled_rows_[scroll % kScreenRows].begin() + window_.left, width,
+                cells_[row].begin() + window_.left);
+  }
+  pending_scrolls_ = 0;
 }
 
 }  // namespace solvarra::console

@@ -75,10 +75,13 @@ class Screen {
   void WriteLineBreak();
   // Blanks the cell under the cursor in the current attribute; the cursor
   // stays (erasing a typed character must not wrap or scroll).
-  void BlankCursorCell() { cells_[cursor_row_][cursor_column_] = Cell{' ', attribute_}; }
+  void BlankCursorCell();
 
-  const CellGrid& Cells() const { return cells_; }
-  const Cell& CellAt(int column, int row) const { return cells_[row][column]; }
+  const CellGrid& Cells() const {
+    ApplyPendingScrolls();
+    return cells_;
+  }
+  const Cell& CellAt(int column, int row) const { return Cells()[row][column]; }
   const WindowRect& Window() const { return window_; }
   std::uint8_t Attribute() const { return attribute_; }
   std::uint8_t NormalAttribute() const { return normal_attribute_; }
@@ -96,8 +99,24 @@ class Screen {
   std::size_t PutCharacters(std::string_view text);
   void LineFeed();
   void ScrollWindowUp();
+  // Moves the rows above the window's bottom row by the scrolls put off so
+  // far, all at once; see pending_scrolls_.
+  void ApplyPendingScrolls() const;
+  // Before a write to the cursor's row: only the bottom row may be written
+  // while scrolls are put off.
+  void PrepareCursorRow() {
+    if (cursor_row_ != window_.bottom) ApplyPendingScrolls();
+  }
 
-  CellGrid cells_;
+  // A window that lists line after line scrolls once per line, and moving
+  // all its rows every time was most of a large update's work. So a scroll
+  // only moves the bottom row into scrolled_rows_ (a ring of the last rows
+  // that left the bottom) and blanks it; the rows above take their new
+  // contents when the cells are next read or written, whatever the number
+  // of scrolls meanwhile. The bottom row itself is always current.
+  mutable CellGrid cells_;
+  mutable int pending_scrolls_ = 0;
+  mutable CellGrid scrolled_rows_;
   WindowRect window_;
   int cursor_column_ = 0;
   int cursor_row_ = 0;

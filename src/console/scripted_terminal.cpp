@@ -33,8 +33,8 @@ std::optional<std::uint8_t> ScriptedTerminal::ReadKey() {
   return static_cast<std::uint8_t>(event.value);
 }
 
-void ScriptedTerminal::Present(const Screen&, bool urgent) {
-  if (urgent) ++urgent_presents_;
+void ScriptedTerminal::Present(const Screen&, FrameTiming timing) {
+  if (timing != FrameTiming::kWhenDue) ++urgent_presents_;
 }
 
 }  // namespace solvarra::console

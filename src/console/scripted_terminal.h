@@ -23,7 +23,7 @@ class ScriptedTerminal : public Terminal {
   void RequestBreakNow() { pending_ = {EndRequest::Kind::kBreak, 0}; }
 
   std::optional<std::uint8_t> ReadKey() override;
-  void Present(const Screen&, bool urgent) override;
+  void Present(const Screen&, FrameTiming timing) override;
   EndRequest PendingEnd() override { return pending_; }
   void DiscardPendingKeys() override { script_.clear(); }
   void Finish(const Screen&) override { ++finish_count_; }

@@ -19,6 +19,14 @@ struct EndRequest {
   int signal_number = 0;
 };
 
+// When a frame handed to the terminal must be on the screen.
+enum class FrameTiming {
+  kWhenDue,    // after a write: may be skipped to keep to the frame rate
+  kBeforeKey,  // before a key is read: may wait while a key typed ahead is
+               // already there, and is shown before the read would wait
+  kNow,        // the run is about to wait for something else, or to end
+};
+
 class Terminal {
  public:
   virtual ~Terminal() = default;
@@ -28,10 +36,10 @@ class Terminal {
   // short by an end request (see PendingEnd).
   virtual std::optional<std::uint8_t> ReadKey() = 0;
 
-  // Hands the current screen to the terminal. With `urgent` false the
-  // terminal may skip the frame to limit its rate; with `urgent` true (before
-  // every key read and at the end) the frame is shown in full.
-  virtual void Present(const Screen& screen, bool urgent) = 0;
+  // Hands the current screen to the terminal, to be shown as `timing` says.
+  // The screen stays alive until Finish, so a frame put off can be drawn
+  // later.
+  virtual void Present(const Screen& screen, FrameTiming timing) = 0;
 
   // A break or signal that arrived and has not been acted upon.
   virtual EndRequest PendingEnd() = 0;

@@ -17,7 +17,6 @@ namespace solvarra::console {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 // Frames while output streams reach the terminal at most 60 times a second.
 constexpr auto kFrameInterval = std::chrono::microseconds(1'000'000 / 60);
@@ -166,6 +165,8 @@ std::optional<std::uint8_t> TtyTerminal::ReadKey() {
   for (;;) {
     if (PendingEnd().kind != EndRequest::Kind::kNone) return std::nullopt;
     if (auto key = decoder_.TakeKey()) return key;
+    // The run is about to wait for the user: the screen must be current.
+    if (frame_put_off_ && !InputWaiting()) DrawFrame(*frame_put_off_, Clock::now());
     int repaint_wait = RepaintWhenDue();
     bool escape_wait = decoder_.AwaitingMore() &&
                        (repaint_wait < 0 || repaint_wait >= kEscapeWaitMilliseconds);
@@ -200,8 +201,15 @@ int TtyTerminal::RepaintWhenDue() {
 
 bool TtyTerminal::FrameDue(Clock::time_point now) const { return now - last_frame_ >= kFrameInterval; }
 
+Clock::time_point Clock::now() noexcept {
+  timespec time{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &time);
+  return time_point(std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec));
+}
+
 void TtyTerminal::ReadAvailableBytes() {
-  std::uint8_t buffer[64];
+  // Keys typed ahead come in by the thousand; one read takes what is there.
+  std::uint8_t buffer[4096];
   ssize_t count = read(fd_, buffer, sizeof buffer);
   if (count < 0 && errno == EINTR) return;
   if (count > 0) {
@@ -215,14 +223,36 @@ void TtyTerminal::ReadAvailableBytes() {
   throw end::RunEnd::IoError(error, "read console");
 }
 
-void TtyTerminal::Present(const Screen& screen, bool urgent) {
+void TtyTerminal::Present(const Screen& screen, FrameTiming timing) {
   if (restored_) return;
   Clock::time_point now = Clock::now();
-  if (!urgent && !FrameDue(now)) return;  // shown by a later frame
+  bool now_or_when_due = timing == FrameTiming::kNow ||
+                         (timing == FrameTiming::kBeforeKey && !KeyWaiting());
+  if (!now_or_when_due && !FrameDue(now)) {
+    frame_put_off_ = &screen;  // drawn by a later frame, or before a read waits
+    return;
+  }
+  DrawFrame(screen, now);
+}
+
+void TtyTerminal::DrawFrame(const Screen& screen, Clock::time_point now) {
+  frame_put_off_ = nullptr;
   if (!WaitUntilScreenFits()) return;
   Send(renderer_.Render(screen));
   repaint_due_ = false;  // a frame after an invalidation draws every cell
   last_frame_ = now;
+}
+
+bool TtyTerminal::KeyWaiting() {
+  if (decoder_.HasKey()) return true;
+  if (!InputWaiting()) return false;
+  ReadAvailableBytes();
+  return decoder_.HasKey();
+}
+
+bool TtyTerminal::InputWaiting() const {
+  pollfd input{fd_, POLLIN, 0};
+  return poll(&input, 1, 0) > 0;
 }
 
 void TtyTerminal::DiscardPendingKeys() {

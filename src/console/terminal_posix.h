@@ -20,6 +20,15 @@
 
 namespace solvarra::console {
 
+// The frame clock. Frames are timed once per write, and the coarse clock
+// costs far less to read; its few milliseconds of resolution are well within
+// the frame interval.
+struct Clock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<Clock, duration>;
+  static time_point now() noexcept;
+};
+
 class TtyTerminal final : public Terminal {
  public:
   // Opens the controlling terminal, puts it in raw mode and clears it; empty
@@ -33,7 +42,11 @@ class TtyTerminal final : public Terminal {
   ~TtyTerminal() override { Restore(); }
 
   std::optional<std::uint8_t> ReadKey() override;
-  void Present(const Screen& screen, bool urgent) override;
+  // A frame before a key read waits while a key is already there (typed
+  // ahead), as ncurses's typeahead check does: a run answered from the
+  // keyboard's buffer draws at the frame rate, not once per question. The
+  // frame put off is drawn as soon as a read would wait.
+  void Present(const Screen& screen, FrameTiming timing) override;
   // Also acts on job control first: a stop request gives the terminal back
   // and stops the process; after a continue, raw mode is taken back and the
   // whole screen is repainted.
@@ -54,6 +67,12 @@ class TtyTerminal final : public Terminal {
   void Resume();
   // Reads what the terminal has and feeds it to the decoder.
   void ReadAvailableBytes();
+  // Whether a whole key has been typed and not read yet; reads what the
+  // terminal holds when the decoder has none.
+  bool KeyWaiting();
+  // Whether the terminal holds bytes not yet read.
+  bool InputWaiting() const;
+  void DrawFrame(const Screen& screen, Clock::time_point now);
   // Waits, showing a notice, while the terminal is smaller than the screen.
   // False when an end request cut the wait short.
   bool WaitUntilScreenFits();
@@ -64,7 +83,7 @@ class TtyTerminal final : public Terminal {
   // frame is due; otherwise gives the milliseconds until it is due (-1 when
   // nothing waits to be drawn).
   int RepaintWhenDue();
-  bool FrameDue(std::chrono::steady_clock::time_point now) const;
+  bool FrameDue(Clock::time_point now) const;
   void Send(const std::string& bytes);
 
   int fd_;
@@ -72,7 +91,8 @@ class TtyTerminal final : public Terminal {
   KeyDecoder decoder_;
   FrameRenderer renderer_;
   SignalHandlers handlers_;
-  std::chrono::steady_clock::time_point last_frame_{};
+  Clock::time_point last_frame_{};
+  const Screen* frame_put_off_ = nullptr;  // the screen of a frame not drawn yet
   bool screen_fits_ = false;  // the terminal was last found large enough
   bool notice_shown_ = false;
   bool repaint_due_ = false;  // the terminal lost the frame it showed
@@ -90,7 +110,7 @@ class StreamTerminal final : public Terminal {
   // input are a break request.
   std::optional<std::uint8_t> ReadKey() override;
   // Nothing is drawn while the run goes on.
-  void Present(const Screen&, bool) override {}
+  void Present(const Screen&, FrameTiming) override {}
   EndRequest PendingEnd() override;
   // The keys are read unbuffered, one at a time, so none wait here.
   void DiscardPendingKeys() override {}

@@ -4,11 +4,18 @@ namespace solvarra::keplerian {
 
 namespace {
 
+// Every set of a large input is compared with all 14 keys, so each key is
+// compared as one word.
+bool Matches(const SlotTable& table, int slot, std::uint64_t catalog_word) {
+  return table.CatalogKeyWord(slot) == catalog_word;
+}
+
 bool IncludeIfUpdated(SlotTable& table, console::Display& display,
                       const FoundSatellite& satellite) {
   display.ListInputSatellite(satellite.name);
+  std::uint64_t catalog_word = CatalogWord(satellite.catalog_number);
   for (int slot = 1; slot <= kSlotsPerFile; ++slot) {
-    if (SlotMatches(table, slot, satellite.catalog_number) && !table.IsRefreshed(slot)) {
+    if (Matches(table, slot, catalog_word) && !table.IsRefreshed(slot)) {
       table.MarkRefreshed(slot);
       return true;
     }
@@ -19,11 +26,7 @@ bool IncludeIfUpdated(SlotTable& table, console::Display& display,
 }  // namespace
 
 bool SlotMatches(const SlotTable& table, int slot, std::string_view catalog_number) {
-  std::string_view key = table.CatalogKey(slot);
-  // Every set of a large input is compared with all 14 keys; most differ in
-  // their first character, so that is looked at before the whole key.
-  if (key.size() != catalog_number.size()) return false;
-  return key.empty() || (key[0] == catalog_number[0] && key == catalog_number);
+  return Matches(table, slot, CatalogWord(catalog_number));
 }
 
 bool ShouldIncludeSatellite(SlotTable& table, bool update_mode, console::Display& display,
@@ -35,8 +38,9 @@ bool ShouldIncludeSatellite(SlotTable& table, bool update_mode, console::Display
 SlotMatch FindSlotByCatalog(SlotTable& table, console::Display& display,
                             const FoundSatellite& satellite) {
   SlotMatch match{0, satellite.name};
+  std::uint64_t catalog_word = CatalogWord(satellite.catalog_number);
   for (int slot = 1; slot <= kSlotsPerFile; ++slot) {
-    if (!SlotMatches(table, slot, satellite.catalog_number)) continue;
+    if (!Matches(table, slot, catalog_word)) continue;
     display.HighlightSlot(slot, table.Line(1, slot));
     table.MarkRefreshed(slot);
     match = {slot, table.Line(1, slot)};

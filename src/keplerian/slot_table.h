@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "text/short_string.h"
@@ -13,6 +14,14 @@ inline constexpr int kSlotsPerFile = 14;
 inline constexpr int kLinesPerRecord = 17;
 inline constexpr int kCatalogKeyLength = 5;
 
+// A catalog number as one word, equal to a slot's CatalogKeyWord exactly when
+// the number equals the key: same length, same bytes. A number longer than
+// any key gets a word that no key has.
+inline std::uint64_t CatalogWord(const text::ShortString& catalog_number) {
+  if (catalog_number.size() > kCatalogKeyLength) return ~std::uint64_t{0};
+  return catalog_number.PrefixWord(catalog_number.size());
+}
+
 struct SlotTable {
   // Line `line` (1-17) of slot `slot` (1-14), trailing blanks removed.
   const text::ShortString& Line(int line, int slot) const { return lines[slot - 1][line - 1]; }
@@ -21,6 +30,11 @@ struct SlotTable {
   // The first 5 characters of the slot's line 2 (the whole line when shorter).
   std::string_view CatalogKey(int slot) const {
     return Line(2, slot).view().substr(0, kCatalogKeyLength);
+  }
+  // The catalog key as the matching compares it (see CatalogWord).
+  std::uint64_t CatalogKeyWord(int slot) const {
+    const text::ShortString& line = Line(2, slot);
+    return line.PrefixWord(line.size() < kCatalogKeyLength ? line.size() : kCatalogKeyLength);
   }
   // True for a slot whose name line is a lone ".": it is never carried forward.
   bool IsFillerSlot(int slot) const { return Line(1, slot) == "."; }

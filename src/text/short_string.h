@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -69,6 +70,16 @@ class ShortString {
   char operator[](std::size_t index) const { return chars_[index]; }
   char& operator[](std::size_t index) { return chars_[index]; }
   std::string_view view() const { return {chars_.data(), size_}; }
+  // The first `length` characters (at most 7, and at most size()) and the
+  // length, packed into one word: two words are equal exactly when the two
+  // prefixes are. Comparing a short key costs one comparison.
+  std::uint64_t PrefixWord(std::size_t length) const {
+    std::uint64_t word;
+    std::memcpy(&word, chars_.data(), sizeof word);  // within the 80 bytes of storage
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::uint64_t kept = length == 0 ? 0 : word & (~std::uint64_t{0} >> (64 - 8 * length));
+    return kept | std::uint64_t{length} << 56;
+  }
   operator std::string_view() const { return view(); }  // NOLINT: implicit by design
   std::string str() const { return std::string(view()); }
 

@@ -151,3 +151,66 @@ TEST(ScreenTest, ClearWindowFillsOnlyTheWindowAndHomesTheCursor) {
 
 }  // namespace
 }  // namespace solvarra::console
+
+namespace solvarra::console {
+namespace {
+
+// Scrolls are put off until the cells are read. A screen read after every
+// character and operation (so that every scroll is done at once) and a screen
+// read only now and then must show the same cells after any sequence of
+// operations: random windows (the run's areas among them), cursor moves,
+// texts with line ends that wrap and scroll, line breaks, clears, colours.
+TEST(ScreenTest, ScrollsPutOffShowTheSameCellsAsScrollsDoneAtOnce) {
+  const WindowRect windows[] = {{24, 7, 59, 19}, {64, 7, 79, 24}, {9, 21, 79, 24},
+                                {0, 0, 79, 24},  {0, 7, 79, 24},  {5, 3, 5, 3},
+                                {2, 10, 40, 10}, {0, 24, 79, 24}, {70, 0, 79, 1}};
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  for (int round = 0; round < 200; ++round) {
+    Screen each_step;
+    Screen now_and_then;
+    for (int step = 0; step < 300; ++step) {
+      std::uint32_t kind = next(20);
+      auto apply = [&](Screen& screen) {
+        if (kind == 0) {
+          const WindowRect& w = windows[next(std::size(windows))];
+          screen.SetWindow(w.left + 1, w.top + 1, w.right + 1, w.bottom + 1);
+        } else if (kind == 1) {
+          screen.MoveCursor(1 + static_cast<int>(next(40)), 1 + static_cast<int>(next(14)));
+        } else if (kind == 2) {
+          screen.ClearWindow();
+        } else if (kind == 3) {
+          screen.SetTextColour(static_cast<int>(next(16)));
+        } else if (kind == 4) {
+          screen.BlankCursorCell();
+        } else if (kind < 8) {
+          screen.WriteLineBreak();
+        } else {
+          std::string text(next(90), 'a');
+          for (char& c : text) c = "ABCxyz 0123\r\n\b"[next(14)];
+          if (&screen == &now_and_then) return screen.WriteText(text);
+          for (char c : text) {
+            screen.WriteText(std::string_view(&c, 1));
+            screen.Cells();
+          }
+        }
+      };
+      std::uint32_t saved = seed;
+      apply(each_step);
+      seed = saved;  // the same random choices for the second screen
+      apply(now_and_then);
+      each_step.Cells();
+      if (next(50) == 0 || step == 299) {
+        ASSERT_EQ(now_and_then.Cells(), each_step.Cells()) << "round " << round << " step " << step;
+        ASSERT_EQ(now_and_then.CursorScreenColumn(), each_step.CursorScreenColumn());
+        ASSERT_EQ(now_and_then.CursorScreenRow(), each_step.CursorScreenRow());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace solvarra::console
