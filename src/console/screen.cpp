@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/byte_scan.h"
+
 namespace solvarra::console {
 
 namespace {
@@ -16,6 +18,15 @@ constexpr unsigned kControlCharacters =
 
 // Printable characters fail the first test, so a run of text costs one
 // comparison a character.
+// Fills `count` cells; written as a plain loop over the two bytes of a cell
+// so that the compiler makes it a few vector stores.
+void FillCells(Cell* cells, int count, Cell cell) {
+  for (int i = 0; i < count; ++i) {
+    cells[i].byte = cell.byte;
+    cells[i].attribute = cell.attribute;
+  }
+}
+
 bool IsControlCharacter(char c) {
   auto code = static_cast<unsigned char>(c);
   return code <= kCarriageReturn && (kControlCharacters >> code & 1u) != 0;
@@ -108,8 +119,11 @@ std::size_t Screen::PutCharacters(std::string_view text) {
   auto& row = cells_[cursor_row_];
   std::size_t room = static_cast<std::size_t>(window_.right - cursor_column_ + 1);
   std::size_t limit = std::min(room, text.size());
-  std::size_t count = 0;
-  while (count < limit && !IsControlCharacter(text[count])) ++count;
+  // Names and messages hold no control character: they are passed over a
+  // word at a time, looking only at words with a byte below 14.
+  std::size_t count = text::ScanBytes(
+      text.data(), limit, [](std::uint64_t word) { return text::BytesBelow(word, 14); },
+      IsControlCharacter);
   Cell* cell = &row[cursor_column_];
   const std::uint8_t attribute = attribute_;  // kept in a register through the loop
   for (std::size_t i = 0; i < count; ++i) {
@@ -142,7 +156,7 @@ void Screen::ScrollWindowUp() {
     // rows; dropping whole turns of the ring keeps the count small.
     if (++pending_scrolls_ == 2 * kScreenRows) pending_scrolls_ -= kScreenRows;
   }
-  std::fill_n(bottom, width, Cell{' ', attribute_});
+  FillCells(&*bottom, width, Cell{' ', attribute_});
 }
 
 void Screen::ApplyPendingScrolls() const {

@@ -33,6 +33,8 @@ struct Cell {
   std::uint8_t attribute = kNormalAttribute;
   friend bool operator==(const Cell&, const Cell&) = default;
 };
+// The screen writes cells as pairs of bytes, character first.
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, byte) == 0);
 
 using CellRow = std::array<Cell, kScreenColumns>;
 using CellGrid = std::array<CellRow, kScreenRows>;

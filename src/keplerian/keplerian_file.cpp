@@ -16,6 +16,7 @@ SlotTable LoadKeplerianFile(text::TextReader& old_file, console::Display& displa
     table.update_flags[slot - 1] = 'N';
   }
   old_file.Close();
+  table.IndexCatalogKeys();
   return table;
 }
 

@@ -4,8 +4,6 @@ namespace solvarra::keplerian {
 
 namespace {
 
-// Every set of a large input is compared with all 14 keys, so each key is
-// compared as one word.
 bool Matches(const SlotTable& table, int slot, std::uint64_t catalog_word) {
   return table.CatalogKeyWord(slot) == catalog_word;
 }

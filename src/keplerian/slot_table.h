@@ -31,10 +31,17 @@ struct SlotTable {
   std::string_view CatalogKey(int slot) const {
     return Line(2, slot).view().substr(0, kCatalogKeyLength);
   }
-  // The catalog key as the matching compares it (see CatalogWord).
-  std::uint64_t CatalogKeyWord(int slot) const {
-    const text::ShortString& line = Line(2, slot);
-    return line.PrefixWord(line.size() < kCatalogKeyLength ? line.size() : kCatalogKeyLength);
+  // The catalog key as the matching compares it (see CatalogWord), as
+  // IndexCatalogKeys last found it.
+  std::uint64_t CatalogKeyWord(int slot) const { return catalog_key_words[slot - 1]; }
+  // Takes the catalog keys from the lines 2 as they now stand. Every set of
+  // the input is compared with all 14 keys, so they are made words once.
+  void IndexCatalogKeys() {
+    for (int slot = 1; slot <= kSlotsPerFile; ++slot) {
+      const text::ShortString& line = Line(2, slot);
+      std::size_t length = line.size() < kCatalogKeyLength ? line.size() : kCatalogKeyLength;
+      catalog_key_words[slot - 1] = line.PrefixWord(length);
+    }
   }
   // True for a slot whose name line is a lone ".": it is never carried forward.
   bool IsFillerSlot(int slot) const { return Line(1, slot) == "."; }
@@ -44,6 +51,7 @@ struct SlotTable {
 
   std::array<std::array<text::ShortString, kLinesPerRecord>, kSlotsPerFile> lines;
   std::array<char, kSlotsPerFile> update_flags{};  // 'N' after the load, 'Y' once refreshed
+  std::array<std::uint64_t, kSlotsPerFile> catalog_key_words{};
 };
 
 }  // namespace solvarra::keplerian

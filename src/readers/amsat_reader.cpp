@@ -95,6 +95,9 @@ text::ShortString TextAfterLabel(std::string_view label, const text::ShortString
 void ConvertAmsatElements(text::TextReader& input, Conversion& conversion) {
   text::ShortString line;
   while (!input.AtEnd() && conversion.free_slots > 0) {
+    // Between two satellites (and through a declined one's block) only the
+    // label matters: the lines without it are passed over whole.
+    input.SkipLinesWithout(kSatelliteLabel);
     input.ReadLine(line);
     if (text::FindText(kSatelliteLabel, line) == 0) continue;
     keplerian::FoundSatellite satellite{TextAfterLabel(kSatelliteLabel, line), {}};

@@ -5,7 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -28,11 +33,28 @@ constexpr char kLineFeed = '\n';
 bool IsLineStop(char c) { return c == kCarriageReturn || c == kLineFeed || c == kCtrlZ; }
 
 // The index of the first carriage return, line feed or Ctrl-Z among the
-// `count` bytes, or `count` when there is none. Only words holding a control
+// `count` bytes, or `count` when there is none. Sixteen bytes are compared
+// at a time where the processor can; elsewhere only words holding a control
 // character are looked at byte by byte.
 std::size_t FindLineStop(const char* bytes, std::size_t count) {
-  return ScanBytes(
-      bytes, count, [](std::uint64_t word) { return BytesBelow(word, 32); }, IsLineStop);
+  std::size_t index = 0;
+#if defined(__SSE2__)
+  const __m128i carriage_return = _mm_set1_epi8(kCarriageReturn);
+  const __m128i line_feed = _mm_set1_epi8(kLineFeed);
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  for (; index + 16 <= count; index += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index));
+    __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, carriage_return), _mm_cmpeq_epi8(block, line_feed)),
+        _mm_cmpeq_epi8(block, ctrl_z));
+    if (int mask = _mm_movemask_epi8(stops)) {
+      return index + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+  }
+#endif
+  return index + ScanBytes(
+                     bytes + index, count - index,
+                     [](std::uint64_t word) { return BytesBelow(word, 32); }, IsLineStop);
 }
 
 }  // namespace
@@ -88,6 +110,7 @@ void TextReader::Close() {
   buffer_.reset();
   capacity_ = position_ = end_ = 0;
   at_end_of_bytes_ = true;
+  ctrl_z_known_ = false;
 }
 
 bool TextReader::Refill() {
@@ -112,6 +135,7 @@ bool TextReader::Refill() {
   }
   position_ = 0;
   end_ = static_cast<std::size_t>(got);
+  ctrl_z_known_ = false;
   if (got == 0) at_end_of_bytes_ = true;
   return got > 0;
 }
@@ -129,6 +153,60 @@ int TextReader::Peek() {
 bool TextReader::AtEnd() {
   int next = Peek();
   return next < 0 || next == kCtrlZ;
+}
+
+void TextReader::SkipLinesWithout(std::string_view text) {
+  if (text.empty()) return;
+  for (;;) {
+    std::string_view rest = BufferedText();
+    std::size_t hit = rest.find(text);
+    std::size_t line_start = hit == std::string_view::npos ? rest.size() : hit;
+    // The whole lines before the one that holds the text (or before the
+    // last, unfinished one) go.
+    std::size_t stop = rest.find_last_of("\r\n", line_start == 0 ? 0 : line_start - 1);
+    if (line_start == 0 || stop == std::string_view::npos) {
+      line_start = 0;
+    } else {
+      std::size_t after = AfterLineStop(rest, stop);
+      line_start = after == std::string_view::npos ? LineStartBefore(rest, stop) : after;
+    }
+    position_ += line_start;
+    if (hit == std::string_view::npos || hit < line_start) return;
+    // That line stays when the text lies within its first 80 characters.
+    if (hit - line_start + text.size() <= kShortStringCapacity) return;
+    // Further on than ReadLine takes: the line goes too, unless it runs on.
+    std::size_t line_end = rest.find_first_of("\r\n", hit);
+    std::size_t after = line_end == std::string_view::npos ? line_end : AfterLineStop(rest, line_end);
+    if (after == std::string_view::npos) return;
+    position_ += after - line_start;
+  }
+}
+
+std::string_view TextReader::BufferedText() {
+  if (!ctrl_z_known_ || ctrl_z_ < position_) {
+    const void* found = position_ == end_ ? nullptr
+                                          : std::memchr(buffer_.get() + position_, kCtrlZ,
+                                                        end_ - position_);
+    ctrl_z_ = found ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get())
+                    : end_;
+    ctrl_z_known_ = true;
+  }
+  return {buffer_.get() + position_, ctrl_z_ - position_};
+}
+
+std::size_t TextReader::AfterLineStop(std::string_view rest, std::size_t stop) const {
+  if (rest[stop] == kLineFeed) return stop + 1;
+  if (stop + 1 < rest.size()) return rest[stop + 1] == kLineFeed ? stop + 2 : stop + 1;
+  // A carriage return at the end of the bytes read so far: its line feed
+  // may follow unread, so the line it ends is left to ReadLine.
+  bool more_may_follow = buffer_.get() + position_ + rest.size() == buffer_.get() + end_;
+  return more_may_follow ? std::string_view::npos : stop + 1;
+}
+
+std::size_t TextReader::LineStartBefore(std::string_view rest, std::size_t stop) const {
+  if (stop == 0) return 0;
+  std::size_t earlier = rest.find_last_of("\r\n", stop - 1);
+  return earlier == std::string_view::npos ? 0 : AfterLineStop(rest, earlier);
 }
 
 ShortString TextReader::ReadLine() {

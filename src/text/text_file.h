@@ -49,6 +49,13 @@ class TextReader {
   void ReadLine(ShortString& line);
   // True when no byte is left or the next byte is a Ctrl-Z; consumes nothing.
   bool AtEnd();
+  // Passes over, without reading them one by one, the lines that ReadLine
+  // would give next and that do not hold `text` (at least one character)
+  // within their first 80 characters. It stops before the first line that
+  // may hold it, before a line that runs on past the bytes read so far, and
+  // before a Ctrl-Z's line; so the lines it passes are exactly lines that a
+  // search of each would have dropped. It reads nothing and never waits.
+  void SkipLinesWithout(std::string_view text);
   // Closes the file; a closed reader is at its end.
   void Close();
   const std::string& name() const { return name_; }
@@ -67,6 +74,13 @@ class TextReader {
   void TakeLineText(ShortString& line);
   // Consumes everything through the line end; a Ctrl-Z stays unread.
   void SkipRestOfLine();
+  // The bytes read and not yet taken, up to the first Ctrl-Z.
+  std::string_view BufferedText();
+  // Where the line after the line stop at `stop` of `rest` begins; npos for
+  // a carriage return at the very end of the bytes read so far.
+  std::size_t AfterLineStop(std::string_view rest, std::size_t stop) const;
+  // Where the line that ends at `stop` begins.
+  std::size_t LineStartBefore(std::string_view rest, std::size_t stop) const;
 
   int fd_;
   bool owns_fd_;
@@ -81,6 +95,8 @@ class TextReader {
   std::size_t position_ = 0;
   std::size_t end_ = 0;
   bool at_end_of_bytes_ = false;
+  std::size_t ctrl_z_ = 0;  // the first Ctrl-Z at or after position_, else end_
+  bool ctrl_z_known_ = false;
 };
 
 // The system call a writer stores its bytes with; tests replace it to make

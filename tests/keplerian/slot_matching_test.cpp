@@ -44,6 +44,7 @@ SlotTable TableWithCatalogLines(const std::vector<std::string>& catalog_lines) {
     if (index < catalog_lines.size()) table.Line(2, slot) = std::string_view(catalog_lines[index]);
     table.update_flags[index] = 'N';
   }
+  table.IndexCatalogKeys();
   return table;
 }
 

@@ -108,6 +108,12 @@ class TempDir {
   std::string path_;
 };
 
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
 TEST(TextReaderTest, ReadsAFileLargerThanItsBufferAndReportsAMissingOne) {
   TempDir dir;
   std::string content;
@@ -126,6 +132,54 @@ TEST(TextReaderTest, ReadsAFileLargerThanItsBufferAndReportsAMissingOne) {
   EXPECT_EQ(count, 20000);
   EXPECT_EQ(TextReader::Open(dir.File("missing"), error), nullptr);
   EXPECT_EQ(error, ENOENT);
+}
+
+// Passing over lines without a text must drop exactly the lines that a
+// search of each line would drop: the lines with the text within their first
+// 80 characters come out the same, whatever the line ends, long lines and
+// Ctrl-Z, and wherever the reads of the file end (every 16 KiB: some inputs
+// put a CR LF pair, the text or a long line right across that edge).
+TEST(TextReaderTest, SkippingLinesWithoutATextKeepsEveryLineWithIt) {
+  TempDir dir;
+  const std::string label = "Satellite: ";
+  const std::vector<std::string> pieces = {
+      "Satellite: AO-7", "Catalog number: 07530", "x", "", "Sat", "ellite: ", "  Satellite: X",
+      std::string(69, 'a') + "Satellite: edge", std::string(70, 'b') + "Satellite: past",
+      std::string(120, 'c'), "\r", "\n", "\r\n", "\n\r", "\r\n", "\n"};
+  std::uint32_t seed = 7;
+  auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  for (int round = 0; round < 60; ++round) {
+    std::string content;
+    while (content.size() < 40000) {
+      content += pieces[next(pieces.size())];
+      if (round % 3 == 1 && content.size() > 16370 && content.size() < 16384) {
+        content.resize(16383, 'p');  // a CR LF pair across the first read's end
+        content += "\r\n";
+      } else if (round % 3 == 2 && content.size() > 16360 && content.size() < 16384) {
+        content.resize(16378, 'q');  // the text across it
+        content += "\n" + label;
+      }
+    }
+    if (round % 5 == 4) content.insert(30000 + next(5000), "\x1a");
+    WriteFileBytes(dir.File("input"), content);
+    auto lines_with_label = [&](bool skip) {
+      int error = 0;
+      auto reader = TextReader::Open(dir.File("input"), error);
+      std::vector<std::string> found;
+      while (!reader->AtEnd()) {
+        if (skip) reader->SkipLinesWithout(label);
+        ShortString line = reader->ReadLine();
+        if (line.view().find(label) != std::string_view::npos) found.push_back(line.str());
+      }
+      return found;
+    };
+    std::vector<std::string> every_line = lines_with_label(false);
+    ASSERT_FALSE(every_line.empty());
+    ASSERT_EQ(lines_with_label(true), every_line) << "round " << round;
+  }
 }
 
 // Each piece reaches the reader by a read of its own (the writer pauses
