@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -35,7 +36,12 @@ inline std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
-inline const std::string kBinary = SOLVARRA_BINARY;
+// The program under test: the one this build made, or the one that
+// SOLVARRA_TEST_BINARY names, to run the same tests against another build.
+inline const std::string kBinary = [] {
+  const char* chosen = std::getenv("SOLVARRA_TEST_BINARY");
+  return std::string(chosen && *chosen ? chosen : SOLVARRA_BINARY);
+}();
 inline const std::string kExamples = SOLVARRA_EXAMPLES;
 
 // Waits until `condition` holds; false after the time-out.
