@@ -56,10 +56,17 @@ TEST_F(FaultTest, AFullDiskInATerminalIsReportedAfterTheScreenIsRestored) {
   ASSERT_TRUE(tmux.WaitForText("Enter QTH file name"));
   tmux.Press("Enter");
   ASSERT_TRUE(tmux.WaitForText("(U/R/Q)?"));
+  tmux.LogOutput(dir_.path() + "/terminal.log");
   tmux.Type("un");
   EXPECT_EQ(tmux.WaitForExit(), 101);
   EXPECT_TRUE(tmux.TerminalRestored());
   EXPECT_TRUE(tmux.WaitForText("Runtime error 101 at write /dev/full.")) << tmux.ScreenText();
+  // The file never stood in place, so the closing message was never drawn,
+  // not even for a moment: the report is the last thing the terminal got.
+  ASSERT_TRUE(WaitUntil([] { return ReadFile("terminal.log").find("Runtime error 101") !=
+                                    std::string::npos; },
+                        std::chrono::seconds(10)));
+  EXPECT_EQ(TerminalText(ReadFile("terminal.log")).find("Satellites in yellow"), std::string::npos);
 }
 
 // A tmpfs of four pages, all of them taken by the earlier file and a filler,
@@ -146,6 +153,8 @@ TEST_F(FaultTest, CtrlCInTheMiddleOfALargeReloadKeepsTheEarlierFile) {
   tmux.Press("C-c");
   EXPECT_EQ(tmux.WaitForExit(), 255);
   EXPECT_TRUE(tmux.TerminalRestored());
+  EXPECT_EQ(tmux.Cursor(), std::make_pair(1, 26));  // below the screen, as at every end
+  EXPECT_EQ(tmux.Row(26), "");
   EXPECT_EQ(ReadFile("KEPC.NEW"), kEarlier);
   EXPECT_TRUE(TemporaryFiles(dir_.path()).empty());
 }

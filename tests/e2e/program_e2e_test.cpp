@@ -99,6 +99,8 @@ TEST_F(ProgramTest, QuitAndABreakKeepTheEarlierFileAndRestoreTheTerminal) {
     tmux.Type("q");
     EXPECT_EQ(tmux.WaitForExit(), 0);
     EXPECT_TRUE(tmux.TerminalRestored());
+    EXPECT_EQ(tmux.Cursor(), std::make_pair(1, 26));  // below the screen, as at every end
+    EXPECT_EQ(tmux.Row(26), "");
   }
   std::remove("status");
   std::remove("tty");
@@ -111,6 +113,8 @@ TEST_F(ProgramTest, QuitAndABreakKeepTheEarlierFileAndRestoreTheTerminal) {
     EXPECT_EQ(tmux.WaitForExit(), 255);
     EXPECT_TRUE(tmux.TerminalRestored());
     EXPECT_EQ(tmux.Screen()[22].substr(9), "NASA or AMSAT format? (N/A)^C");
+    EXPECT_EQ(tmux.Cursor(), std::make_pair(1, 26));
+    EXPECT_EQ(tmux.Row(26), "");
   }
   EXPECT_EQ(ReadFile("KEPC.NEW"), "EARLIER FILE\r\n");
 }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -35,8 +36,38 @@ inline std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
-inline const std::string kBinary = SOLVARRA_BINARY;
+// The program under test: the one this build made, or the one that
+// SOLVARRA_TEST_BINARY names, to run the same tests against another build.
+inline const std::string kBinary = [] {
+  const char* chosen = std::getenv("SOLVARRA_TEST_BINARY");
+  return std::string(chosen && *chosen ? chosen : SOLVARRA_BINARY);
+}();
 inline const std::string kExamples = SOLVARRA_EXAMPLES;
+
+// The text in bytes sent to a terminal: escape sequences left out, except
+// that a move of the cursor forward by N columns (which a frame uses to pass
+// over cells that stay as they are) counts as N blanks.
+inline std::string TerminalText(const std::string& bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\x1b') {
+      text += bytes[i];
+      continue;
+    }
+    if (i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e)) ++end;
+      if (end < bytes.size() && bytes[end] == 'C') {
+        std::string count = bytes.substr(i + 2, end - i - 2);
+        text.append(count.empty() ? 1 : std::stoul(count), ' ');
+      }
+      i = end;
+    } else {
+      ++i;  // a two-byte sequence
+    }
+  }
+  return text;
+}
 
 // Waits until `condition` holds; false after the time-out.
 template <typename Condition>
