@@ -81,11 +81,20 @@ class AmsatBlock final : public ElementSource {
   text::ShortString line_;
 };
 
-// The text after the first occurrence of the label, without trailing blanks.
-// Text in front of the label and blanks right after it stay.
+// The line without the first occurrence of the label and without trailing
+// blanks. Text in front of the label and blanks right after it stay.
 text::ShortString TextAfterLabel(std::string_view label, const text::ShortString& line) {
   text::ShortString value = line;
   text::DeleteFirstOccurrence(label, value);
+  text::TrimTrailingBlanks(value);
+  return value;
+}
+
+// The same for a label already found at 1-based `position` of the line.
+text::ShortString TextAfterLabelAt(std::size_t position, std::string_view label,
+                                   const text::ShortString& line) {
+  text::ShortString value(line.view().substr(0, position - 1));
+  value.Append(line.view().substr(position - 1 + label.size()));
   text::TrimTrailingBlanks(value);
   return value;
 }
@@ -99,8 +108,10 @@ void ConvertAmsatElements(text::TextReader& input, Conversion& conversion) {
     // label matters: the lines without it are passed over whole.
     input.SkipLinesWithout(kSatelliteLabel);
     input.ReadLine(line);
-    if (text::FindText(kSatelliteLabel, line) == 0) continue;
-    keplerian::FoundSatellite satellite{TextAfterLabel(kSatelliteLabel, line), {}};
+    std::size_t label_position = text::FindText(kSatelliteLabel, line);
+    if (label_position == 0) continue;
+    keplerian::FoundSatellite satellite{TextAfterLabelAt(label_position, kSatelliteLabel, line),
+                                        {}};
     text::ShortString catalog_line = input.ReadLine();
     satellite.catalog_number = TextAfterLabel(kCatalogLabel, catalog_line);
     AmsatBlock block(input, conversion.display, catalog_line);

@@ -145,14 +145,9 @@ bool TextReader::BytesWaiting() const {
   return ::poll(&input, 1, 0) != 0;  // an error is seen by the read itself
 }
 
-int TextReader::Peek() {
-  if (position_ == end_ && !Refill()) return -1;
+int TextReader::PeekAfterRefill() {
+  if (!Refill()) return -1;
   return static_cast<unsigned char>(buffer_[position_]);
-}
-
-bool TextReader::AtEnd() {
-  int next = Peek();
-  return next < 0 || next == kCtrlZ;
 }
 
 void TextReader::SkipLinesWithout(std::string_view text) {

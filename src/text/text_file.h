@@ -48,7 +48,10 @@ class TextReader {
   // The same into `line`, which the readers reuse for every input line.
   void ReadLine(ShortString& line);
   // True when no byte is left or the next byte is a Ctrl-Z; consumes nothing.
-  bool AtEnd();
+  bool AtEnd() {
+    int next = Peek();
+    return next < 0 || next == kCtrlZ;
+  }
   // Passes over, without reading them one by one, the lines that ReadLine
   // would give next and that do not hold `text` (at least one character)
   // within their first 80 characters. It stops before the first line that
@@ -62,8 +65,12 @@ class TextReader {
 
  private:
   TextReader(int fd, bool owns_fd, std::string name, WaitObserver* observer);
-  // The next byte without consuming it, or -1 at the end of the bytes.
-  int Peek();
+  // The next byte without consuming it, or -1 at the end of the bytes. Asked
+  // before every line, so the buffered case is inline.
+  int Peek() {
+    return position_ < end_ ? static_cast<unsigned char>(buffer_[position_]) : PeekAfterRefill();
+  }
+  int PeekAfterRefill();
   // Whether a read would return at once.
   bool BytesWaiting() const;
   // Reads the next chunk once every buffered byte is taken; false when the
