@@ -38,9 +38,10 @@ class ScreenDisplay final : public Display {
 
  private:
   // The conversion's own area: drawn in where it was left, and left active.
+  // Mostly nothing else was drawn meanwhile, and the restore is passed over.
   template <typename Draw>
   void ContinueInPromptPanel(Draw&& draw) {
-    RestoreWindowState(console_, areas_.prompt_panel);
+    if (!IsActive(console_, areas_.prompt_panel)) RestoreWindowState(console_, areas_.prompt_panel);
     draw();
     SaveWindowState(console_, areas_.prompt_panel);
   }

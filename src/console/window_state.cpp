@@ -20,6 +20,12 @@ void SaveWindowState(const Console& console, WindowState& state) {
   state.attribute = screen.Attribute();
 }
 
+bool IsActive(const Console& console, const WindowState& state) {
+  WindowState active;
+  SaveWindowState(console, active);
+  return active == state && (state.attribute & 0x80) == 0;  // a restore drops the blink bit
+}
+
 void RestoreWindowState(Console& console, const WindowState& state) {
   console.SetWindow(CornerColumn(state.upper_left) + 1, CornerRow(state.upper_left) + 1,
                     CornerColumn(state.lower_right) + 1, CornerRow(state.lower_right) + 1);

@@ -14,6 +14,7 @@ struct WindowState {
   std::uint16_t cursor_column = 1;  // 1-based, relative to the window
   std::uint16_t cursor_row = 1;     // 1-based, relative to the window
   std::uint8_t attribute = 0;
+  friend bool operator==(const WindowState&, const WindowState&) = default;
 };
 
 // Stores the active window's corners, the cursor and the current attribute.
@@ -22,6 +23,10 @@ void SaveWindowState(const Console& console, WindowState& state);
 // Makes the stored window active with its cursor and colours. The blink bit
 // of the stored attribute is not restored.
 void RestoreWindowState(Console& console, const WindowState& state);
+
+// True when the active window is the stored one with the same cursor and
+// colours, so that restoring it would change nothing.
+bool IsActive(const Console& console, const WindowState& state);
 
 // Draws in `area` and comes back: the area is made active as it was left,
 // `draw` writes there, the area keeps its new state for the next visit, and

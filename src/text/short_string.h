@@ -17,16 +17,17 @@ inline constexpr std::size_t kShortStringCapacity = 80;
 
 class ShortString {
  public:
-  // Only the characters in use are ever copied or read: lines are copied per
-  // input line, and clearing or copying all 80 bytes each time shows up in
-  // the time of a large run.
+  // Nothing is cleared: lines are made per input line, and clearing 80
+  // bytes each time shows up in the time of a large run. A copy moves all
+  // 80 bytes, which takes a few fixed moves where a copy of the characters
+  // in use would call memcpy; the bytes past size() are never read as text.
   ShortString() = default;
   ShortString(const ShortString& other) : size_(other.size_) {
-    std::memcpy(chars_.data(), other.chars_.data(), size_);
+    std::memcpy(chars_.data(), other.chars_.data(), kShortStringCapacity);
   }
   ShortString& operator=(const ShortString& other) {
     size_ = other.size_;
-    std::memmove(chars_.data(), other.chars_.data(), size_);
+    std::memmove(chars_.data(), other.chars_.data(), kShortStringCapacity);
     return *this;
   }
   ShortString(std::string_view text) { Assign(text); }  // NOLINT: implicit by design

@@ -39,16 +39,15 @@ bool IsLineStop(char c) { return c == kCarriageReturn || c == kLineFeed || c == 
 std::size_t FindLineStop(const char* bytes, std::size_t count) {
   std::size_t index = 0;
 #if defined(__SSE2__)
-  const __m128i carriage_return = _mm_set1_epi8(kCarriageReturn);
-  const __m128i line_feed = _mm_set1_epi8(kLineFeed);
-  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
+  // One signed comparison marks every byte below 32, and bytes from 128 up
+  // as well; the few marked bytes that are no line stop are passed over.
+  const __m128i blank = _mm_set1_epi8(' ');
   for (; index + 16 <= count; index += 16) {
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index));
-    __m128i stops = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(block, carriage_return), _mm_cmpeq_epi8(block, line_feed)),
-        _mm_cmpeq_epi8(block, ctrl_z));
-    if (int mask = _mm_movemask_epi8(stops)) {
-      return index + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, blank)));
+    for (; marks != 0; marks &= marks - 1) {
+      std::size_t at = index + static_cast<std::size_t>(std::countr_zero(marks));
+      if (IsLineStop(bytes[at])) return at;
     }
   }
 #endif
