@@ -20,6 +20,14 @@ void Console::WriteLine(std::string_view text) {
   Shown();
 }
 
+void Console::WriteLines(std::span<const std::string_view> texts) {
+  for (std::string_view text : texts) {
+    screen_.WriteText(text);
+    screen_.WriteLineBreak();
+  }
+  Shown();
+}
+
 std::uint8_t Console::ReadKey() {
   terminal_.Present(screen_, FrameTiming::kBeforeKey);
   CheckForEnd();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "console/screen.h"
@@ -38,6 +39,9 @@ class Console : public text::WaitObserver {
   void Write(std::string_view text);
   // Writes the text, then a line break.
   void WriteLine(std::string_view text = {});
+  // Writes each text with a line break, then shows the screen and looks for
+  // an end once, as after the last of them.
+  void WriteLines(std::span<const std::string_view> texts);
 
   // Waits for one key and returns its byte, unechoed. A key without a
   // character code gives 0, and its code at the next call.
@@ -45,6 +49,8 @@ class Console : public text::WaitObserver {
 
   // Acts on a break or signal that arrived; throws the run's end if one did.
   void CheckForEnd();
+  // Whether a break or signal arrived that CheckForEnd would act on.
+  bool EndRequested() { return terminal_.PendingEnd().kind != EndRequest::Kind::kNone; }
 
   // A file is about to wait for its writer: the screen is shown in full, so
   // that the user sees where the run stands.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "text/byte_scan.h"
 #include "text/short_string.h"
 #include "text/text_operations.h"
 
@@ -11,13 +12,26 @@ namespace {
 
 constexpr std::size_t kListedNameLength = 40;
 
+// Carriage return, line feed, backspace and bell act on the screen as more
+// than a character.
+// Looked at for every name an update lists, so a word at a time.
+bool HasControlCharacter(std::string_view text) {
+  auto is_control = [](char c) { return c == '\r' || c == '\n' || c == '\b' || c == '\a'; };
+  return text::ScanBytes(
+             text.data(), text.size(),
+             [](std::uint64_t word) { return text::BytesBelow(word, '\r' + 1); },
+             is_control) < text.size();
+}
+
 }  // namespace
 
 void ScreenDisplay::ShowOldFileName(std::string_view name) {
+  ShowHeldNames();
   DrawIn(console_, areas_.file_name_row, [&] { console_.WriteLine(name); });
 }
 
 void ScreenDisplay::ShowInputAndOutputNames(std::string_view input, std::string_view output) {
+  ShowHeldNames();
   DrawIn(console_, areas_.full_screen, [&] {
     for (auto [column, name] : {std::pair{kOutputNameColumn, output}, {kInputNameColumn, input}}) {
       console_.MoveCursor(column, kFileNameRow);
@@ -29,10 +43,12 @@ void ScreenDisplay::ShowInputAndOutputNames(std::string_view input, std::string_
 }
 
 void ScreenDisplay::ListOldSatellite(std::string_view name) {
+  ShowHeldNames();
   DrawIn(console_, areas_.list, [&] { console_.WriteLine(name); });
 }
 
 bool ScreenDisplay::AskToInclude(std::string_view name) {
+  ShowHeldNames();
   text::ShortString shown(name);
   text::TrimTrailingBlanks(shown);
   char key = 0;
@@ -48,10 +64,42 @@ bool ScreenDisplay::AskToInclude(std::string_view name) {
 }
 
 void ScreenDisplay::ListInputSatellite(std::string_view name) {
-  ContinueInPromptPanel([&] { console_.WriteLine(name.substr(0, kListedNameLength)); });
+  std::string_view listed = name.substr(0, kListedNameLength);
+  // A control character moves the cursor or rings the bell: such a name is
+  // written at once, as is every name while the panel is not yet full.
+  if (HasControlCharacter(listed) || (held_count_ == 0 && !MayHoldNames())) {
+    ShowHeldNames();
+    ContinueInPromptPanel([&] { console_.WriteLine(listed); });
+    return;
+  }
+  held_names_[held_count_ % kPanelRows].Assign(listed);
+  ++held_count_;
+  // A break or signal ends the run after this name, as when it is written.
+  if (console_.EndRequested()) {
+    ShowHeldNames();
+    console_.CheckForEnd();
+  }
+}
+
+bool ScreenDisplay::MayHoldNames() const {
+  const WindowState& panel = areas_.prompt_panel;
+  return panel.cursor_column == 1 && panel.cursor_row == kPanelRows;
+}
+
+void ScreenDisplay::ShowHeldNames() {
+  if (held_count_ == 0) return;
+  std::size_t count = held_count_;
+  held_count_ = 0;  // an end thrown while they are written must not write them twice
+  // Before the last panel's worth, every name scrolls away again.
+  std::size_t first = count > kPanelRows ? count - kPanelRows : 0;
+  std::array<std::string_view, kPanelRows> lines;
+  std::size_t line_count = 0;
+  for (std::size_t i = first; i < count; ++i) lines[line_count++] = held_names_[i % kPanelRows];
+  ContinueInPromptPanel([&] { console_.WriteLines({lines.data(), line_count}); });
 }
 
 void ScreenDisplay::HighlightSlot(int slot, std::string_view name) {
+  ShowHeldNames();
   DrawIn(console_, areas_.list, [&] {
     console_.MoveCursor(1, slot);
     console_.SetTextColour(kYellow);
@@ -61,10 +109,12 @@ void ScreenDisplay::HighlightSlot(int slot, std::string_view name) {
 }
 
 void ScreenDisplay::ListUpdatedSatellite(std::string_view name) {
+  ShowHeldNames();
   DrawIn(console_, areas_.updated_column, [&] { ListInUpdatedColumn(name); });
 }
 
 void ScreenDisplay::ListCarriedSatellite(std::string_view name) {
+  ShowHeldNames();
   DrawIn(console_, areas_.updated_column, [&] {
     console_.SetTextColour(kCyan);
     ListInUpdatedColumn(name);
@@ -78,6 +128,7 @@ void ScreenDisplay::ListInUpdatedColumn(std::string_view name) {
 }
 
 void ScreenDisplay::ShowFreeSlots(int count) {
+  ShowHeldNames();
   DrawIn(console_, areas_.full_screen, [&] {
     console_.SetTextColour(kFullScreenLayout.text_colour);
     console_.MoveCursor(kFreeSlotsCountColumn, kFreeSlotsRow);
@@ -90,10 +141,14 @@ void ScreenDisplay::ShowFreeSlots(int count) {
 }
 
 void ScreenDisplay::ShowInvalidData(std::string_view line) {
+  ShowHeldNames();
   console_.SetTextColour(kRed);
   console_.WriteLine(line);
 }
 
-void ScreenDisplay::ShowDataError(std::string_view line) { console_.WriteLine(line); }
+void ScreenDisplay::ShowDataError(std::string_view line) {
+  ShowHeldNames();
+  console_.WriteLine(line);
+}
 
 }  // namespace solvarra::console

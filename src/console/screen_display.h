@@ -1,16 +1,29 @@
 // The run's display on the screen's fixed areas. The conversion writes in the
 // PromptPanel; everything else it shows is drawn in its own area, coming back
 // to the PromptPanel where it was.
+//
+// An update lists every satellite of the input in the PromptPanel, and most
+// of those names scroll away at once: a large update lists tens of thousands
+// between two frames. So once the panel is full, the names are kept back, and
+// only the last panel's worth of them is written when anything else is
+// drawn, a file is waited on or read, a break or signal arrives, or the
+// conversion ends. The cells come out as if each had been written at once:
+// with the cursor at the start of the panel's bottom row, a panel's height
+// of names scrolls everything before them away.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "console/areas.h"
 #include "console/display.h"
+#include "text/short_string.h"
+#include "text/wait_observer.h"
 
 namespace solvarra::console {
 
-class ScreenDisplay final : public Display {
+class ScreenDisplay final : public Display, public text::WaitObserver {
  public:
   ScreenDisplay(Console& console, Areas& areas) : console_(console), areas_(areas) {}
 
@@ -36,6 +49,19 @@ class ScreenDisplay final : public Display {
   void ShowInvalidData(std::string_view line) override;
   void ShowDataError(std::string_view line) override;
 
+  // Writes the names that ListInputSatellite kept back.
+  void ShowHeldNames();
+  // The files' waits: the names kept back come first, so that the screen
+  // shown while waiting, and a "^C" written at the cursor, come after them.
+  void BeforeWait() override {
+    ShowHeldNames();
+    console_.BeforeWait();
+  }
+  void AfterWait() override {
+    ShowHeldNames();
+    console_.AfterWait();
+  }
+
  private:
   // The conversion's own area: drawn in where it was left, and left active.
   // Mostly nothing else was drawn meanwhile, and the restore is passed over.
@@ -46,9 +72,16 @@ class ScreenDisplay final : public Display {
     SaveWindowState(console_, areas_.prompt_panel);
   }
   void ListInUpdatedColumn(std::string_view name);
+  // Whether names may be kept back: the panel's cursor is at the start of its
+  // bottom row, so every further line scrolls it.
+  bool MayHoldNames() const;
+
+  static constexpr std::size_t kPanelRows = kPromptPanelLayout.bottom - kPromptPanelLayout.top + 1;
 
   Console& console_;
   Areas& areas_;
+  std::array<text::ShortString, kPanelRows> held_names_;  // the last ones kept back, a ring
+  std::size_t held_count_ = 0;                            // kept back since the last written
   int updated_row_ = 1;  // the UpdatedColumn's next row
 };
 

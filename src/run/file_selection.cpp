@@ -45,10 +45,10 @@ std::unique_ptr<text::TextReader> OpenForReading(RunState& state, const std::str
                                                  bool is_input) {
   if (is_input && name.empty()) {
     if (state.standard_input_is_terminal) return nullptr;
-    return text::TextReader::StandardInput(&state.console);
+    return text::TextReader::StandardInput(&state.display);
   }
   int error = 0;
-  return text::TextReader::Open(name, error, &state.console);
+  return text::TextReader::Open(name, error, &state.display);
 }
 
 std::unique_ptr<text::TextReader> OpenAskingAgain(RunState& state, const ReadFilePrompt& prompt,
@@ -78,7 +78,7 @@ void SelectOutputFile(RunState& state) {
     state.output_file_name = console::ReadConsoleLine(console, state.line_recall);
     if (state.output_file_name.empty()) state.output_file_name = kDefaultOutputFileName;
   }
-  state.output_file.Create(state.output_file_name, state.output_write_call, &console);
+  state.output_file.Create(state.output_file_name, state.output_write_call, &state.display);
 }
 
 void SelectOldFile(RunState& state) {

@@ -88,6 +88,7 @@ void ConvertElements(RunState& state) {
   } else {
     readers::ConvertAmsatElements(*state.input_file, conversion);
   }
+  state.display.ShowHeldNames();
 }
 
 void ShowClosingMessage(RunState& state) {

@@ -57,3 +57,71 @@ TEST_F(ScreenDisplayTest, EachListedSatelliteTakesOneRowOfTheUpdatedColumn) {
 
 }  // namespace
 }  // namespace solvarra::console
+
+namespace solvarra::console {
+namespace {
+
+// The names an update lists are kept back once the panel is full and only
+// the last panel's worth is written. A display that writes every name at once
+// must end with the same cells, cursor and bells, whatever comes between the
+// names: long names that wrap, names with control characters, the other
+// areas' drawings (a long highlighted name reaches into the panel).
+TEST(ScreenDisplayHoldTest, NamesKeptBackShowTheSameScreenAsNamesWrittenAtOnce) {
+  std::uint32_t seed = 99;
+  auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  auto random_name = [&](std::uint32_t longest, bool controls) {
+    std::string name(next(longest + 1), 'a');
+    for (char& c : name) c = "ABCDEFGH 0123-()"[next(16)];
+    if (controls && !name.empty() && next(40) == 0) name[next(name.size())] = "\a\r\b\n"[next(4)];
+    return name;
+  };
+  for (int round = 0; round < 40; ++round) {
+    ScriptedTerminal terminal;
+    Console held(terminal), at_once(terminal);
+    Areas held_areas, at_once_areas;
+    ScreenDisplay held_display(held, held_areas), at_once_display(at_once, at_once_areas);
+    for (auto [console, areas] : {std::pair{&held, &held_areas}, {&at_once, &at_once_areas}}) {
+      SetUpAreas(*console, *areas);
+      ShowTitle(*console);
+      RestoreWindowState(*console, areas->prompt_panel);
+      console->ClearWindow();
+    }
+    // A long name in the list's last row reaches into the panel's bottom row,
+    // which the first names kept back then start on.
+    for (ScreenDisplay* display : {&held_display, &at_once_display}) {
+      display->HighlightSlot(13, std::string(60, 'Z'));
+    }
+    for (int step = 0; step < 400; ++step) {
+      std::uint32_t kind = next(100);
+      std::uint32_t saved = seed;
+      for (ScreenDisplay* display : {&held_display, &at_once_display}) {
+        seed = saved;  // the same choices for both
+        if (kind < 90) {
+          display->ListInputSatellite(random_name(45, true));
+          if (display == &at_once_display) display->ShowHeldNames();
+        } else if (kind < 94) {
+          display->HighlightSlot(1 + static_cast<int>(next(14)), random_name(50, false));
+        } else if (kind < 97) {
+          display->ShowFreeSlots(static_cast<int>(next(15)));
+        } else if (kind < 99) {
+          display->ListUpdatedSatellite(random_name(20, false));
+        } else {
+          display->ShowHeldNames();
+        }
+      }
+      if (kind >= 90 || step == 399) {
+        held_display.ShowHeldNames();
+        ASSERT_EQ(held.screen().Cells(), at_once.screen().Cells()) << round << " " << step;
+        ASSERT_EQ(held.screen().CursorScreenColumn(), at_once.screen().CursorScreenColumn());
+        ASSERT_EQ(held.screen().CursorScreenRow(), at_once.screen().CursorScreenRow());
+        ASSERT_EQ(held.screen().BellCount(), at_once.screen().BellCount());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace solvarra::console
