@@ -49,12 +49,21 @@ void ScreenDisplay::ListOldSatellite(std::string_view name) {
 
 bool ScreenDisplay::AskToInclude(std::string_view name) {
   ShowHeldNames();
+  // Put together without an allocation: a reload asks thousands of times.
+  constexpr std::string_view kAsk = "Include satellite ";
+  constexpr std::string_view kMark = "? ";
+  std::array<char, kAsk.size() + text::kShortStringCapacity + kMark.size()> question;
   text::ShortString shown(name);
   text::TrimTrailingBlanks(shown);
+  std::size_t length = 0;
+  for (std::string_view part : {kAsk, shown.view(), kMark}) {
+    part.copy(question.data() + length, part.size());
+    length += part.size();
+  }
   char key = 0;
   ContinueInPromptPanel([&] {
     console_.SetTextColour(kCyan);
-    console_.Write("Include satellite " + shown.str() + "? ");
+    console_.Write(std::string_view(question.data(), length));
     console_.SetTextColour(kYellow);
     key = static_cast<char>(console_.ReadKey());
     console_.WriteLine(std::string_view(&key, 1));

@@ -106,14 +106,17 @@ void ConvertAmsatElements(text::TextReader& input, Conversion& conversion) {
   while (!input.AtEnd() && conversion.free_slots > 0) {
     // Between two satellites (and through a declined one's block) only the
     // label matters: the lines without it are passed over whole.
-    input.SkipLinesWithout(kSatelliteLabel);
+    std::size_t label_position = input.SkipLinesWithout(kSatelliteLabel);
     input.ReadLine(line);
-    std::size_t label_position = text::FindText(kSatelliteLabel, line);
+    if (label_position == 0) label_position = text::FindText(kSatelliteLabel, line);
     if (label_position == 0) continue;
     keplerian::FoundSatellite satellite{TextAfterLabelAt(label_position, kSatelliteLabel, line),
                                         {}};
     text::ShortString catalog_line = input.ReadLine();
-    satellite.catalog_number = TextAfterLabel(kCatalogLabel, catalog_line);
+    std::size_t catalog_position = text::FindText(kCatalogLabel, catalog_line);
+    satellite.catalog_number = catalog_position != 0
+                                   ? TextAfterLabelAt(catalog_position, kCatalogLabel, catalog_line)
+                                   : TextAfterLabel(kCatalogLabel, catalog_line);
     AmsatBlock block(input, conversion.display, catalog_line);
     ConvertSatellite(conversion, satellite, block);
   }

@@ -149,8 +149,8 @@ int TextReader::PeekAfterRefill() {
   return static_cast<unsigned char>(buffer_[position_]);
 }
 
-void TextReader::SkipLinesWithout(std::string_view text) {
-  if (text.empty()) return;
+std::size_t TextReader::SkipLinesWithout(std::string_view text) {
+  if (text.empty()) return 0;
   for (;;) {
     std::string_view rest = BufferedText();
     std::size_t hit = rest.find(text);
@@ -165,13 +165,13 @@ void TextReader::SkipLinesWithout(std::string_view text) {
       line_start = after == std::string_view::npos ? LineStartBefore(rest, stop) : after;
     }
     position_ += line_start;
-    if (hit == std::string_view::npos || hit < line_start) return;
+    if (hit == std::string_view::npos || hit < line_start) return 0;
     // That line stays when the text lies within its first 80 characters.
-    if (hit - line_start + text.size() <= kShortStringCapacity) return;
+    if (hit - line_start + text.size() <= kShortStringCapacity) return hit - line_start + 1;
     // Further on than ReadLine takes: the line goes too, unless it runs on.
     std::size_t line_end = rest.find_first_of("\r\n", hit);
     std::size_t after = line_end == std::string_view::npos ? line_end : AfterLineStop(rest, line_end);
-    if (after == std::string_view::npos) return;
+    if (after == std::string_view::npos) return 0;
     position_ += after - line_start;
   }
 }

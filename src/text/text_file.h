@@ -58,7 +58,10 @@ class TextReader {
   // may hold it, before a line that runs on past the bytes read so far, and
   // before a Ctrl-Z's line; so the lines it passes are exactly lines that a
   // search of each would have dropped. It reads nothing and never waits.
-  void SkipLinesWithout(std::string_view text);
+  // Returns the 1-based position of `text` in the line it stopped before,
+  // as a search of that line would give it, when it stopped because of it;
+  // else 0 (the line may still hold it).
+  std::size_t SkipLinesWithout(std::string_view text);
   // Closes the file; a closed reader is at its end.
   void Close();
   const std::string& name() const { return name_; }

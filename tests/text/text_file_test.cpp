@@ -170,9 +170,14 @@ TEST(TextReaderTest, SkippingLinesWithoutATextKeepsEveryLineWithIt) {
       auto reader = TextReader::Open(dir.File("input"), error);
       std::vector<std::string> found;
       while (!reader->AtEnd()) {
-        if (skip) reader->SkipLinesWithout(label);
+        std::size_t position = skip ? reader->SkipLinesWithout(label) : 0;
         ShortString line = reader->ReadLine();
-        if (line.view().find(label) != std::string_view::npos) found.push_back(line.str());
+        std::size_t at = line.view().find(label);
+        // A position given is the one a search of the line finds.
+        if (position != 0) {
+          EXPECT_EQ(position, at + 1);
+        }
+        if (at != std::string_view::npos) found.push_back(line.str());
       }
       return found;
     };
