@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "text/short_string.h"
+
 namespace solvarra::console {
 
 class Display {
@@ -16,8 +18,9 @@ class Display {
   virtual void ListOldSatellite(std::string_view name) = 0;
   // Reload: asks whether the satellite goes into the new file; true for Y.
   virtual bool AskToInclude(std::string_view name) = 0;
-  // Update: a satellite of the input, whether it is taken or not.
-  virtual void ListInputSatellite(std::string_view name) = 0;
+  // Update: a satellite of the input, whether it is taken or not. Called
+  // for every set of the input, so the name comes as the reader holds it.
+  virtual void ListInputSatellite(const text::ShortString& name) = 0;
   // An old slot (1 to 14) that a satellite of the input refreshes.
   virtual void HighlightSlot(int slot, std::string_view name) = 0;
   // A record written from the input, the next one down the list of the new

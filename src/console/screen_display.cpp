@@ -11,6 +11,7 @@ namespace solvarra::console {
 namespace {
 
 constexpr std::size_t kListedNameLength = 40;
+constexpr std::size_t kNamesBetweenEndChecks = 32;
 
 // Carriage return, line feed, backspace and bell act on the screen as more
 // than a character.
@@ -72,8 +73,8 @@ bool ScreenDisplay::AskToInclude(std::string_view name) {
   return text::UpperCase(key) == 'Y';
 }
 
-void ScreenDisplay::ListInputSatellite(std::string_view name) {
-  std::string_view listed = name.substr(0, kListedNameLength);
+void ScreenDisplay::ListInputSatellite(const text::ShortString& name) {
+  std::string_view listed = name.view().substr(0, kListedNameLength);
   // A control character moves the cursor or rings the bell: such a name is
   // written at once, as is every name while the panel is not yet full.
   if (HasControlCharacter(listed) || (held_count_ == 0 && !MayHoldNames())) {
@@ -81,10 +82,12 @@ void ScreenDisplay::ListInputSatellite(std::string_view name) {
     ContinueInPromptPanel([&] { console_.WriteLine(listed); });
     return;
   }
-  held_names_[held_count_ % kPanelRows].Assign(listed);
+  // The whole name, copied in one fixed move; it is cut when written.
+  held_names_[held_count_ % kPanelRows] = name;
   ++held_count_;
-  // A break or signal ends the run after this name, as when it is written.
-  if (console_.EndRequested()) {
+  // A break or signal ends the run after the name it came with, give or take
+  // a few: names come a few hundred nanoseconds apart.
+  if (held_count_ % kNamesBetweenEndChecks == 0 && console_.EndRequested()) {
     ShowHeldNames();
     console_.CheckForEnd();
   }
@@ -103,7 +106,9 @@ void ScreenDisplay::ShowHeldNames() {
   std::size_t first = count > kPanelRows ? count - kPanelRows : 0;
   std::array<std::string_view, kPanelRows> lines;
   std::size_t line_count = 0;
-  for (std::size_t i = first; i < count; ++i) lines[line_count++] = held_names_[i % kPanelRows];
+  for (std::size_t i = first; i < count; ++i) {
+    lines[line_count++] = held_names_[i % kPanelRows].view().substr(0, kListedNameLength);
+  }
   ContinueInPromptPanel([&] { console_.WriteLines({lines.data(), line_count}); });
 }
 

@@ -38,7 +38,7 @@ class ScreenDisplay final : public Display, public text::WaitObserver {
   // blanks) and echoes the key in yellow; the PromptPanel stays active.
   bool AskToInclude(std::string_view name) override;
   // Lists the name's first 40 characters; the PromptPanel stays active.
-  void ListInputSatellite(std::string_view name) override;
+  void ListInputSatellite(const text::ShortString& name) override;
   void HighlightSlot(int slot, std::string_view name) override;
   // In the UpdatedColumn, one row per name even when a long one wraps.
   void ListUpdatedSatellite(std::string_view name) override;

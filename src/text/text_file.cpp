@@ -32,6 +32,16 @@ constexpr char kLineFeed = '\n';
 
 bool IsLineStop(char c) { return c == kCarriageReturn || c == kLineFeed || c == kCtrlZ; }
 
+// The last carriage return or line feed of `text` before index `before`, or
+// npos. The line a text is found in mostly starts a few bytes back.
+std::size_t LastLineEnd(std::string_view text, std::size_t before) {
+  while (before > 0) {
+    char c = text[--before];
+    if (c == kCarriageReturn || c == kLineFeed) return before;
+  }
+  return std::string_view::npos;
+}
+
 // The index of the first carriage return, line feed or Ctrl-Z among the
 // `count` bytes, or `count` when there is none. Sixteen bytes are compared
 // at a time where the processor can; elsewhere only words holding a control
@@ -157,7 +167,7 @@ std::size_t TextReader::SkipLinesWithout(std::string_view text) {
     std::size_t line_start = hit == std::string_view::npos ? rest.size() : hit;
     // The whole lines before the one that holds the text (or before the
     // last, unfinished one) go.
-    std::size_t stop = rest.find_last_of("\r\n", line_start == 0 ? 0 : line_start - 1);
+    std::size_t stop = LastLineEnd(rest, line_start);
     if (line_start == 0 || stop == std::string_view::npos) {
       line_start = 0;
     } else {
@@ -199,7 +209,7 @@ std::size_t TextReader::AfterLineStop(std::string_view rest, std::size_t stop) c
 
 std::size_t TextReader::LineStartBefore(std::string_view rest, std::size_t stop) const {
   if (stop == 0) return 0;
-  std::size_t earlier = rest.find_last_of("\r\n", stop - 1);
+  std::size_t earlier = LastLineEnd(rest, stop);
   return earlier == std::string_view::npos ? 0 : AfterLineStop(rest, earlier);
 }
 

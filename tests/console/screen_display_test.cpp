@@ -100,7 +100,7 @@ TEST(ScreenDisplayHoldTest, NamesKeptBackShowTheSameScreenAsNamesWrittenAtOnce) 
       for (ScreenDisplay* display : {&held_display, &at_once_display}) {
         seed = saved;  // the same choices for both
         if (kind < 90) {
-          display->ListInputSatellite(random_name(45, true));
+          display->ListInputSatellite(text::ShortString(random_name(45, true)));
           if (display == &at_once_display) display->ShowHeldNames();
         } else if (kind < 94) {
           display->HighlightSlot(1 + static_cast<int>(next(14)), random_name(50, false));

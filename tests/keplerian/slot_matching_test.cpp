@@ -16,7 +16,7 @@ class RecordingDisplay final : public console::Display {
     Log("ask", name);
     return answer;
   }
-  void ListInputSatellite(std::string_view name) override { Log("input", name); }
+  void ListInputSatellite(const text::ShortString& name) override { Log("input", name); }
   void HighlightSlot(int slot, std::string_view name) override {
     Log("slot " + std::to_string(slot), name);
   }
