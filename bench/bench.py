@@ -18,7 +18,9 @@ turns, and the median of each figure is reported.
   is the only writer on that terminal, so the file's size is exactly what it
   sent.
 - The floors are `cat FILE > /dev/null` on the same input for the large
-  runs, and `/bin/true` for the 10-set runs, whose time is mostly start-up.
+  runs, and `/bin/true` for the 10-set runs, whose time is mostly start-up;
+  each is run both without a terminal and in a pane, and a row is held
+  against the floor run the same way.
 - As a check that the runs measured are sound, the pane's final contents
   (tmux capture-pane, rows 1 to 25; the program leaves the cursor on row 26)
   must equal the final screen that the same run prints without a terminal.
@@ -164,19 +166,31 @@ def measure_rows(rows, measure_launcher, work, repeats):
 
 
 def plan(binary):
-    """(label, runner, command, keys file, floor label) for every row, cat first."""
-    rows = [("cat NASA 31,590 sets", run_without_terminal,
-             ["cat", "nasa-big.txt"], None, None),
-            ("cat AMSAT 31,590 sets", run_without_terminal,
-             ["cat", "amsat-big.txt"], None, None),
-            ("/bin/true", run_without_terminal, ["/bin/true"], None, None)]
+    """(label, runner, command, keys file, floor label) for every row, floors first.
+
+    The floors are run both ways. A process started in a tmux pane is slower
+    on this kind of machine than one started beside the bench, whatever it
+    does (the same update with its files redirected, in a pane, costs about a
+    fifth more), so each terminal row is held against the floor run in a pane
+    too."""
+    rows = []
+    for where, runner, suffix in (("no terminal", run_without_terminal, ""),
+                                  ("tmux", run_in_tmux, ", tmux")):
+        keys = None if runner is run_without_terminal else "keys-none"
+        null = ["--output-to-null"]
+        rows += [(f"cat NASA 31,590 sets{suffix}", runner, null + ["cat", "nasa-big.txt"], keys,
+                  None),
+                 (f"cat AMSAT 31,590 sets{suffix}", runner, null + ["cat", "amsat-big.txt"], keys,
+                  None),
+                 (f"/bin/true{suffix}", runner, null + ["/bin/true"], keys, None)]
     for fmt, name in (("nasa", "NASA"), ("amsat", "AMSAT")):
-        floor = f"cat {name} 31,590 sets"
-        for where, runner in (("no terminal", run_without_terminal), ("tmux", run_in_tmux)):
+        for where, runner, suffix in (("no terminal", run_without_terminal, ""),
+                                      ("tmux", run_in_tmux, ", tmux")):
+            floor = f"cat {name} 31,590 sets{suffix}"
             for size, sets in (("big", "31,590"), ("small", "10")):
                 rows.append((f"{name} update {sets} sets, {where}", runner,
                              program_command(binary, f"{fmt}-{size}.txt"),
-                             f"keys-update-{fmt}", floor if size == "big" else "/bin/true"))
+                             f"keys-update-{fmt}", floor if size == "big" else f"/bin/true{suffix}"))
             rows.append((f"{name} reload 31,590 sets, {where}", runner,
                          program_command(binary, f"{fmt}-big.txt"),
                          f"keys-reload-{fmt}", floor))
@@ -258,6 +272,10 @@ def main():
     floors = {}
     screens = {}
     mismatches = []
+    # The floors run in a pane get a key they leave unread: tmux pastes no
+    # empty buffer.
+    with open(os.path.join(work, "keys-none"), "wb") as keys:
+        keys.write(b"x")
     rows = plan(binary)
     for figures, (_, _, _, _, floor) in zip(measure_rows(rows, measure_launcher, work, repeats),
                                             rows):

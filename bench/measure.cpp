@@ -13,13 +13,17 @@
 // of the shared libraries a run touches shifts from run to run and the peak
 // memory wanders by some 100 KiB; without it the figure repeats to the page.
 //
-// Usage: measure RESULT_FILE COMMAND [ARGS...]
+// Usage: measure RESULT_FILE [--output-to-null] COMMAND [ARGS...]
+//   --output-to-null: the command's standard output goes to /dev/null, as
+//   for `cat` run as a floor in a terminal.
+#include <fcntl.h>
 #include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -40,8 +44,11 @@ int ExitCode(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: measure RESULT_FILE COMMAND [ARGS...]\n");
+  int command = 2;
+  bool output_to_null = argc > 3 && std::strcmp(argv[2], "--output-to-null") == 0;
+  if (output_to_null) command = 3;
+  if (argc <= command) {
+    std::fprintf(stderr, "usage: measure RESULT_FILE [--output-to-null] COMMAND [ARGS...]\n");
     return 2;
   }
   double start = Now();
@@ -49,7 +56,12 @@ int main(int argc, char** argv) {
   if (child < 0) return 2;
   if (child == 0) {
     personality(ADDR_NO_RANDOMIZE);
-    execvp(argv[2], argv + 2);
+    if (output_to_null) {
+      int null_fd = open("/dev/null", O_WRONLY);
+      if (null_fd < 0 || dup2(null_fd, STDOUT_FILENO) < 0) _exit(127);
+      close(null_fd);
+    }
+    execvp(argv[command], argv + command);
     _exit(127);
   }
   int status = 0;
