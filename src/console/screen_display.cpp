@@ -98,18 +98,37 @@ bool ScreenDisplay::MayHoldNames() const {
   return panel.cursor_column == 1 && panel.cursor_row == kPanelRows;
 }
 
-void ScreenDisplay::ShowHeldNames() {
-  if (held_count_ == 0) return;
+std::size_t ScreenDisplay::HeldLines(std::array<std::string_view, kPanelRows>& lines) {
   std::size_t count = held_count_;
   held_count_ = 0;  // an end thrown while they are written must not write them twice
   // Before the last panel's worth, every name scrolls away again.
   std::size_t first = count > kPanelRows ? count - kPanelRows : 0;
-  std::array<std::string_view, kPanelRows> lines;
   std::size_t line_count = 0;
   for (std::size_t i = first; i < count; ++i) {
     lines[line_count++] = held_names_[i % kPanelRows].view().substr(0, kListedNameLength);
   }
+  return line_count;
+}
+
+void ScreenDisplay::ShowHeldNames() {
+  if (held_count_ == 0) return;
+  std::array<std::string_view, kPanelRows> lines;
+  std::size_t line_count = HeldLines(lines);
   ContinueInPromptPanel([&] { console_.WriteLines({lines.data(), line_count}); });
+}
+
+void ScreenDisplay::ShowHeldNamesAtEnd() noexcept {
+  if (held_count_ == 0) return;
+  std::array<std::string_view, kPanelRows> lines;
+  std::size_t line_count = HeldLines(lines);
+  // Only the screen model: nothing here may throw while the end unwinds.
+  if (!IsActive(console_, areas_.prompt_panel)) RestoreWindowState(console_, areas_.prompt_panel);
+  Screen& screen = console_.screen();
+  for (std::size_t i = 0; i < line_count; ++i) {
+    screen.WriteText(lines[i]);
+    screen.WriteLineBreak();
+  }
+  SaveWindowState(console_, areas_.prompt_panel);
 }
 
 void ScreenDisplay::HighlightSlot(int slot, std::string_view name) {

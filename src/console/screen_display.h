@@ -51,14 +51,19 @@ class ScreenDisplay final : public Display, public text::WaitObserver {
 
   // Writes the names that ListInputSatellite kept back.
   void ShowHeldNames();
-  // The files' waits: the names kept back come first, so that the screen
-  // shown while waiting, and a "^C" written at the cursor, come after them.
+  // The same as the run ends, without showing the screen or looking for an
+  // end: the final frame shows them. Never throws.
+  void ShowHeldNamesAtEnd() noexcept;
+  // The files' waits: before a wait, and when an end has arrived, the names
+  // kept back come first, so that the screen shown while waiting, and a "^C"
+  // written at the cursor, come after them. Every few reads they are written
+  // too, so that a long run keeps drawing frames.
   void BeforeWait() override {
     ShowHeldNames();
     console_.BeforeWait();
   }
   void AfterWait() override {
-    ShowHeldNames();
+    if (++reads_ % kReadsBetweenShows == 0 || console_.EndRequested()) ShowHeldNames();
     console_.AfterWait();
   }
 
@@ -77,11 +82,15 @@ class ScreenDisplay final : public Display, public text::WaitObserver {
   bool MayHoldNames() const;
 
   static constexpr std::size_t kPanelRows = kPromptPanelLayout.bottom - kPromptPanelLayout.top + 1;
+  static constexpr unsigned kReadsBetweenShows = 8;  // some 128 KiB of input
+  // The names to write, in order: the last panel's worth of those kept back.
+  std::size_t HeldLines(std::array<std::string_view, kPanelRows>& lines);
 
   Console& console_;
   Areas& areas_;
   std::array<text::ShortString, kPanelRows> held_names_;  // the last ones kept back, a ring
   std::size_t held_count_ = 0;                            // kept back since the last written
+  unsigned reads_ = 0;
   int updated_row_ = 1;  // the UpdatedColumn's next row
 };
 

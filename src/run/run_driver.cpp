@@ -146,6 +146,8 @@ end::RunEnd RunSession(RunState& state) {
     RunSteps(state);
   } catch (const end::RunEnd& thrown) {
     run_end = thrown;
+    // A read that failed, for one, ends the run with names still kept back.
+    state.display.ShowHeldNamesAtEnd();
   }
   return CloseRunFiles(state, run_end);
 }

@@ -113,7 +113,13 @@ TEST(ScreenDisplayHoldTest, NamesKeptBackShowTheSameScreenAsNamesWrittenAtOnce) 
         }
       }
       if (kind >= 90 || step == 399) {
-        held_display.ShowHeldNames();
+        // As the run ends (a read that failed), the names are written to the
+        // screen model alone; every other time, shown.
+        if (step == 399 && round % 2 == 1) {
+          held_display.ShowHeldNamesAtEnd();
+        } else {
+          held_display.ShowHeldNames();
+        }
         ASSERT_EQ(held.screen().Cells(), at_once.screen().Cells()) << round << " " << step;
         ASSERT_EQ(held.screen().CursorScreenColumn(), at_once.screen().CursorScreenColumn());
         ASSERT_EQ(held.screen().CursorScreenRow(), at_once.screen().CursorScreenRow());
