@@ -222,9 +222,9 @@ def goal_lines(results):
             drift = big["max_rss_kib"] - small["max_rss_kib"]
             checks = [
                 check(big["ratio"] <= UPDATE_CPU_RATIO_GOAL,
-                      f"CPU {big['ratio']:.1f}x cat (goal {UPDATE_CPU_RATIO_GOAL:g}x)"),
+                      f"CPU {big['ratio']:.2f}x cat (goal {UPDATE_CPU_RATIO_GOAL:g}x)"),
                 check(small["ratio"] <= SMALL_CPU_RATIO_GOAL,
-                      f"10 sets {small['ratio']:.1f}x /bin/true (goal {SMALL_CPU_RATIO_GOAL:g}x)"),
+                      f"10 sets {small['ratio']:.2f}x /bin/true (goal {SMALL_CPU_RATIO_GOAL:g}x)"),
                 check(big["terminal_bytes"] <= UPDATE_TERMINAL_BYTES_GOAL,
                       f"{big['terminal_bytes'] / 1024:.1f} KiB to the terminal (goal 64)"),
                 check(big["max_rss_kib"] < PEAK_MEMORY_GOAL_KIB,
@@ -236,7 +236,7 @@ def goal_lines(results):
         reload = by_label[f"{name} reload 31,590 sets, tmux"]
         checks = [
             check(reload["ratio"] <= RELOAD_CPU_RATIO_GOAL,
-                  f"CPU {reload['ratio']:.1f}x cat (goal {RELOAD_CPU_RATIO_GOAL:g}x)"),
+                  f"CPU {reload['ratio']:.2f}x cat (goal {RELOAD_CPU_RATIO_GOAL:g}x)"),
             check(reload["terminal_bytes"] <= RELOAD_TERMINAL_BYTES_GOAL,
                   f"{reload['terminal_bytes'] / 1024:.1f} KiB to the terminal (goal 256)"),
             check(reload["max_rss_kib"] < PEAK_MEMORY_GOAL_KIB,

@@ -20,8 +20,6 @@ constexpr char kBell = '\a';
 constexpr unsigned kControlCharacters =
     1u << kCarriageReturn | 1u << kLineFeed | 1u << kBackspace | 1u << kBell;
 
-// Printable characters fail the first test, so a run of text costs one
-// comparison a character.
 // Fills `count` cells; written as a plain loop over the two bytes of a cell
 // so that the compiler makes it a few vector stores.
 void FillCells(Cell* cells, int count, Cell cell) {
@@ -31,11 +29,22 @@ void FillCells(Cell* cells, int count, Cell cell) {
   }
 }
 
+// Printable characters fail the first test, so a run of text costs one
+// comparison a character.
 bool IsControlCharacter(char c) {
   auto code = static_cast<unsigned char>(c);
   return code <= kCarriageReturn && (kControlCharacters >> code & 1u) != 0;
 }
 }  // namespace
+
+std::size_t FindControlCharacter(std::string_view text) {
+  // Names and messages hold no control character: they are passed over a
+  // word at a time, looking only at words with a byte below 14.
+  return text::ScanBytes(
+      text.data(), text.size(),
+      [](std::uint64_t word) { return text::BytesBelow(word, kCarriageReturn + 1); },
+      IsControlCharacter);
+}
 
 Screen::Screen(std::uint8_t normal_attribute)
     : attribute_(normal_attribute), normal_attribute_(normal_attribute) {
@@ -123,11 +132,7 @@ std::size_t Screen::PutCharacters(std::string_view text) {
   auto& row = cells_[cursor_row_];
   std::size_t room = static_cast<std::size_t>(window_.right - cursor_column_ + 1);
   std::size_t limit = std::min(room, text.size());
-  // Names and messages hold no control character: they are passed over a
-  // word at a time, looking only at words with a byte below 14.
-  std::size_t count = text::ScanBytes(
-      text.data(), limit, [](std::uint64_t word) { return text::BytesBelow(word, 14); },
-      IsControlCharacter);
+  std::size_t count = FindControlCharacter(text.substr(0, limit));
   Cell* cell = &row[cursor_column_];
   const std::uint8_t attribute = attribute_;  // kept in a register through the loop
   std::size_t i = 0;

@@ -47,6 +47,10 @@ struct WindowRect {
   int bottom = kScreenRows - 1;
 };
 
+// The index of the first character in `text` that the screen acts on instead
+// of showing it (CR, LF, backspace, bell), or text.size() when there is none.
+std::size_t FindControlCharacter(std::string_view text);
+
 class Screen {
  public:
   // A screen of blanks in the normal attribute, the whole screen the window.

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "text/byte_scan.h"
 #include "text/short_string.h"
 #include "text/text_operations.h"
 
@@ -13,27 +12,14 @@ namespace {
 constexpr std::size_t kListedNameLength = 40;
 constexpr std::size_t kNamesBetweenEndChecks = 32;
 
-// Carriage return, line feed, backspace and bell act on the screen as more
-// than a character.
-// Looked at for every name an update lists, so a word at a time.
-bool HasControlCharacter(std::string_view text) {
-  auto is_control = [](char c) { return c == '\r' || c == '\n' || c == '\b' || c == '\a'; };
-  return text::ScanBytes(
-             text.data(), text.size(),
-             [](std::uint64_t word) { return text::BytesBelow(word, '\r' + 1); },
-             is_control) < text.size();
-}
-
 }  // namespace
 
 void ScreenDisplay::ShowOldFileName(std::string_view name) {
-  ShowHeldNames();
-  DrawIn(console_, areas_.file_name_row, [&] { console_.WriteLine(name); });
+  Visit(areas_.file_name_row, [&] { console_.WriteLine(name); });
 }
 
 void ScreenDisplay::ShowInputAndOutputNames(std::string_view input, std::string_view output) {
-  ShowHeldNames();
-  DrawIn(console_, areas_.full_screen, [&] {
+  Visit(areas_.full_screen, [&] {
     for (auto [column, name] : {std::pair{kOutputNameColumn, output}, {kInputNameColumn, input}}) {
       console_.MoveCursor(column, kFileNameRow);
       console_.HighVideo();
@@ -44,8 +30,7 @@ void ScreenDisplay::ShowInputAndOutputNames(std::string_view input, std::string_
 }
 
 void ScreenDisplay::ListOldSatellite(std::string_view name) {
-  ShowHeldNames();
-  DrawIn(console_, areas_.list, [&] { console_.WriteLine(name); });
+  Visit(areas_.list, [&] { console_.WriteLine(name); });
 }
 
 bool ScreenDisplay::AskToInclude(std::string_view name) {
@@ -77,7 +62,7 @@ void ScreenDisplay::ListInputSatellite(const text::ShortString& name) {
   std::string_view listed = name.view().substr(0, kListedNameLength);
   // A control character moves the cursor or rings the bell: such a name is
   // written at once, as is every name while the panel is not yet full.
-  if (HasControlCharacter(listed) || (held_count_ == 0 && !MayHoldNames())) {
+  if (FindControlCharacter(listed) < listed.size() || (held_count_ == 0 && !MayHoldNames())) {
     ShowHeldNames();
     ContinueInPromptPanel([&] { console_.WriteLine(listed); });
     return;
@@ -122,18 +107,17 @@ void ScreenDisplay::ShowHeldNamesAtEnd() noexcept {
   std::array<std::string_view, kPanelRows> lines;
   std::size_t line_count = HeldLines(lines);
   // Only the screen model: nothing here may throw while the end unwinds.
-  if (!IsActive(console_, areas_.prompt_panel)) RestoreWindowState(console_, areas_.prompt_panel);
-  Screen& screen = console_.screen();
-  for (std::size_t i = 0; i < line_count; ++i) {
-    screen.WriteText(lines[i]);
-    screen.WriteLineBreak();
-  }
-  SaveWindowState(console_, areas_.prompt_panel);
+  ContinueInPromptPanel([&] {
+    Screen& screen = console_.screen();
+    for (std::size_t i = 0; i < line_count; ++i) {
+      screen.WriteText(lines[i]);
+      screen.WriteLineBreak();
+    }
+  });
 }
 
 void ScreenDisplay::HighlightSlot(int slot, std::string_view name) {
-  ShowHeldNames();
-  DrawIn(console_, areas_.list, [&] {
+  Visit(areas_.list, [&] {
     console_.MoveCursor(1, slot);
     console_.SetTextColour(kYellow);
     console_.WriteLine(name);
@@ -142,13 +126,11 @@ void ScreenDisplay::HighlightSlot(int slot, std::string_view name) {
 }
 
 void ScreenDisplay::ListUpdatedSatellite(std::string_view name) {
-  ShowHeldNames();
-  DrawIn(console_, areas_.updated_column, [&] { ListInUpdatedColumn(name); });
+  Visit(areas_.updated_column, [&] { ListInUpdatedColumn(name); });
 }
 
 void ScreenDisplay::ListCarriedSatellite(std::string_view name) {
-  ShowHeldNames();
-  DrawIn(console_, areas_.updated_column, [&] {
+  Visit(areas_.updated_column, [&] {
     console_.SetTextColour(kCyan);
     ListInUpdatedColumn(name);
   });
@@ -161,8 +143,7 @@ void ScreenDisplay::ListInUpdatedColumn(std::string_view name) {
 }
 
 void ScreenDisplay::ShowFreeSlots(int count) {
-  ShowHeldNames();
-  DrawIn(console_, areas_.full_screen, [&] {
+  Visit(areas_.full_screen, [&] {
     console_.SetTextColour(kFullScreenLayout.text_colour);
     console_.MoveCursor(kFreeSlotsCountColumn, kFreeSlotsRow);
     console_.Write("     ");

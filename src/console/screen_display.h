@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "console/areas.h"
 #include "console/display.h"
@@ -68,6 +69,12 @@ class ScreenDisplay final : public Display, public text::WaitObserver {
   }
 
  private:
+  // Draws in another area and comes back, the names kept back written first.
+  template <typename Draw>
+  void Visit(WindowState& area, Draw&& draw) {
+    ShowHeldNames();
+    DrawIn(console_, area, std::forward<Draw>(draw));
+  }
   // The conversion's own area: drawn in where it was left, and left active.
   // Mostly nothing else was drawn meanwhile, and the restore is passed over.
   template <typename Draw>

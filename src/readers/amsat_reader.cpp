@@ -81,20 +81,20 @@ class AmsatBlock final : public ElementSource {
   text::ShortString line_;
 };
 
-// The line without the first occurrence of the label and without trailing
-// blanks. Text in front of the label and blanks right after it stay.
-text::ShortString TextAfterLabel(std::string_view label, const text::ShortString& line) {
-  text::ShortString value = line;
-  text::DeleteFirstOccurrence(label, value);
-  text::TrimTrailingBlanks(value);
-  return value;
-}
-
-// The same for a label already found at 1-based `position` of the line.
-text::ShortString TextAfterLabelAt(std::size_t position, std::string_view label,
-                                   const text::ShortString& line) {
-  text::ShortString value(line.view().substr(0, position - 1));
-  value.Append(line.view().substr(position - 1 + label.size()));
+// The line without the first occurrence of the label, found at 1-based
+// `position` (FindText's answer), and without trailing blanks. Text in front
+// of the label and blanks right after it stay. A line without the label (0)
+// loses what DeleteFirstOccurrence takes then.
+text::ShortString TextAfterLabel(std::string_view label, const text::ShortString& line,
+                                 std::size_t position) {
+  text::ShortString value;
+  if (position == 0) {
+    value = line;
+    text::DeleteFirstOccurrence(label, value);
+  } else {
+    value.Assign(line.view().substr(0, position - 1));
+    value.Append(line.view().substr(position - 1 + label.size()));
+  }
   text::TrimTrailingBlanks(value);
   return value;
 }
@@ -110,13 +110,10 @@ void ConvertAmsatElements(text::TextReader& input, Conversion& conversion) {
     input.ReadLine(line);
     if (label_position == 0) label_position = text::FindText(kSatelliteLabel, line);
     if (label_position == 0) continue;
-    keplerian::FoundSatellite satellite{TextAfterLabelAt(label_position, kSatelliteLabel, line),
-                                        {}};
+    keplerian::FoundSatellite satellite{TextAfterLabel(kSatelliteLabel, line, label_position), {}};
     text::ShortString catalog_line = input.ReadLine();
-    std::size_t catalog_position = text::FindText(kCatalogLabel, catalog_line);
-    satellite.catalog_number = catalog_position != 0
-                                   ? TextAfterLabelAt(catalog_position, kCatalogLabel, catalog_line)
-                                   : TextAfterLabel(kCatalogLabel, catalog_line);
+    satellite.catalog_number = TextAfterLabel(kCatalogLabel, catalog_line,
+                                              text::FindText(kCatalogLabel, catalog_line));
     AmsatBlock block(input, conversion.display, catalog_line);
     ConvertSatellite(conversion, satellite, block);
   }

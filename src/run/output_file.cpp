@@ -44,10 +44,9 @@ std::string BaseNameOf(const std::string& path) {
 }
 
 // `.NAME.XXXXXX` beside the target, with six random characters.
-std::string TemporaryName(const std::string& target) {
+std::string TemporaryName(const std::string& target, std::minstd_rand& random) {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::mt19937 random{std::random_device{}()};
   std::string name = DirectoryOf(target) + "/." + BaseNameOf(target) + ".";
   for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
   return name;
@@ -183,8 +182,9 @@ void OutputFile::Commit() {
 
 void OutputFile::LinkToTemporaryName() {
   std::string proc_path = "/proc/self/fd/" + std::to_string(fd_);
+  std::minstd_rand random(std::random_device{}());
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    std::string name = TemporaryName(target_);
+    std::string name = TemporaryName(target_, random);
     // AT_EMPTY_PATH needs a privilege on older kernels; the descriptor's
     // entry in /proc links the same file without it.
     int linked = ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
