@@ -19,6 +19,7 @@ constexpr char kBell = '\a';
 
 constexpr unsigned kControlCharacters =
     1u << kCarriageReturn | 1u << kLineFeed | 1u << kBackspace | 1u << kBell;
+static_assert(kControlCharacters >> kControlCharacterLimit == 0);
 
 // Fills `count` cells; written as a plain loop over the two bytes of a cell
 // so that the compiler makes it a few vector stores.
@@ -42,7 +43,7 @@ std::size_t FindControlCharacter(std::string_view text) {
   // word at a time, looking only at words with a byte below 14.
   return text::ScanBytes(
       text.data(), text.size(),
-      [](std::uint64_t word) { return text::BytesBelow(word, kCarriageReturn + 1); },
+      [](std::uint64_t word) { return text::BytesBelow(word, kControlCharacterLimit); },
       IsControlCharacter);
 }
 

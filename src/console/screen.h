@@ -50,6 +50,8 @@ struct WindowRect {
 // The index of the first character in `text` that the screen acts on instead
 // of showing it (CR, LF, backspace, bell), or text.size() when there is none.
 std::size_t FindControlCharacter(std::string_view text);
+// Every character that FindControlCharacter finds is a byte below this one.
+inline constexpr std::uint8_t kControlCharacterLimit = '\r' + 1;
 
 class Screen {
  public:

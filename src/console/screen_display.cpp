@@ -62,7 +62,9 @@ void ScreenDisplay::ListInputSatellite(const text::ShortString& name) {
   std::string_view listed = name.view().substr(0, kListedNameLength);
   // A control character moves the cursor or rings the bell: such a name is
   // written at once, as is every name while the panel is not yet full.
-  if (FindControlCharacter(listed) < listed.size() || (held_count_ == 0 && !MayHoldNames())) {
+  bool has_control_character = name.HasByteBelow(listed.size(), kControlCharacterLimit) &&
+                               FindControlCharacter(listed) < listed.size();
+  if (has_control_character || (held_count_ == 0 && !MayHoldNames())) {
     ShowHeldNames();
     ContinueInPromptPanel([&] { console_.WriteLine(listed); });
     return;

@@ -12,6 +12,7 @@ bool IncludeIfUpdated(SlotTable& table, console::Display& display,
                       const FoundSatellite& satellite) {
   display.ListInputSatellite(satellite.name);
   std::uint64_t catalog_word = CatalogWord(satellite.catalog_number);
+  if (!table.MayMatchSomeSlot(catalog_word)) return false;
   for (int slot = 1; slot <= kSlotsPerFile; ++slot) {
     if (Matches(table, slot, catalog_word) && !table.IsRefreshed(slot)) {
       table.MarkRefreshed(slot);

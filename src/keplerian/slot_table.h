@@ -37,11 +37,19 @@ struct SlotTable {
   // Takes the catalog keys from the lines 2 as they now stand. Every set of
   // the input is compared with all 14 keys, so they are made words once.
   void IndexCatalogKeys() {
+    catalog_key_bits = 0;
     for (int slot = 1; slot <= kSlotsPerFile; ++slot) {
       const text::ShortString& line = Line(2, slot);
       std::size_t length = line.size() < kCatalogKeyLength ? line.size() : kCatalogKeyLength;
       catalog_key_words[slot - 1] = line.PrefixWord(length);
+      catalog_key_bits |= KeyBit(catalog_key_words[slot - 1]);
     }
+  }
+  // False when no slot's key word is `catalog_word`; true when one may be.
+  // Nearly every set of a large input matches no slot, and most of them are
+  // told apart by this one test instead of 14 comparisons.
+  bool MayMatchSomeSlot(std::uint64_t catalog_word) const {
+    return (catalog_key_bits & KeyBit(catalog_word)) != 0;
   }
   // True for a slot whose name line is a lone ".": it is never carried forward.
   bool IsFillerSlot(int slot) const { return Line(1, slot) == "."; }
@@ -52,6 +60,13 @@ struct SlotTable {
   std::array<std::array<text::ShortString, kLinesPerRecord>, kSlotsPerFile> lines;
   std::array<char, kSlotsPerFile> update_flags{};  // 'N' after the load, 'Y' once refreshed
   std::array<std::uint64_t, kSlotsPerFile> catalog_key_words{};
+  std::uint64_t catalog_key_bits = 0;  // every key word's KeyBit
+
+ private:
+  // One of 64 bits, picked by the top bits of a multiplicative hash of the word.
+  static std::uint64_t KeyBit(std::uint64_t word) {
+    return std::uint64_t{1} << ((word * 0x9E3779B97F4A7C15u) >> 58);
+  }
 };
 
 }  // namespace solvarra::keplerian

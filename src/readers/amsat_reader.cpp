@@ -81,39 +81,61 @@ class AmsatBlock final : public ElementSource {
   text::ShortString line_;
 };
 
-// The line without the first occurrence of the label, found at 1-based
-// `position` (FindText's answer), and without trailing blanks. Text in front
+// Into `value`: the line without the first occurrence of the label, found
+// at 1-based `position` (FindText's answer), and without trailing blanks. Text in front
 // of the label and blanks right after it stay. A line without the label (0)
 // loses what DeleteFirstOccurrence takes then.
-text::ShortString TextAfterLabel(std::string_view label, const text::ShortString& line,
-                                 std::size_t position) {
-  text::ShortString value;
+void CutAfterLabel(std::string_view label, const text::ShortString& line, std::size_t position,
+                   text::ShortString& value) {
   if (position == 0) {
     value = line;
     text::DeleteFirstOccurrence(label, value);
+  } else if (position == 1) {
+    value.Assign(line.view().substr(label.size()));
   } else {
     value.Assign(line.view().substr(0, position - 1));
     value.Append(line.view().substr(position - 1 + label.size()));
   }
   text::TrimTrailingBlanks(value);
-  return value;
+}
+
+// FindText's answer; a label that begins its line, as labels nearly always
+// do, is told by one comparison of known length.
+std::size_t FindLabel(std::string_view label, const text::ShortString& line) {
+  return line.view().starts_with(label) ? 1 : text::FindText(label, line);
+}
+
+// Reads the line that holds the "Satellite: " label, which SkipLinesWithout
+// found at `label_position` (0: the line may hold it), and takes the name
+// from it. False when the line lacks the label.
+bool ReadSatelliteName(text::TextReader& input, std::size_t label_position,
+                       text::ShortString& line, text::ShortString& name) {
+  if (label_position == 1) {
+    input.ReadLineAfter(kSatelliteLabel.size(), name);
+    text::TrimTrailingBlanks(name);
+    return true;
+  }
+  input.ReadLine(line);
+  if (label_position == 0) label_position = text::FindText(kSatelliteLabel, line);
+  if (label_position == 0) return false;
+  CutAfterLabel(kSatelliteLabel, line, label_position, name);
+  return true;
 }
 
 }  // namespace
 
 void ConvertAmsatElements(text::TextReader& input, Conversion& conversion) {
   text::ShortString line;
+  text::ShortString catalog_line;
+  keplerian::FoundSatellite satellite;
   while (!input.AtEnd() && conversion.free_slots > 0) {
     // Between two satellites (and through a declined one's block) only the
     // label matters: the lines without it are passed over whole.
     std::size_t label_position = input.SkipLinesWithout(kSatelliteLabel);
-    input.ReadLine(line);
-    if (label_position == 0) label_position = text::FindText(kSatelliteLabel, line);
-    if (label_position == 0) continue;
-    keplerian::FoundSatellite satellite{TextAfterLabel(kSatelliteLabel, line, label_position), {}};
-    text::ShortString catalog_line = input.ReadLine();
-    satellite.catalog_number = TextAfterLabel(kCatalogLabel, catalog_line,
-                                              text::FindText(kCatalogLabel, catalog_line));
+    if (!ReadSatelliteName(input, label_position, line, satellite.name)) continue;
+    input.ReadLine(catalog_line);
+    CutAfterLabel(kCatalogLabel, catalog_line, FindLabel(kCatalogLabel, catalog_line),
+                  satellite.catalog_number);
     AmsatBlock block(input, conversion.display, catalog_line);
     ConvertSatellite(conversion, satellite, block);
   }

@@ -66,6 +66,39 @@ std::size_t FindLineStop(const char* bytes, std::size_t count) {
                      [](std::uint64_t word) { return BytesBelow(word, 32); }, IsLineStop);
 }
 
+// The length of the line that begins `window`, which must have 81 readable
+// bytes: the index of its first line stop when that lies within the first 81
+// bytes, else more than 80 (the line runs on past what ReadLine takes). The
+// 80 bytes that a line can hold are looked at without a loop over them, as
+// that is where a large run spends most of its reading.
+std::size_t LineLengthInWindow(const char* window) {
+#if defined(__SSE2__)
+  // A byte from 32 up gets its top bit set by the saturating addition of 96;
+  // the marks are the bytes below 32, and those that are no line stop are
+  // passed over.
+  const __m128i to_top_bit = _mm_set1_epi8(96);
+  auto printable_of = [&](int block) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * block));
+    return static_cast<std::uint64_t>(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_adds_epu8(bytes, to_top_bit))));
+  };
+  std::uint64_t marks = ~(printable_of(0) | printable_of(1) << 16 | printable_of(2) << 32 |
+                          printable_of(3) << 48);
+  for (; marks != 0; marks &= marks - 1) {
+    auto at = static_cast<std::size_t>(std::countr_zero(marks));
+    if (IsLineStop(window[at])) return at;
+  }
+  for (marks = ~printable_of(4) & 0xFFFF; marks != 0; marks &= marks - 1) {
+    std::size_t at = 64 + static_cast<std::size_t>(std::countr_zero(marks));
+    if (IsLineStop(window[at])) return at;
+  }
+  return IsLineStop(window[kShortStringCapacity]) ? kShortStringCapacity
+                                                  : kShortStringCapacity + 1;
+#else
+  return FindLineStop(window, kShortStringCapacity + 1);
+#endif
+}
+
 }  // namespace
 
 // ---- TextReader ------------------------------------------------------------
@@ -186,16 +219,12 @@ std::size_t TextReader::SkipLinesWithout(std::string_view text) {
   }
 }
 
-std::string_view TextReader::BufferedText() {
-  if (!ctrl_z_known_ || ctrl_z_ < position_) {
-    const void* found = position_ == end_ ? nullptr
-                                          : std::memchr(buffer_.get() + position_, kCtrlZ,
-                                                        end_ - position_);
-    ctrl_z_ = found ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get())
-                    : end_;
-    ctrl_z_known_ = true;
-  }
-  return {buffer_.get() + position_, ctrl_z_ - position_};
+void TextReader::FindCtrlZ() {
+  const void* found =
+      position_ == end_ ? nullptr : std::memchr(buffer_.get() + position_, kCtrlZ, end_ - position_);
+  ctrl_z_ = found ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get())
+                  : end_;
+  ctrl_z_known_ = true;
 }
 
 std::size_t TextReader::AfterLineStop(std::string_view rest, std::size_t stop) const {
@@ -219,25 +248,45 @@ ShortString TextReader::ReadLine() {
   return line;
 }
 
+void TextReader::ReadLineAfter(std::size_t count, ShortString& line) {
+  // As ReadLine's own fast case, with the window moved on by `count`.
+  if (count <= kShortStringCapacity && end_ - position_ > kShortStringCapacity + count) {
+    const char* start = buffer_.get() + position_;
+    std::size_t length = LineLengthInWindow(start);
+    if (length <= kShortStringCapacity) {
+      char stop = start[length];
+      line.AssignFromWindow(start + count, length > count ? length - count : 0);
+      TakeLineEnd(length, stop);
+      return;
+    }
+  }
+  ReadLine(line);
+  line.Erase(0, count);
+}
+
 void TextReader::ReadLine(ShortString& line) {
   // Nearly every line lies whole in the buffer with its line end: it is then
   // found with one scan and copied with one fixed-size move.
   if (end_ - position_ > kShortStringCapacity) {
     const char* start = buffer_.get() + position_;
-    std::size_t length = FindLineStop(start, kShortStringCapacity + 1);
+    std::size_t length = LineLengthInWindow(start);
     if (length <= kShortStringCapacity) {
-      line.AssignFromWindow(start, length);
       char stop = start[length];
-      position_ += length;
-      if (stop == kCtrlZ) return;  // it ends the text and stays to be seen
-      ++position_;
-      if (stop == kCarriageReturn && Peek() == kLineFeed) ++position_;
+      line.AssignFromWindow(start, length);
+      TakeLineEnd(length, stop);
       return;
     }
   }
   line.Clear();
   TakeLineText(line);
   SkipRestOfLine();
+}
+
+void TextReader::TakeLineEnd(std::size_t length, char stop) {
+  position_ += length;
+  if (stop == kCtrlZ) return;  // it ends the text and stays to be seen
+  ++position_;
+  if (stop == kCarriageReturn && Peek() == kLineFeed) ++position_;
 }
 
 void TextReader::TakeLineText(ShortString& line) {

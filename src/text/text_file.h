@@ -47,6 +47,10 @@ class TextReader {
   ShortString ReadLine();
   // The same into `line`, which the readers reuse for every input line.
   void ReadLine(ShortString& line);
+  // The next line without its first `count` characters: what ReadLine gives,
+  // less those. A label that begins its line is so dropped without copying
+  // the line twice.
+  void ReadLineAfter(std::size_t count, ShortString& line);
   // True when no byte is left or the next byte is a Ctrl-Z; consumes nothing.
   bool AtEnd() {
     int next = Peek();
@@ -79,13 +83,21 @@ class TextReader {
   // Reads the next chunk once every buffered byte is taken; false when the
   // file has no more bytes.
   bool Refill();
+  // Consumes a line of `length` characters that lies whole in the buffer
+  // with its line stop `stop`; a Ctrl-Z stays unread.
+  void TakeLineEnd(std::size_t length, char stop);
   // Appends the line's characters, up to its line end, a Ctrl-Z, the end of
   // the bytes or the 80th character.
   void TakeLineText(ShortString& line);
   // Consumes everything through the line end; a Ctrl-Z stays unread.
   void SkipRestOfLine();
   // The bytes read and not yet taken, up to the first Ctrl-Z.
-  std::string_view BufferedText();
+  std::string_view BufferedText() {
+    if (!ctrl_z_known_ || ctrl_z_ < position_) FindCtrlZ();
+    return {buffer_.get() + position_, ctrl_z_ - position_};
+  }
+  // Finds the first Ctrl-Z at or after position_ (end_ when there is none).
+  void FindCtrlZ();
   // Where the line after the line stop at `stop` of `rest` begins; npos for
   // a carriage return at the very end of the bytes read so far.
   std::size_t AfterLineStop(std::string_view rest, std::size_t stop) const;

@@ -65,6 +65,16 @@ TEST(TextReaderTest, LineEndsAreFoundAfterEveryLengthOfOrdinaryBytes) {
         EXPECT_EQ(reader->ReadLine(), text.substr(0, 80))
             << "length " << length << ", stop " << int{stop};
         EXPECT_EQ(reader->ReadLine(), stop == kCtrlZ ? "" : "next");
+        // Without its first characters, the line is what is left of the same.
+        for (std::size_t count : {1u, 11u, 16u}) {
+          auto after = TextReader::FromBytes(text + stop + rest);
+          ShortString line;
+          after->ReadLineAfter(count, line);
+          std::string kept = text.substr(0, 80);
+          EXPECT_EQ(line, count < kept.size() ? kept.substr(count) : "")
+              << "length " << length << ", stop " << int{stop} << ", count " << count;
+          EXPECT_EQ(after->ReadLine(), stop == kCtrlZ ? "" : "next");
+        }
       }
     }
   }
@@ -171,7 +181,14 @@ TEST(TextReaderTest, SkippingLinesWithoutATextKeepsEveryLineWithIt) {
       std::vector<std::string> found;
       while (!reader->AtEnd()) {
         std::size_t position = skip ? reader->SkipLinesWithout(label) : 0;
-        ShortString line = reader->ReadLine();
+        ShortString line;
+        if (position == 1) {
+          // The line is then read without its label, as the AMSAT reader does.
+          reader->ReadLineAfter(label.size(), line);
+          line = ShortString(label + line.str());
+        } else {
+          line = reader->ReadLine();
+        }
         std::size_t at = line.view().find(label);
         // A position given is the one a search of the line finds.
         if (position != 0) {

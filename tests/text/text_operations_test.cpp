@@ -17,6 +17,27 @@ TEST(ShortStringTest, KeepsTheFirst80Characters) {
   EXPECT_EQ(text.size(), 80u);
 }
 
+// Bytes of every value, at places across the first 48 (the rest "x", above
+// every limit), against a plain look at each byte; bytes past the length
+// asked for never count.
+TEST(ShortStringTest, HasByteBelowSeesOnlyTheCharactersAskedFor) {
+  for (std::uint8_t limit : {std::uint8_t{1}, std::uint8_t{14}, std::uint8_t{32},
+                             std::uint8_t{100}}) {
+    for (int value = 0; value < 256; ++value) {
+      for (std::size_t place : std::initializer_list<std::size_t>{0, 7, 15, 16, 31, 39, 47}) {
+        ShortString text(std::string(48, 'x'));
+        text[place] = static_cast<char>(value);
+        for (std::size_t length : {std::size_t{0}, place, place + 1, std::size_t{48}}) {
+          bool expected = place < length && value < limit;
+          ASSERT_EQ(text.HasByteBelow(length, limit), expected)
+              << "limit " << int(limit) << " value " << value << " at " << place << " of "
+              << length;
+        }
+      }
+    }
+  }
+}
+
 TEST(TrimTest, OnlyBlanksAreTrimmed) {
   struct Case {
     const char* text;
