@@ -197,6 +197,12 @@ std::size_t TextReader::SkipLinesWithout(std::string_view text) {
   for (;;) {
     std::string_view rest = BufferedText();
     std::size_t hit = rest.find(text);
+    // Mostly the text begins a line: then every line before it goes.
+    bool begins_line = hit != std::string_view::npos && (hit == 0 || rest[hit - 1] == kLineFeed);
+    if (begins_line && text.size() <= kShortStringCapacity) {
+      position_ += hit;
+      return 1;
+    }
     std::size_t line_start = hit == std::string_view::npos ? rest.size() : hit;
     // The whole lines before the one that holds the text (or before the
     // last, unfinished one) go.
@@ -280,13 +286,6 @@ void TextReader::ReadLine(ShortString& line) {
   line.Clear();
   TakeLineText(line);
   SkipRestOfLine();
-}
-
-void TextReader::TakeLineEnd(std::size_t length, char stop) {
-  position_ += length;
-  if (stop == kCtrlZ) return;  // it ends the text and stays to be seen
-  ++position_;
-  if (stop == kCarriageReturn && Peek() == kLineFeed) ++position_;
 }
 
 void TextReader::TakeLineText(ShortString& line) {

@@ -85,7 +85,12 @@ class TextReader {
   bool Refill();
   // Consumes a line of `length` characters that lies whole in the buffer
   // with its line stop `stop`; a Ctrl-Z stays unread.
-  void TakeLineEnd(std::size_t length, char stop);
+  void TakeLineEnd(std::size_t length, char stop) {
+    position_ += length;
+    if (stop == kCtrlZ) return;  // it ends the text and stays to be seen
+    ++position_;
+    if (stop == '\r' && Peek() == '\n') ++position_;
+  }
   // Appends the line's characters, up to its line end, a Ctrl-Z, the end of
   // the bytes or the 80th character.
   void TakeLineText(ShortString& line);
