@@ -30,8 +30,10 @@ class ShortString {
     std::memcpy(chars_.data(), other.chars_.data(), kShortStringCapacity);
   }
   ShortString& operator=(const ShortString& other) {
-    size_ = other.size_;
-    std::memmove(chars_.data(), other.chars_.data(), kShortStringCapacity);
+    if (this != &other) {
+      size_ = other.size_;
+      std::memcpy(chars_.data(), other.chars_.data(), kShortStringCapacity);
+    }
     return *this;
   }
   ShortString(std::string_view text) { Assign(text); }  // NOLINT: implicit by design
@@ -50,7 +52,7 @@ class ShortString {
   void Append(std::string_view text) {
     std::size_t room = kShortStringCapacity - size_;
     std::size_t count = text.size() < room ? text.size() : room;
-    text.copy(chars_.data() + size_, count);
+    CopyBytes(chars_.data() + size_, text.data(), count);
     size_ = static_cast<std::uint8_t>(size_ + count);
   }
   void PushBack(char c) {
@@ -117,6 +119,30 @@ class ShortString {
   friend bool operator==(const ShortString& a, const std::string& b) { return a.view() == b; }
 
  private:
+  // Copies `count` bytes. The texts appended are mostly a few characters
+  // (a catalog number, a cut field), which two overlapping moves copy
+  // without a call to memcpy.
+  static void CopyBytes(char* to, const char* from, std::size_t count) {
+    auto copy_ends = [&]<typename Word>(Word) {
+      Word first, last;
+      std::memcpy(&first, from, sizeof first);
+      std::memcpy(&last, from + count - sizeof last, sizeof last);
+      std::memcpy(to, &first, sizeof first);
+      std::memcpy(to + count - sizeof last, &last, sizeof last);
+    };
+    if (count > 16) {
+      std::memcpy(to, from, count);
+    } else if (count >= 8) {
+      copy_ends(std::uint64_t{});
+    } else if (count >= 4) {
+      copy_ends(std::uint32_t{});
+    } else if (count > 0) {
+      to[0] = from[0];
+      to[count / 2] = from[count / 2];
+      to[count - 1] = from[count - 1];
+    }
+  }
+
   std::array<char, kShortStringCapacity> chars_;  // only the first size_ are set
   std::uint8_t size_ = 0;
 };
