@@ -93,7 +93,11 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open() {
   return terminal;
 }
 
-TtyTerminal::TtyTerminal(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
+// The terminal is cleared as it is opened, and that blank screen counts as
+// the first frame: a run whose keys were typed ahead, or that asks nothing,
+// draws its first frame when one is due or a read would wait, not at once.
+TtyTerminal::TtyTerminal(int fd, const termios& saved)
+    : fd_(fd), saved_(saved), last_frame_(Clock::now()) {}
 
 void TtyTerminal::EnterRawMode() {
   termios raw = saved_;

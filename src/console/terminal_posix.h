@@ -91,7 +91,7 @@ class TtyTerminal final : public Terminal {
   KeyDecoder decoder_;
   FrameRenderer renderer_;
   SignalHandlers handlers_;
-  Clock::time_point last_frame_{};
+  Clock::time_point last_frame_;
   const Screen* frame_put_off_ = nullptr;  // the screen of a frame not drawn yet
   bool screen_fits_ = false;  // the terminal was last found large enough
   bool notice_shown_ = false;
