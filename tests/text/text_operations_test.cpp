@@ -17,6 +17,23 @@ TEST(ShortStringTest, KeepsTheFirst80Characters) {
   EXPECT_EQ(text.size(), 80u);
 }
 
+// Appends of every length from 0 to 20 after every length of text already
+// held: the short ones are copied in overlapping moves.
+TEST(ShortStringTest, AppendKeepsEveryCharacterOfEveryLength) {
+  const std::string source = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (std::size_t held = 0; held <= 70; held += 7) {
+    for (std::size_t count = 0; count <= 20; ++count) {
+      // Every place starts as '#', so a character not copied shows.
+      ShortString text(std::string(80, '#'));
+      text.Truncate(0);
+      text.Append(std::string(held, '-'));
+      text.Append(std::string_view(source).substr(0, count));
+      std::string expected = (std::string(held, '-') + source.substr(0, count)).substr(0, 80);
+      ASSERT_EQ(text.view(), expected) << held << " held, " << count << " appended";
+    }
+  }
+}
+
 // Bytes of every value, at places across the first 48 (the rest "x", above
 // every limit), against a plain look at each byte; bytes past the length
 // asked for never count.
