@@ -77,17 +77,21 @@ bool TakeFlag(volatile std::sig_atomic_t& flag) {
 
 }  // namespace
 
-void SignalHandlers::Install(int signal_number, void (*handler)(int), int flags) {
+void SignalHandlers::Install(int signal_number, void (*handler)(int), int flags,
+                             Restoring restoring) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
-  Saved saved{signal_number, {}};
+  Saved saved{signal_number, {}, restoring};
   if (sigaction(signal_number, &action, &saved.previous) == 0) saved_.push_back(saved);
 }
 
 void SignalHandlers::Restore() {
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+    bool was_default = (it->previous.sa_flags & SA_SIGINFO) == 0 &&
+                       it->previous.sa_handler == SIG_DFL;
+    if (it->restoring == Restoring::kUnlessDefault && was_default) continue;
     sigaction(it->signal_number, &it->previous, nullptr);
   }
   saved_.clear();
@@ -103,12 +107,17 @@ void InstallRunSignalHandlers(SignalHandlers& handlers, bool job_control) {
   handlers.Install(SIGTERM, OnTermination, 0);
   handlers.Install(SIGHUP, OnTermination, 0);
   handlers.Install(SIGPIPE, SIG_IGN, 0);
-  for (int signal_number : kRescuedSignals) handlers.Install(signal_number, OnFatalSignal, 0);
+  // Once the rescues are disarmed, the rescue handler ends the process just
+  // as the default action would.
+  constexpr auto kUnlessDefault = SignalHandlers::Restoring::kUnlessDefault;
+  for (int signal_number : kRescuedSignals) {
+    handlers.Install(signal_number, OnFatalSignal, 0, kUnlessDefault);
+  }
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    handlers.Install(signal_number, OnFatalSignal, 0);
+    handlers.Install(signal_number, OnFatalSignal, 0, kUnlessDefault);
   }
   for (int signal_number : kCrashSignals) {
-    handlers.Install(signal_number, OnFatalSignal, SA_RESETHAND);
+    handlers.Install(signal_number, OnFatalSignal, SA_RESETHAND, kUnlessDefault);
   }
   if (!job_control) return;
   handlers.Install(SIGTSTP, OnStop, 0);

@@ -27,14 +27,25 @@ class SignalHandlers {
   SignalHandlers& operator=(const SignalHandlers&) = delete;
   ~SignalHandlers() { Restore(); }
 
+  // Which handlers Restore puts the previous action back for.
+  enum class Restoring {
+    kAlways,
+    // Not when that was the default action: the handler then acts as the
+    // default does (a rescue whose rescues are disarmed), and leaving it
+    // saves a system call per signal at the end of every run.
+    kUnlessDefault,
+  };
+
   // Handles `signal_number` with `handler`; `flags` are sigaction's.
-  void Install(int signal_number, void (*handler)(int), int flags);
+  void Install(int signal_number, void (*handler)(int), int flags,
+               Restoring restoring = Restoring::kAlways);
   void Restore();
 
  private:
   struct Saved {
     int signal_number;
     struct sigaction previous;
+    Restoring restoring;
   };
   std::vector<Saved> saved_;
 };

@@ -89,13 +89,12 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open() {
   ArmTerminalRescue(fd, saved);
   InstallRunSignalHandlers(terminal->handlers_, true);
   terminal->EnterRawMode();
-  terminal->Send(std::string(kClearTerminal) + kCursorHome);
   return terminal;
 }
 
-// The terminal is cleared as it is opened, and that blank screen counts as
-// the first frame: a run whose keys were typed ahead, or that asks nothing,
-// draws its first frame when one is due or a read would wait, not at once.
+// The opening counts as a frame: a run whose keys were typed ahead, or that
+// asks nothing, draws its first frame (which clears the terminal) when one
+// is due or a read would wait, not at once.
 TtyTerminal::TtyTerminal(int fd, const termios& saved)
     : fd_(fd), saved_(saved), last_frame_(Clock::now()) {}
 

@@ -66,13 +66,26 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// The new file gets the permissions and owner of the file it replaces, or
-// the ones a newly created file would have.
+// The permissions a new file starts with: those of the file it replaces
+// without the set-id and sticky bits (they are set once the owner is), or
+// what a newly created file gets.
+mode_t StartingMode(const struct stat* existing) {
+  return existing ? (existing->st_mode & 0777) : 0666;
+}
+
+// The new file gets the owner and permissions of the file it replaces, or
+// the ones a newly created file would have. The owner goes first: a change
+// of owner clears the set-id bits. Each change writes the inode, so one
+// that the file already has is not made.
 void TakeOverAttributes(int fd, const struct stat* existing) {
-  ::fchmod(fd, existing ? (existing->st_mode & 07777) : (0666 & ~CurrentUmask()));
-  if (existing) {
+  mode_t mode = existing ? (existing->st_mode & 07777) : (0666 & ~CurrentUmask());
+  struct stat now;
+  bool known = ::fstat(fd, &now) == 0;
+  if (existing && (!known || now.st_uid != existing->st_uid || now.st_gid != existing->st_gid)) {
     [[maybe_unused]] int ignored = ::fchown(fd, existing->st_uid, existing->st_gid);
+    known = false;
   }
+  if (!known || (now.st_mode & 07777) != mode) ::fchmod(fd, mode);
 }
 
 // Errors of an unnamed-file open that mean the file system has no such files.
@@ -113,9 +126,11 @@ void OutputFile::Create(const std::string& name, text::WriteCall write_call,
 }
 
 void OutputFile::CreateInDirectory(bool exists, const struct stat& existing) {
-  int fd = ::open(DirectoryOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  int fd = ::open(DirectoryOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                  StartingMode(exists ? &existing : nullptr));
   if (fd >= 0) {
-    TakeOverAttributes(fd, exists ? &existing : nullptr);
+    // Made without a file to replace, it already has what a new file gets.
+    if (exists) TakeOverAttributes(fd, &existing);
     return TakeDescriptor(fd, Mode::kUnnamed);
   }
   int error = errno;

@@ -78,17 +78,30 @@ TEST_F(OutputFileTest, NamingTheOldFileAsTheOutputUpdatesItInPlace) {
 }
 
 TEST_F(OutputFileTest, TheReplacementKeepsPermissionsAndFollowsSymbolicLinks) {
-  WriteFile("real.new", "earlier");
-  ::chmod("real.new", 0640);
   ASSERT_EQ(::symlink("real.new", "link.new"), 0);
-  ASSERT_EQ(session_.Run({"elements.txt", "link.new", "KEPC.DAT"}, "\rrn").kind,
-            EndKind::kNormal);
+  // The set-group-id bit too: it must be set after the owner is taken over.
+  for (mode_t mode : {mode_t{0640}, mode_t{0600}, mode_t{0664}, mode_t{02750}}) {
+    WriteFile("real.new", "earlier");
+    ASSERT_EQ(::chmod("real.new", mode), 0);
+    ASSERT_EQ(session_.Run({"elements.txt", "link.new", "KEPC.DAT"}, "\rrn").kind,
+              EndKind::kNormal);
+    struct stat info;
+    ASSERT_EQ(::lstat("link.new", &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(::stat("real.new", &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(ReadFile("real.new"), testing::FillerRecords(15));
+  }
+}
+
+TEST_F(OutputFileTest, ANewFileGetsThePermissionsTheUmaskLeaves) {
+  mode_t mask = ::umask(027);
+  RunEnd end = session_.Run({"elements.txt", "fresh.new", "KEPC.DAT"}, "\rrn");
+  ::umask(mask);
+  ASSERT_EQ(end.kind, EndKind::kNormal);
   struct stat info;
-  ASSERT_EQ(::lstat("link.new", &info), 0);
-  EXPECT_TRUE(S_ISLNK(info.st_mode));
-  ASSERT_EQ(::stat("real.new", &info), 0);
+  ASSERT_EQ(::stat("fresh.new", &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(ReadFile("real.new"), testing::FillerRecords(15));
 }
 
 TEST_F(OutputFileTest, NamesThatCannotBeWrittenEndWithTheIoErrorAtFileSelection) {
