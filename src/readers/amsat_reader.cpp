@@ -82,9 +82,9 @@ class AmsatBlock final : public ElementSource {
 };
 
 // Into `value`: the line without the first occurrence of the label, found
-// at 1-based `position` (FindText's answer), and without trailing blanks. Text in front
-// of the label and blanks right after it stay. A line without the label (0)
-// loses what DeleteFirstOccurrence takes then.
+// at 1-based `position` (FindText's answer), and without trailing blanks.
+// Text in front of the label and blanks right after it stay. A line without
+// the label (0) loses what DeleteFirstOccurrence takes then.
 void CutAfterLabel(std::string_view label, const text::ShortString& line, std::size_t position,
                    text::ShortString& value) {
   if (position == 0) {

@@ -88,7 +88,7 @@ class ShortString {
     return kept | std::uint64_t{length} << 56;
   }
   // Whether one of the first `length` characters (at most 48, and at most
-  // size()) is a byte below `limit` (at most 128). The names listed on
+  // size()) is a byte below `limit` (at least 1). The names listed on
   // screen are checked for control characters before each is kept, so
   // their bytes are compared in three blocks without a loop.
   bool HasByteBelow(std::size_t length, std::uint8_t limit) const {

@@ -226,8 +226,8 @@ std::size_t TextReader::SkipLinesWithout(std::string_view text) {
 }
 
 void TextReader::FindCtrlZ() {
-  const void* found =
-      position_ == end_ ? nullptr : std::memchr(buffer_.get() + position_, kCtrlZ, end_ - position_);
+  const char* start = buffer_.get() + position_;
+  const void* found = position_ == end_ ? nullptr : std::memchr(start, kCtrlZ, end_ - position_);
   ctrl_z_ = found ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get())
                   : end_;
   ctrl_z_known_ = true;
