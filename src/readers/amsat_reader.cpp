@@ -99,12 +99,6 @@ void CutAfterLabel(std::string_view label, const text::ShortString& line, std::s
   text::TrimTrailingBlanks(value);
 }
 
-// FindText's answer; a label that begins its line, as labels nearly always
-// do, is told by one comparison of known length.
-std::size_t FindLabel(std::string_view label, const text::ShortString& line) {
-  return line.view().starts_with(label) ? 1 : text::FindText(label, line);
-}
-
 // Reads the line that holds the "Satellite: " label, which SkipLinesWithout
 // found at `label_position` (0: the line may hold it), and takes the name
 // from it. False when the line lacks the label.
@@ -134,7 +128,7 @@ void ConvertAmsatElements(text::TextReader& input, Conversion& conversion) {
     std::size_t label_position = input.SkipLinesWithout(kSatelliteLabel);
     if (!ReadSatelliteName(input, label_position, line, satellite.name)) continue;
     input.ReadLine(catalog_line);
-    CutAfterLabel(kCatalogLabel, catalog_line, FindLabel(kCatalogLabel, catalog_line),
+    CutAfterLabel(kCatalogLabel, catalog_line, text::FindText(kCatalogLabel, catalog_line),
                   satellite.catalog_number);
     AmsatBlock block(input, conversion.display, catalog_line);
     ConvertSatellite(conversion, satellite, block);

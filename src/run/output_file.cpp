@@ -21,14 +21,24 @@ namespace {
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr int kTemporaryNameAttempts = 100;
 
-// The file a name leads to: symbolic links are followed so that the link
-// stays a link and its target is replaced. A dangling link is kept as named.
-std::string ResolveTarget(const std::string& name) {
-  struct stat link_info;
-  if (::lstat(name.c_str(), &link_info) != 0 || !S_ISLNK(link_info.st_mode)) return name;
+// The file a name leads to, and its status when it exists: symbolic links
+// are followed so that the link stays a link and its target is replaced. A
+// dangling link is kept as named. A name that is no link is looked up once.
+struct Target {
+  std::string path;
+  bool exists = false;
+  struct stat info {};
+};
+
+Target FindTarget(const std::string& name) {
+  Target target{name};
+  if (::lstat(name.c_str(), &target.info) != 0) return target;
+  target.exists = true;
+  if (!S_ISLNK(target.info.st_mode)) return target;
   char resolved[PATH_MAX];
-  if (::realpath(name.c_str(), resolved) == nullptr) return name;
-  return resolved;
+  if (::realpath(name.c_str(), resolved) != nullptr) target.path = resolved;
+  target.exists = ::stat(target.path.c_str(), &target.info) == 0;
+  return target;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -115,14 +125,15 @@ void OutputFile::Create(const std::string& name, text::WriteCall write_call,
   name_ = name;
   write_call_ = std::move(write_call);
   observer_ = observer;
-  target_ = ResolveTarget(name);
-  struct stat info;
-  bool exists = ::stat(target_.c_str(), &info) == 0;
-  if (exists && !S_ISREG(info.st_mode)) return OpenExisting(Mode::kDirect);
-  if (exists) {
-    if (int error = WritableError(target_, info.st_mode)) throw end::RunEnd::IoError(error, "create " + name_);
+  Target target = FindTarget(name);
+  target_ = target.path;
+  if (target.exists && !S_ISREG(target.info.st_mode)) return OpenExisting(Mode::kDirect);
+  if (target.exists) {
+    if (int error = WritableError(target_, target.info.st_mode)) {
+      throw end::RunEnd::IoError(error, "create " + name_);
+    }
   }
-  CreateInDirectory(exists, info);
+  CreateInDirectory(target.exists, target.info);
 }
 
 void OutputFile::CreateInDirectory(bool exists, const struct stat& existing) {

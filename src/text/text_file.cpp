@@ -42,6 +42,17 @@ std::size_t LastLineEnd(std::string_view text, std::size_t before) {
   return std::string_view::npos;
 }
 
+#if defined(__SSE2__)
+// One bit for each of the 16 bytes at `bytes` from 32 up: a saturating
+// addition of 96 sets the top bit of exactly those. The bytes below 32 are
+// marked by the bits left clear; the few of them that are no line stop are
+// passed over by the callers.
+std::uint64_t PrintableMarks(const char* bytes) {
+  __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_adds_epu8(block, _mm_set1_epi8(96))));
+}
+#endif
+
 // The index of the first carriage return, line feed or Ctrl-Z among the
 // `count` bytes, or `count` when there is none. Sixteen bytes are compared
 // at a time where the processor can; elsewhere only words holding a control
@@ -49,12 +60,8 @@ std::size_t LastLineEnd(std::string_view text, std::size_t before) {
 std::size_t FindLineStop(const char* bytes, std::size_t count) {
   std::size_t index = 0;
 #if defined(__SSE2__)
-  // One signed comparison marks every byte below 32, and bytes from 128 up
-  // as well; the few marked bytes that are no line stop are passed over.
-  const __m128i blank = _mm_set1_epi8(' ');
   for (; index + 16 <= count; index += 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index));
-    auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(block, blank)));
+    std::uint64_t marks = ~PrintableMarks(bytes + index) & 0xFFFF;
     for (; marks != 0; marks &= marks - 1) {
       std::size_t at = index + static_cast<std::size_t>(std::countr_zero(marks));
       if (IsLineStop(bytes[at])) return at;
@@ -73,22 +80,13 @@ std::size_t FindLineStop(const char* bytes, std::size_t count) {
 // that is where a large run spends most of its reading.
 std::size_t LineLengthInWindow(const char* window) {
 #if defined(__SSE2__)
-  // A byte from 32 up gets its top bit set by the saturating addition of 96;
-  // the marks are the bytes below 32, and those that are no line stop are
-  // passed over.
-  const __m128i to_top_bit = _mm_set1_epi8(96);
-  auto printable_of = [&](int block) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window + 16 * block));
-    return static_cast<std::uint64_t>(
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_adds_epu8(bytes, to_top_bit))));
-  };
-  std::uint64_t marks = ~(printable_of(0) | printable_of(1) << 16 | printable_of(2) << 32 |
-                          printable_of(3) << 48);
+  std::uint64_t marks = ~(PrintableMarks(window) | PrintableMarks(window + 16) << 16 |
+                          PrintableMarks(window + 32) << 32 | PrintableMarks(window + 48) << 48);
   for (; marks != 0; marks &= marks - 1) {
     auto at = static_cast<std::size_t>(std::countr_zero(marks));
     if (IsLineStop(window[at])) return at;
   }
-  for (marks = ~printable_of(4) & 0xFFFF; marks != 0; marks &= marks - 1) {
+  for (marks = ~PrintableMarks(window + 64) & 0xFFFF; marks != 0; marks &= marks - 1) {
     std::size_t at = 64 + static_cast<std::size_t>(std::countr_zero(marks));
     if (IsLineStop(window[at])) return at;
   }
@@ -103,10 +101,12 @@ std::size_t LineLengthInWindow(const char* window) {
 
 // ---- TextReader ------------------------------------------------------------
 
-TextReader::TextReader(int fd, bool owns_fd, std::string name, WaitObserver* observer)
+TextReader::TextReader(int fd, bool owns_fd, std::string name, WaitObserver* observer,
+                       const struct stat* info)
     : fd_(fd), owns_fd_(owns_fd), name_(std::move(name)), observer_(observer) {
-  struct stat info;
-  may_wait_ = fd_ >= 0 && ::fstat(fd_, &info) == 0 && !S_ISREG(info.st_mode);
+  struct stat own_info;
+  if (info == nullptr && fd_ >= 0 && ::fstat(fd_, &own_info) == 0) info = &own_info;
+  may_wait_ = info != nullptr && !S_ISREG(info->st_mode);
 }
 
 TextReader::~TextReader() {
@@ -124,12 +124,14 @@ std::unique_ptr<TextReader> TextReader::Open(const std::string& name, int& error
     return nullptr;
   }
   struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  bool known = ::fstat(fd, &info) == 0;
+  if (known && S_ISDIR(info.st_mode)) {
     ::close(fd);
     error_number = EISDIR;
     return nullptr;
   }
-  return std::unique_ptr<TextReader>(new TextReader(fd, true, name, observer));
+  return std::unique_ptr<TextReader>(
+      new TextReader(fd, true, name, observer, known ? &info : nullptr));
 }
 
 std::unique_ptr<TextReader> TextReader::StandardInput(WaitObserver* observer) {
@@ -219,7 +221,8 @@ std::size_t TextReader::SkipLinesWithout(std::string_view text) {
     if (hit - line_start + text.size() <= kShortStringCapacity) return hit - line_start + 1;
     // Further on than ReadLine takes: the line goes too, unless it runs on.
     std::size_t line_end = rest.find_first_of("\r\n", hit);
-    std::size_t after = line_end == std::string_view::npos ? line_end : AfterLineStop(rest, line_end);
+    std::size_t after =
+        line_end == std::string_view::npos ? line_end : AfterLineStop(rest, line_end);
     if (after == std::string_view::npos) return 0;
     position_ += after - line_start;
   }

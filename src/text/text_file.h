@@ -11,6 +11,7 @@
 // stores fewer bytes than asked.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -71,7 +72,9 @@ class TextReader {
   const std::string& name() const { return name_; }
 
  private:
-  TextReader(int fd, bool owns_fd, std::string name, WaitObserver* observer);
+  // `info` is the descriptor's fstat when the caller has made it already.
+  TextReader(int fd, bool owns_fd, std::string name, WaitObserver* observer,
+             const struct stat* info = nullptr);
   // The next byte without consuming it, or -1 at the end of the bytes. Asked
   // before every line, so the buffered case is inline.
   int Peek() {

@@ -14,13 +14,6 @@ void TrimTrailingBlanks(ShortString& text) {
   text.Truncate(length);
 }
 
-std::size_t FindText(std::string_view pattern, std::string_view text) {
-  // The labels searched for mostly begin the line.
-  if (text.starts_with(pattern)) return 1;
-  std::size_t found = text.find(pattern);
-  return found == std::string_view::npos ? 0 : found + 1;
-}
-
 void DeleteFirstOccurrence(std::string_view pattern, ShortString& text) {
   std::size_t position = FindText(pattern, text);
   if (position > 0) {

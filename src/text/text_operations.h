@@ -19,7 +19,13 @@ void TrimLeadingBlanks(ShortString& text);
 void TrimTrailingBlanks(ShortString& text);
 
 // Position of the leftmost occurrence of `pattern` in `text`, 0 if none.
-std::size_t FindText(std::string_view pattern, std::string_view text);
+// Inline: the labels searched for mostly begin the line, and a label known
+// where it is called is then compared at its known length.
+inline std::size_t FindText(std::string_view pattern, std::string_view text) {
+  if (text.starts_with(pattern)) return 1;
+  std::size_t found = text.find(pattern);
+  return found == std::string_view::npos ? 0 : found + 1;
+}
 
 // Removes the first occurrence of `pattern` (at least one character). When the
 // pattern does not occur, removes the text's first length-1 characters instead.
@@ -30,7 +36,9 @@ void DeleteFirstOccurrence(std::string_view pattern, ShortString& text);
 void KeepThroughFirstOccurrence(std::string_view pattern, ShortString& text);
 
 // The letter a to z as A to Z; every other character as it is.
-inline char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char UpperCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Up to `count` characters from 1-based `start`; a start below 1 counts as 1,
 // a negative count as 0, and a range past the end yields what exists of it.
