@@ -2,7 +2,10 @@
 // published element sets. main is the one place where every end of the run
 // arrives: it restores the terminal, reports an I/O error and returns the
 // exit status.
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <memory>
@@ -19,13 +22,27 @@
 namespace {
 
 void ReportIoError(const solvarra::end::RunEnd& end) {
-  std::fprintf(stderr, "Runtime error %03d at %s.\n", end.code, end.location.c_str());
+  using solvarra::end::IoErrorReport;
+  std::fputs(IoErrorReport(end.code, end.location).c_str(), stderr);
+  if (end.undo_code != 0) std::fputs(IoErrorReport(end.undo_code, end.undo_location).c_str(), stderr);
+}
+
+// A descriptor 0, 1 or 2 that the program was started without would be
+// taken by the first file it opens: element lines would be read as keys, or
+// the final screen written into the new file. /dev/null stands in for it.
+void OpenMissingStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = ::open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) ::close(opened);  // only the lowest free one is wanted
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using solvarra::end::RunEnd;
+  OpenMissingStandardDescriptors();
   std::vector<std::string> words(argv + 1, argv + argc);
   if (std::optional<std::string> text = solvarra::run::InformationRequested(words)) {
     std::fputs(text->c_str(), stdout);

@@ -54,9 +54,8 @@ void OnFatalSignal(int signal_number) {
 // Signals whose default action ends the process and that the run does not
 // act on itself. Crash signals are handled once: a fault inside the handler
 // then ends the process at once.
-constexpr int kRescuedSignals[] = {SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ,
-                                   SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP, SIGPOLL, SIGPWR,
-                                   SIGSTKFLT};
+constexpr int kRescuedSignals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
+                                   SIGPROF, SIGSYS,  SIGTRAP, SIGPOLL, SIGPWR,  SIGSTKFLT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 // The second net: a run that leaves through exit() without restoring the
@@ -107,6 +106,9 @@ void InstallRunSignalHandlers(SignalHandlers& handlers, bool job_control) {
   handlers.Install(SIGTERM, OnTermination, 0);
   handlers.Install(SIGHUP, OnTermination, 0);
   handlers.Install(SIGPIPE, SIG_IGN, 0);
+  // A write past the file-size limit then fails with EFBIG, and the run ends
+  // with its report and the earlier file, as for a full disk.
+  handlers.Install(SIGXFSZ, SIG_IGN, 0);
   // Once the rescues are disarmed, the rescue handler ends the process just
   // as the default action would.
   constexpr auto kUnlessDefault = SignalHandlers::Restoring::kUnlessDefault;

@@ -51,8 +51,9 @@ class SignalHandlers {
 };
 
 // Clears every flag and installs the run's handlers: SIGINT is the break,
-// SIGTERM and SIGHUP end the run, SIGPIPE is ignored (a write to a reader that
-// left fails with EPIPE), every other signal that would end the process is
+// SIGTERM and SIGHUP end the run, SIGPIPE and SIGXFSZ are ignored (a write to
+// a reader that left fails with EPIPE, one past the file-size limit with
+// EFBIG), every other signal that would end the process is
 // rescued. With `job_control` (a terminal is drawn on) SIGTSTP, SIGCONT and
 // SIGWINCH are taken note of too.
 void InstallRunSignalHandlers(SignalHandlers& handlers, bool job_control);

@@ -375,6 +375,7 @@ void StreamTerminal::Finish(const Screen& screen) {
   finished_ = true;
   int error = WriteAll(output_fd_, ScreenAsText(screen.Cells()));
   handlers_.Restore();
+  if (error == ENOSPC) error = end::kDiskFullError;  // as for any file that fills
   if (error != 0) throw end::RunEnd::IoError(error, "write standard output");
 }
 

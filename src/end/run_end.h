@@ -3,6 +3,8 @@
 // the terminal and returns the exit status.
 #pragma once
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace solvarra::end {
@@ -24,15 +26,19 @@ struct RunEnd {
   EndKind kind = EndKind::kNormal;
   int code = 0;          // error number for kIoError, signal number for kSignal
   std::string location;  // failing operation and file, for kIoError
+  // A second failure met while undoing the first (writing an earlier file's
+  // bytes back), reported after it; code 0 when there was none.
+  int undo_code = 0;
+  std::string undo_location;
 
-  static RunEnd Normal() { return {EndKind::kNormal, 0, {}}; }
-  static RunEnd Quit() { return {EndKind::kQuit, 0, {}}; }
-  static RunEnd DataFailure() { return {EndKind::kDataFailure, 0, {}}; }
+  static RunEnd Normal() { return Of(EndKind::kNormal); }
+  static RunEnd Quit() { return Of(EndKind::kQuit); }
+  static RunEnd DataFailure() { return Of(EndKind::kDataFailure); }
   static RunEnd IoError(int error_number, std::string where) {
-    return {EndKind::kIoError, error_number, std::move(where)};
+    return Of(EndKind::kIoError, error_number, std::move(where));
   }
-  static RunEnd Break() { return {EndKind::kBreak, 0, {}}; }
-  static RunEnd Signal(int signal_number) { return {EndKind::kSignal, signal_number, {}}; }
+  static RunEnd Break() { return Of(EndKind::kBreak); }
+  static RunEnd Signal(int signal_number) { return Of(EndKind::kSignal, signal_number); }
 
   // The process exit status that belongs to this end.
   int ExitStatus() const {
@@ -44,6 +50,15 @@ struct RunEnd {
       default: return 0;
     }
   }
+
+ private:
+  static RunEnd Of(EndKind kind, int code = 0, std::string where = {}) {
+    RunEnd end;
+    end.kind = kind;
+    end.code = code;
+    end.location = std::move(where);
+    return end;
+  }
 };
 
 // Error numbers of the I/O error report that are not the operating system's.
@@ -51,5 +66,27 @@ inline constexpr int kDiskFullError = 101;
 inline constexpr int kFileNotOpenError = 103;
 inline constexpr int kFileNotOpenForInputError = 104;
 inline constexpr int kFileNotOpenForOutputError = 105;
+
+// What the error number means, in the system's words, for the end of the
+// report's location: "Permission denied". The report's own numbers have
+// texts of their own (101 is a full disk, whatever the system calls 101).
+inline std::string ReasonFor(int error_number) {
+  switch (error_number) {
+    case kDiskFullError: return "No space left on device";
+    case kFileNotOpenError: return "File not open";
+    case kFileNotOpenForInputError: return "File not open for input";
+    case kFileNotOpenForOutputError: return "File not open for output";
+    default: return std::strerror(error_number);
+  }
+}
+
+// The report's line: "Runtime error 013 at create KEPC.NEW: Permission
+// denied." with a line break.
+inline std::string IoErrorReport(int error_number, const std::string& location) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%03d", error_number);
+  return "Runtime error " + std::string(number) + " at " + location + ": " +
+         ReasonFor(error_number) + ".\n";
+}
 
 }  // namespace solvarra::end

@@ -1,45 +1,41 @@
 #include "run/output_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "console/signals.h"
-#include "end/run_end.h"
 
 namespace solvarra::run {
 
 namespace {
 
+using end::RunEnd;
+
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr int kTemporaryNameAttempts = 100;
+// As many symbolic links as the kernel follows in one path.
+constexpr int kMostLinksFollowed = 40;
+// ".NAME." and six characters: the name is cut so that the whole fits.
+constexpr std::size_t kTemporaryNameExtra = 8;
 
-// The file a name leads to, and its status when it exists: symbolic links
-// are followed so that the link stays a link and its target is replaced. A
-// dangling link is kept as named. A name that is no link is looked up once.
+// The file a name leads to, and its status when it exists.
 struct Target {
   std::string path;
   bool exists = false;
   struct stat info {};
 };
-
-Target FindTarget(const std::string& name) {
-  Target target{name};
-  if (::lstat(name.c_str(), &target.info) != 0) return target;
-  target.exists = true;
-  if (!S_ISLNK(target.info.st_mode)) return target;
-  char resolved[PATH_MAX];
-  if (::realpath(name.c_str(), resolved) != nullptr) target.path = resolved;
-  target.exists = ::stat(target.path.c_str(), &target.info) == 0;
-  return target;
-}
 
 std::string DirectoryOf(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
@@ -53,11 +49,40 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Follows a chain of symbolic links to the name at its end: the links stay
+// links and the file they lead to is replaced; a dangling link leads to the
+// file to create, as a shell's `>` does. A loop, or a longer chain than the
+// kernel follows, ends the run before any question.
+Target FindTarget(const std::string& name) {
+  Target target{name};
+  for (int links = 0; links <= kMostLinksFollowed; ++links) {
+    // Any other failure to look the name up is told by the create itself.
+    if (::lstat(target.path.c_str(), &target.info) != 0) return target;
+    if (!S_ISLNK(target.info.st_mode)) {
+      target.exists = true;
+      return target;
+    }
+    char link[PATH_MAX];
+    ssize_t length = ::readlink(target.path.c_str(), link, sizeof link - 1);
+    if (length < 0) throw RunEnd::IoError(errno, "create " + name);
+    std::string leads_to(link, static_cast<std::size_t>(length));
+    target.path = leads_to.starts_with('/') ? leads_to : DirectoryOf(target.path) + "/" + leads_to;
+  }
+  throw RunEnd::IoError(ELOOP, "create " + name);
+}
+
+// `.NAME.` beside the target; six characters follow it.
+std::string TemporaryPrefix(const std::string& target) {
+  std::string base = BaseNameOf(target);
+  if (base.size() > NAME_MAX - kTemporaryNameExtra) base.resize(NAME_MAX - kTemporaryNameExtra);
+  return DirectoryOf(target) + "/." + base + ".";
+}
+
 // `.NAME.XXXXXX` beside the target, with six random characters.
 std::string TemporaryName(const std::string& target, std::minstd_rand& random) {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string name = DirectoryOf(target) + "/." + BaseNameOf(target) + ".";
+  std::string name = TemporaryPrefix(target);
   for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
   return name;
 }
@@ -83,19 +108,71 @@ mode_t StartingMode(const struct stat* existing) {
   return existing ? (existing->st_mode & 0777) : 0666;
 }
 
-// The new file gets the owner and permissions of the file it replaces, or
-// the ones a newly created file would have. The owner goes first: a change
-// of owner clears the set-id bits. Each change writes the inode, so one
-// that the file already has is not made.
-void TakeOverAttributes(int fd, const struct stat* existing) {
-  mode_t mode = existing ? (existing->st_mode & 07777) : (0666 & ~CurrentUmask());
-  struct stat now;
-  bool known = ::fstat(fd, &now) == 0;
-  if (existing && (!known || now.st_uid != existing->st_uid || now.st_gid != existing->st_gid)) {
-    [[maybe_unused]] int ignored = ::fchown(fd, existing->st_uid, existing->st_gid);
-    known = false;
+// The names of the extended attributes of a file, or nothing when they
+// cannot be listed. A file system without them has none.
+std::optional<std::vector<std::string>> AttributeNames(int fd, const std::string& path) {
+  for (;;) {
+    ssize_t size = fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::listxattr(path.c_str(), nullptr, 0);
+    if (size < 0) {
+      if (errno == ENOTSUP) return std::vector<std::string>{};
+      return std::nullopt;
+    }
+    std::vector<char> list(static_cast<std::size_t>(size) + 1);
+    size = fd >= 0 ? ::flistxattr(fd, list.data(), list.size())
+                   : ::listxattr(path.c_str(), list.data(), list.size());
+    if (size < 0 && errno == ERANGE) continue;  // an attribute came meanwhile
+    if (size < 0) return std::nullopt;
+    std::vector<std::string> names;
+    for (const char* name = list.data(); name < list.data() + size; name += names.back().size() + 1) {
+      names.emplace_back(name);
+    }
+    return names;
   }
-  if (!known || (now.st_mode & 07777) != mode) ::fchmod(fd, mode);
+}
+
+std::optional<std::string> AttributeValue(const std::string& path, const std::string& name) {
+  for (;;) {
+    ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+    if (size < 0) return std::nullopt;
+    std::string value(static_cast<std::size_t>(size), '\0');
+    size = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    if (size < 0 && errno == ERANGE) continue;
+    if (size < 0) return std::nullopt;
+    value.resize(static_cast<std::size_t>(size));
+    return value;
+  }
+}
+
+// Gives the new file `fd` the owner, group and permissions of the file it
+// replaces, then exactly that file's extended attributes: one the new file
+// got by itself (an ACL inherited from the directory) goes, every one of the
+// old file, its POSIX ACL (system.posix_acl_access) among them, is copied.
+// The owner goes first, as a change of owner clears the set-id bits; the
+// ACL after the permissions, as setting the permissions sets the ACL's mask.
+// False when any of it cannot be given: the replacement would then not be the
+// same file.
+bool TakeOverIdentity(int fd, const std::string& path, const struct stat& existing) {
+  struct stat now;
+  if (::fstat(fd, &now) != 0) return false;
+  bool owner_changed = now.st_uid != existing.st_uid || now.st_gid != existing.st_gid;
+  if (owner_changed && ::fchown(fd, existing.st_uid, existing.st_gid) != 0) return false;
+  std::optional<std::vector<std::string>> wanted = AttributeNames(-1, path);
+  std::optional<std::vector<std::string>> present = AttributeNames(fd, {});
+  if (!wanted || !present) return false;
+  for (const std::string& name : *present) {
+    bool unwanted = std::find(wanted->begin(), wanted->end(), name) == wanted->end();
+    if (unwanted && ::fremovexattr(fd, name.c_str()) != 0) return false;
+  }
+  mode_t mode = existing.st_mode & 07777;
+  if ((owner_changed || !present->empty() || (now.st_mode & 07777) != mode) &&
+      ::fchmod(fd, mode) != 0) {
+    return false;
+  }
+  for (const std::string& name : *wanted) {
+    std::optional<std::string> value = AttributeValue(path, name);
+    if (!value || ::fsetxattr(fd, name.c_str(), value->data(), value->size(), 0) != 0) return false;
+  }
+  return true;
 }
 
 // Errors of an unnamed-file open that mean the file system has no such files.
@@ -106,6 +183,9 @@ bool LacksUnnamedFiles(int error) {
 // Errors that mean the directory takes no new entry.
 bool RefusesNewFiles(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
+// The number of the I/O error report for a failed store: a full disk is 101.
+int StoreError(int error) { return error == ENOSPC ? end::kDiskFullError : error; }
+
 // Makes the directory entry of a rename durable. A file system that cannot
 // sync a directory has nothing more to do.
 void SyncDirectory(const std::string& directory) {
@@ -114,6 +194,27 @@ void SyncDirectory(const std::string& directory) {
   ::fsync(fd);
   ::close(fd);
 }
+
+// Holds back every signal while it lives, so that nothing ends the process
+// between the first byte written over a file and its last byte, or its
+// earlier bytes written back. Signals that came meanwhile arrive after.
+class SignalsHeldBack {
+ public:
+  SignalsHeldBack() {
+    sigset_t all;
+    sigfillset(&all);
+    held_ = ::sigprocmask(SIG_BLOCK, &all, &previous_) == 0;
+  }
+  ~SignalsHeldBack() {
+    if (held_) ::sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  SignalsHeldBack(const SignalsHeldBack&) = delete;
+  SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
+
+ private:
+  sigset_t previous_;
+  bool held_ = false;
+};
 
 }  // namespace
 
@@ -124,86 +225,143 @@ void OutputFile::Create(const std::string& name, text::WriteCall write_call,
   Discard();
   name_ = name;
   write_call_ = std::move(write_call);
+  if (!write_call_) {
+    write_call_ = [](int fd, const void* bytes, std::size_t count) {
+      return ::write(fd, bytes, count);
+    };
+  }
   observer_ = observer;
+  content_.clear();
+  lines_ = 0;
   Target target = FindTarget(name);
   target_ = target.path;
-  if (target.exists && !S_ISREG(target.info.st_mode)) return OpenExisting(Mode::kDirect);
-  if (target.exists) {
-    if (int error = WritableError(target_, target.info.st_mode)) {
-      throw end::RunEnd::IoError(error, "create " + name_);
-    }
+  existed_ = target.exists;
+  existing_ = target.info;
+  if (!existed_) return CreateInDirectory(nullptr);
+  if (!S_ISREG(existing_.st_mode)) return OpenExisting(Mode::kDirect, S_ISFIFO(existing_.st_mode));
+  if (int error = WritableError(target_, existing_.st_mode)) {
+    throw RunEnd::IoError(error, "create " + name_);
   }
-  CreateInDirectory(target.exists, target.info);
+  // A new file would take this name from the file's other names, which
+  // would keep the old satellites.
+  if (existing_.st_nlink > 1) return OpenExisting(Mode::kInPlace);
+  CreateInDirectory(&existing_);
 }
 
-void OutputFile::CreateInDirectory(bool exists, const struct stat& existing) {
+void OutputFile::CreateInDirectory(const struct stat* existing) {
   int fd = ::open(DirectoryOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                  StartingMode(exists ? &existing : nullptr));
-  if (fd >= 0) {
-    // Made without a file to replace, it already has what a new file gets.
-    if (exists) TakeOverAttributes(fd, &existing);
-    return TakeDescriptor(fd, Mode::kUnnamed);
+                  StartingMode(existing));
+  if (fd < 0) {
+    int error = errno;
+    if (LacksUnnamedFiles(error)) return CreateNamedTemporary(existing);
+    if (existing && RefusesNewFiles(error)) return OpenExisting(Mode::kInPlace);
+    throw RunEnd::IoError(error, "create " + name_);
   }
-  int error = errno;
-  if (LacksUnnamedFiles(error)) return CreateNamedTemporary(exists ? &existing : nullptr);
-  if (exists && RefusesNewFiles(error)) return OpenExisting(Mode::kInPlace);
-  throw end::RunEnd::IoError(error, "create " + name_);
+  fd_ = fd;
+  mode_ = Mode::kUnnamed;
+  // Made without a file to replace, it already has what a new file gets.
+  if (existing && !TakeOverIdentity(fd_, target_, *existing)) {
+    CloseDescriptor();
+    OpenExisting(Mode::kInPlace);
+  }
 }
 
 void OutputFile::CreateNamedTemporary(const struct stat* existing) {
-  std::string pattern = DirectoryOf(target_) + "/." + BaseNameOf(target_) + ".XXXXXX";
+  std::string pattern = TemporaryPrefix(target_) + "XXXXXX";
   std::vector<char> path(pattern.begin(), pattern.end());
   path.push_back('\0');
   int fd = ::mkostemp(path.data(), O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
     if (existing && RefusesNewFiles(error)) return OpenExisting(Mode::kInPlace);
-    throw end::RunEnd::IoError(error, "create " + name_);
+    throw RunEnd::IoError(error, "create " + name_);
   }
+  fd_ = fd;
+  mode_ = Mode::kNamedTemporary;
   temporary_path_ = path.data();
   console::RescueRemovesFile(temporary_path_.c_str());
-  TakeOverAttributes(fd, existing);
-  TakeDescriptor(fd, Mode::kNamedTemporary);
-}
-
-void OutputFile::OpenExisting(Mode mode) {
-  // No O_TRUNC: what stands there stays until the commit. The open of a FIFO
-  // waits for its reader; a signal ends that wait.
-  int fd;
-  while ((fd = ::open(name_.c_str(), O_WRONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
-    if (observer_) observer_->AfterWait();
+  if (!existing) {
+    if (::fchmod(fd_, 0666 & ~CurrentUmask()) == 0) return;
+    int error = errno;
+    RemoveTemporary();
+    throw RunEnd::IoError(error, "create " + name_);
   }
-  if (fd < 0) throw end::RunEnd::IoError(errno, "create " + name_);
-  TakeDescriptor(fd, mode);
+  if (!TakeOverIdentity(fd_, target_, *existing)) {
+    RemoveTemporary();
+    OpenExisting(Mode::kInPlace);
+  }
 }
 
-void OutputFile::TakeDescriptor(int fd, Mode mode) {
+void OutputFile::OpenExisting(Mode mode, bool may_wait) {
+  // No O_TRUNC: what stands there stays until the commit. A file written
+  // over in place is opened for reading too, so that its earlier bytes can
+  // be written back should the writing fail; one that may be written but
+  // not read is opened for writing alone. The open of a FIFO waits for its
+  // reader, so the screen is shown first; a signal ends that wait.
+  if (may_wait && observer_) observer_->BeforeWait();
+  const std::string& path = mode == Mode::kInPlace ? target_ : name_;
+  auto open = [&](int access) {
+    int fd;
+    while ((fd = ::open(path.c_str(), access | O_CLOEXEC)) < 0 && errno == EINTR) {
+      if (observer_) observer_->AfterWait();
+    }
+    return fd;
+  };
+  int fd = open(mode == Mode::kInPlace ? O_RDWR : O_WRONLY);
+  if (fd < 0 && mode == Mode::kInPlace && errno == EACCES) fd = open(O_WRONLY);
+  if (fd < 0) throw RunEnd::IoError(errno, "create " + name_);
   fd_ = fd;
   mode_ = mode;
-  writer_ = std::make_unique<text::TextWriter>(fd, name_, write_call_, observer_);
 }
 
 void OutputFile::WriteLine(std::string_view text) {
-  if (!writer_) throw end::RunEnd::IoError(end::kFileNotOpenError, "write " + name_);
-  writer_->WriteLine(text);
+  if (fd_ < 0) throw RunEnd::IoError(end::kFileNotOpenError, "write " + name_);
+  content_.append(text);
+  content_.append("\r\n");
+  ++lines_;
 }
 
 void OutputFile::Commit() {
-  if (!writer_) return;
+  if (fd_ < 0) return;
   switch (mode_) {
     case Mode::kUnnamed:
-    case Mode::kNamedTemporary:
-      // The lines must be on the disk before a name points at them.
-      writer_->Sync();
-      if (mode_ == Mode::kUnnamed) LinkToTemporaryName();
-      writer_->Close();
-      ReplaceTarget();
-      break;
+    case Mode::kNamedTemporary: ReplaceWithNewFile(); break;
     case Mode::kInPlace: WriteOverInPlace(); break;
-    case Mode::kDirect: writer_->Close(); break;
+    case Mode::kDirect: {
+      std::size_t stored = 0;
+      StoreAll(content_, stored);
+      int fd = fd_;
+      fd_ = -1;
+      if (::close(fd) != 0) throw RunEnd::IoError(StoreError(errno), "close " + name_);
+      break;
+    }
   }
-  writer_.reset();
+}
+
+void OutputFile::ReplaceWithNewFile() {
+  std::size_t stored = 0;
+  StoreAll(content_, stored);
+  // The lines must be on the disk before a name points at them.
+  SyncDescriptor("write ");
+  if (mode_ == Mode::kUnnamed) LinkToTemporaryName();
+  int fd = fd_;
   fd_ = -1;
+  if (::close(fd) != 0) throw RunEnd::IoError(StoreError(errno), "close " + name_);
+  if (::rename(temporary_path_.c_str(), target_.c_str()) == 0) {
+    temporary_path_.clear();
+    console::RescueForgetsFile();
+    SyncDirectory(DirectoryOf(target_));
+    return;
+  }
+  int error = errno;
+  RemoveTemporary();
+  // A sticky directory lets only a file's owner replace it, while the file
+  // itself may be writable: then it is written over in place.
+  if (!existed_ || (error != EPERM && error != EACCES)) {
+    throw RunEnd::IoError(error, "rename " + name_);
+  }
+  OpenExisting(Mode::kInPlace);
+  WriteOverInPlace();
 }
 
 void OutputFile::LinkToTemporaryName() {
@@ -222,41 +380,136 @@ void OutputFile::LinkToTemporaryName() {
       console::RescueRemovesFile(temporary_path_.c_str());
       return;
     }
-    if (errno != EEXIST) throw end::RunEnd::IoError(errno, "link " + name_);
+    if (errno != EEXIST) throw RunEnd::IoError(errno, "link " + name_);
   }
-  throw end::RunEnd::IoError(EEXIST, "link " + name_);
+  throw RunEnd::IoError(EEXIST, "link " + name_);
 }
 
-void OutputFile::ReplaceTarget() {
-  if (::rename(temporary_path_.c_str(), target_.c_str()) != 0) {
-    throw end::RunEnd::IoError(errno, "rename " + name_);
-  }
-  temporary_path_.clear();
-  console::RescueForgetsFile();
-  SyncDirectory(DirectoryOf(target_));
-}
-
+// Under an exclusive lock, so that no other run reads or writes the file
+// meanwhile: the file's bytes are read, the new ones written over them from
+// the start, the file cut to their length and synced. It is never cut
+// before its last new byte is written, and when any step fails, the bytes
+// read are written back and synced before the failure is reported: the file
+// holds the one or the other whole. A file that may not be read is written
+// over all the same, without that way back.
 void OutputFile::WriteOverInPlace() {
   LockForWriting();
-  if (::ftruncate(fd_, 0) != 0) throw end::RunEnd::IoError(errno, "write " + name_);
-  writer_->Sync();
-  writer_->Close();  // and with the descriptor the lock goes
+  std::string earlier;
+  bool readable = ReadEarlierBytes(earlier);
+  SignalsHeldBack held_back;
+  InPlaceProgress progress;
+  try {
+    WriteOver(progress);
+  } catch (RunEnd& failure) {
+    if (readable) WriteBack(earlier, progress, failure);
+    CloseDescriptor();
+    throw;
+  }
+  // The bytes are durable; a close that fails now cannot lose them.
+  CloseDescriptor();  // and with the descriptor the lock goes
+}
+
+void OutputFile::WriteOver(InPlaceProgress& progress) {
+  if (::lseek(fd_, 0, SEEK_SET) != 0) throw RunEnd::IoError(errno, "write " + name_);
+  StoreAll(content_, progress.stored);
+  progress.truncated = true;
+  if (::ftruncate(fd_, static_cast<off_t>(content_.size())) != 0) {
+    throw RunEnd::IoError(StoreError(errno), "write " + name_);
+  }
+  SyncDescriptor("write ");
+}
+
+// Writes back what writing over the file changed: the bytes from its start
+// as far as the new ones reached (all of them once it was cut), and its
+// length. A failure here is told after the first one.
+void OutputFile::WriteBack(const std::string& earlier, const InPlaceProgress& progress,
+                           RunEnd& failure) noexcept {
+  std::size_t changed = progress.truncated ? earlier.size() : std::min(progress.stored, earlier.size());
+  try {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) throw RunEnd::IoError(errno, "restore " + name_);
+    std::size_t stored = 0;
+    StoreAll(std::string_view(earlier).substr(0, changed), stored);
+    if ((progress.truncated || progress.stored > earlier.size()) &&
+        ::ftruncate(fd_, static_cast<off_t>(earlier.size())) != 0) {
+      throw RunEnd::IoError(StoreError(errno), "restore " + name_);
+    }
+    SyncDescriptor("restore ");
+  } catch (const RunEnd& second) {
+    failure.undo_code = second.code;
+    failure.undo_location = second.location;
+  } catch (...) {
+    failure.undo_code = ENOMEM;
+    failure.undo_location = "restore " + name_;
+  }
+}
+
+// Reads the whole file from its start into `earlier`; false when it was
+// opened for writing alone.
+bool OutputFile::ReadEarlierBytes(std::string& earlier) {
+  int access = ::fcntl(fd_, F_GETFL);
+  if (access < 0 || (access & O_ACCMODE) != O_RDWR) return false;
+  if (::lseek(fd_, 0, SEEK_SET) != 0) throw RunEnd::IoError(errno, "read " + name_);
+  char chunk[16 * 1024];
+  for (;;) {
+    ssize_t count = ::read(fd_, chunk, sizeof chunk);
+    if (count < 0 && errno == EINTR) {
+      if (observer_) observer_->AfterWait();
+      continue;
+    }
+    if (count < 0) throw RunEnd::IoError(errno, "read " + name_);
+    if (count == 0) return true;
+    earlier.append(chunk, static_cast<std::size_t>(count));
+  }
 }
 
 void OutputFile::LockForWriting() {
-  // Another run writing the same file holds the lock until its file is whole.
+  // Another run reading or writing the same file holds its lock until it is
+  // done; the screen is shown before the wait, and a signal ends it.
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+  if (errno != EWOULDBLOCK && errno != EINTR) return;  // a file system without locks
+  if (observer_) observer_->BeforeWait();
   while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) return;  // a file system without locks: write unlocked
+    if (errno != EINTR) return;
     if (observer_) observer_->AfterWait();
   }
 }
 
-void OutputFile::Discard() noexcept {
-  writer_.reset();
+// Writes `bytes` at the descriptor's offset; `stored` counts the bytes that
+// reached the file, also when a write fails.
+void OutputFile::StoreAll(std::string_view bytes, std::size_t& stored) {
+  stored = 0;
+  while (stored < bytes.size()) {
+    ssize_t count = write_call_(fd_, bytes.data() + stored, bytes.size() - stored);
+    if (count < 0 && errno == EINTR) {
+      if (observer_) observer_->AfterWait();
+      continue;
+    }
+    if (count < 0) throw RunEnd::IoError(StoreError(errno), "write " + name_);
+    if (count == 0) throw RunEnd::IoError(end::kDiskFullError, "write " + name_);
+    stored += static_cast<std::size_t>(count);
+  }
+}
+
+// Makes the file's bytes durable. A file system that cannot sync a file (or
+// a file that needs none) has nothing more to do.
+void OutputFile::SyncDescriptor(const std::string& operation) {
+  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+    throw RunEnd::IoError(StoreError(errno), operation + name_);
+  }
+}
+
+void OutputFile::CloseDescriptor() noexcept {
+  if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+void OutputFile::RemoveTemporary() noexcept {
+  CloseDescriptor();
   if (!temporary_path_.empty()) ::unlink(temporary_path_.c_str());
   temporary_path_.clear();
   console::RescueForgetsFile();
 }
+
+void OutputFile::Discard() noexcept { RemoveTemporary(); }
 
 }  // namespace solvarra::run

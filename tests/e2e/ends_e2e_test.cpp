@@ -374,7 +374,7 @@ TEST_F(EndsTest, AnOutputPipeWhoseReaderWentAwayIsReportedAsError32) {
   AnswerTheQthPrompt();
   tmux_->Type("un");
   EXPECT_EQ(tmux_->WaitForExit(), 32) << tmux_->WindowText();
-  EXPECT_TRUE(tmux_->WaitForText("Runtime error 032 at write out.fifo.")) << tmux_->WindowText();
+  EXPECT_TRUE(tmux_->WaitForText("Runtime error 032 at write out.fifo: Broken pipe.")) << tmux_->WindowText();
 }
 
 // Started as a job of a shell with job control, so that a stop request
@@ -402,10 +402,28 @@ TEST_F(EndsTest, AStoppedRunGivesTheTerminalBackAndTakesItAgainWhenContinued) {
   KillProgramIfRunning(pid);
 }
 
-TEST_F(EndsTest, WithoutATerminalAClosedStandardOutputIsReportedAfterTheFileIsWritten) {
+TEST_F(EndsTest, WithoutATerminalAFailingStandardOutputIsReportedAfterTheFileIsWritten) {
   std::string updated = UpdatedFile();
-  EXPECT_EQ(RunWithoutTerminal("nasa.txt KEPC.NEW KEPC.DAT", "\run", "", ">&-"), 9);
-  EXPECT_EQ(ReadFile("errors.txt"), "Runtime error 009 at write standard output.\n");
+  EXPECT_EQ(RunWithoutTerminal("nasa.txt KEPC.NEW KEPC.DAT", "\run", "", "> /dev/full"), 101);
+  EXPECT_EQ(ReadFile("errors.txt"),
+            "Runtime error 101 at write standard output: No space left on device.\n");
+  EXPECT_EQ(ReadFile("KEPC.NEW"), updated);
+}
+
+// A closed descriptor 0 or 1 would be taken by the first file opened: the
+// element lines read as keys, or the screen written into a file. They are
+// opened on /dev/null instead, so no keys arrive (a break) and the final
+// screen goes nowhere.
+TEST_F(EndsTest, ClosedStandardDescriptorsStandForNothing) {
+  std::string updated = UpdatedFile();
+  std::string earlier = ReadFile("KEPC.DAT");
+  EXPECT_EQ(RunWithoutTerminal("nasa.txt KEPC.DAT KEPC.DAT", "", "", "> screen.txt <&-"), 255);
+  EXPECT_NE(ReadFile("screen.txt").find("Enter QTH file name (default QTHC.DAT): ^C"),
+            std::string::npos)
+      << ReadFile("screen.txt");
+  EXPECT_EQ(ReadFile("KEPC.DAT"), earlier);
+  EXPECT_EQ(RunWithoutTerminal("nasa.txt KEPC.NEW KEPC.DAT", "\run", "", ">&-"), 0)
+      << ReadFile("errors.txt");
   EXPECT_EQ(ReadFile("KEPC.NEW"), updated);
 }
 
