@@ -426,17 +426,17 @@ void OutputFile::WriteBack(const std::string& earlier, const InPlaceProgress& pr
                            RunEnd& failure) noexcept {
   std::size_t changed = progress.truncated ? earlier.size() : std::min(progress.stored, earlier.size());
   try {
-    if (::lseek(fd_, 0, SEEK_SET) != 0) throw RunEnd::IoError(errno, "restore " + name_);
+    if (::lseek(fd_, 0, SEEK_SET) != 0) throw RunEnd::IoError(errno, "seek");
     std::size_t stored = 0;
     StoreAll(std::string_view(earlier).substr(0, changed), stored);
     if ((progress.truncated || progress.stored > earlier.size()) &&
         ::ftruncate(fd_, static_cast<off_t>(earlier.size())) != 0) {
-      throw RunEnd::IoError(StoreError(errno), "restore " + name_);
+      throw RunEnd::IoError(StoreError(errno), "truncate");
     }
-    SyncDescriptor("restore ");
+    SyncDescriptor("sync ");
   } catch (const RunEnd& second) {
     failure.undo_code = second.code;
-    failure.undo_location = second.location;
+    failure.undo_location = "restore " + name_;
   } catch (...) {
     failure.undo_code = ENOMEM;
     failure.undo_location = "restore " + name_;

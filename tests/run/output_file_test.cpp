@@ -186,6 +186,86 @@ TEST(OutputFileAloneTest, AFileInADirectoryThatTakesNoNewFileIsWrittenOverAtTheC
   EXPECT_EQ(committed, "new\r\n");
 }
 
+// A file with a second name is written over in place: a new file would take
+// this name from it, and the other name would keep the old satellites.
+TEST(OutputFileAloneTest, AFileWithASecondNameStaysOneFile) {
+  testing::TempDir dir;
+  WriteFile("KEPC.NEW", "earlier");
+  ASSERT_EQ(::link("KEPC.NEW", "other-name"), 0);
+  struct stat before;
+  ASSERT_EQ(::stat("KEPC.NEW", &before), 0);
+  OutputFile output;
+  output.Create("KEPC.NEW");
+  output.WriteLine("new");
+  output.Commit();
+  struct stat after;
+  ASSERT_EQ(::stat("KEPC.NEW", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(ReadFile("other-name"), "new\r\n");
+  EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"KEPC.NEW", "other-name"}));
+}
+
+// Writing over a file in place fails at every step it has: the file then
+// holds its earlier bytes, longer or shorter than the new ones, and only a
+// failure to write those back leaves it otherwise, said in the end's second
+// report.
+TEST(OutputFileAloneTest, AFailureWhileWritingOverInPlaceWritesTheEarlierBytesBack) {
+  const std::string longer(3000, 'L');  // longer than the new bytes
+  const std::string shorter = "short";
+  const std::string fresh = std::string(1000, 'n');
+  struct Case {
+    const char* what;
+    std::string earlier;
+    std::size_t budget;  // bytes written before every write fails
+    bool restore_fails;  // the writes of the earlier bytes fail too
+    int code;
+  };
+  const Case cases[] = {
+      {"no byte stored, longer", longer, 0, false, 101},
+      {"part stored, longer", longer, 600, false, 101},
+      {"no byte stored, shorter", shorter, 0, false, 101},
+      {"part stored, shorter", shorter, 600, false, 101},
+      {"the way back fails too", longer, 600, true, 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    WriteFile("KEPC.NEW", c.earlier);
+    ASSERT_EQ(::link("KEPC.NEW", "other-name"), 0);  // written over in place
+    std::size_t budget = c.budget;
+    bool failed = false;
+    auto write_call = [&](int fd, const void* bytes, std::size_t count) -> ssize_t {
+      if (failed && !c.restore_fails) return ::write(fd, bytes, count);
+      if (budget == 0) {
+        failed = true;
+        errno = ENOSPC;
+        return -1;
+      }
+      std::size_t now = std::min(count, budget);
+      budget -= now;
+      return ::write(fd, bytes, now);
+    };
+    OutputFile output;
+    output.Create("KEPC.NEW", write_call);
+    output.WriteLine(fresh.substr(0, 998));
+    try {
+      output.Commit();
+      ADD_FAILURE() << "the commit went through";
+    } catch (const RunEnd& end) {
+      EXPECT_EQ(end.code, c.code);
+      EXPECT_EQ(end.location, "write KEPC.NEW");
+      if (c.restore_fails) {
+        EXPECT_EQ(end.undo_code, 101);
+        EXPECT_EQ(end.undo_location, "restore KEPC.NEW");
+      } else {
+        EXPECT_EQ(end.undo_code, 0);
+        EXPECT_EQ(ReadFile("KEPC.NEW"), c.earlier);
+      }
+    }
+  }
+}
+
 TEST_F(OutputFileTest, DevicesAreWrittenDirectly) {
   EXPECT_EQ(session_.Run({"elements.txt", "/dev/null", "KEPC.DAT"}, "\rrn").kind,
             EndKind::kNormal);

@@ -1,0 +1,160 @@
+// The real binary replacing a user's file: afterwards it must be the same
+// file, with its owner, group, permissions, ACL, extended attributes and
+// every name it had, only with the new satellites in it. Names that the
+// system follows (symbolic links) or limits (255 characters) must work.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "support/keplerian_records.h"
+#include "support/program_run.h"
+#include "support/session.h"
+#include "support/tmux_session.h"
+
+namespace solvarra::testing {
+namespace {
+
+constexpr const char* kEarlier = "EARLIER FILE\r\n";
+constexpr uid_t kNobody = 65534;
+
+struct stat StatusOf(const std::string& name) {
+  struct stat info {};
+  EXPECT_EQ(::stat(name.c_str(), &info), 0) << name;
+  return info;
+}
+
+std::string Acl(const std::string& name) {
+  return CommandOutput("getfacl -c " + Quoted(name) + " 2>&1");
+}
+
+class FileIdentityTest : public ::testing::Test {
+ protected:
+  FileIdentityTest() {
+    CopyExampleFiles();
+    EXPECT_EQ(RunWithoutTerminal("nasa.txt reference.new KEPC.DAT", "\run"), 0);
+    updated_ = ReadFile("reference.new");
+  }
+  int RunWithoutTerminal(const std::string& arguments, const std::string& keys,
+                         const std::string& as_user = "") {
+    return solvarra::testing::RunWithoutTerminal(dir_.path(), arguments, keys, as_user);
+  }
+  // An update of `output` from the example files, by `as_user`.
+  void ExpectUpdated(const std::string& output, const std::string& as_user = "") {
+    EXPECT_EQ(RunWithoutTerminal("nasa.txt " + Quoted(output) + " KEPC.DAT", "\run", as_user), 0)
+        << ReadFile("errors.txt");
+    EXPECT_EQ(ReadFile(output), updated_);
+    EXPECT_TRUE(TemporaryFiles(dir_.path(), ".").empty());
+  }
+
+  TempDir dir_;
+  std::string updated_;
+};
+
+TEST_F(FileIdentityTest, TheReplacedFileKeepsItsAclAndExtendedAttributes) {
+  WriteFile("KEPC.NEW", kEarlier);
+  ::chmod("KEPC.NEW", 0640);
+  if (std::system("setfacl -m u:1000:rw,g::r KEPC.NEW 2>/dev/null") != 0 ||
+      ::setxattr("KEPC.NEW", "user.station", "G4ABC", 5, 0) != 0) {
+    GTEST_SKIP() << "no ACLs or user attributes on this file system";
+  }
+  std::string acl = Acl("KEPC.NEW");
+  mode_t mode = StatusOf("KEPC.NEW").st_mode;
+  ExpectUpdated("KEPC.NEW");
+  EXPECT_EQ(Acl("KEPC.NEW"), acl);
+  EXPECT_EQ(StatusOf("KEPC.NEW").st_mode, mode) << std::oct << mode;  // the group gained nothing
+  char value[16] = {};
+  EXPECT_EQ(::getxattr("KEPC.NEW", "user.station", value, sizeof value), 5);
+  EXPECT_STREQ(value, "G4ABC");
+}
+
+// A new file in a directory with a default ACL inherits it; the file it
+// replaces had none, so neither has the replacement.
+TEST_F(FileIdentityTest, AnAclTheDirectoryHandsDownIsNotAddedToTheFile) {
+  ::mkdir("shared", 0755);
+  WriteFile("shared/KEPC.NEW", kEarlier);
+  ::chmod("shared/KEPC.NEW", 0600);
+  if (std::system("setfacl -d -m u:1000:rwx shared 2>/dev/null") != 0) {
+    GTEST_SKIP() << "no ACLs on this file system";
+  }
+  std::string acl = Acl("shared/KEPC.NEW");
+  ExpectUpdated("shared/KEPC.NEW");
+  EXPECT_EQ(Acl("shared/KEPC.NEW"), acl);
+  EXPECT_EQ(StatusOf("shared/KEPC.NEW").st_mode & 07777, 0600u);
+}
+
+TEST_F(FileIdentityTest, TheReplacedFileKeepsItsOwnerAndGroup) {
+  WriteFile("KEPC.NEW", kEarlier);
+  ASSERT_EQ(::chown("KEPC.NEW", 1234, 4321), 0);
+  ::chmod("KEPC.NEW", 0640);
+  ExpectUpdated("KEPC.NEW");
+  struct stat after = StatusOf("KEPC.NEW");
+  EXPECT_EQ(after.st_uid, 1234u);
+  EXPECT_EQ(after.st_gid, 4321u);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+}
+
+// A shared file of root's, writable by all, updated by another user: a new
+// file would be that user's, so the file is written over in place. In a
+// sticky directory only the file's owner may replace it, so there too.
+TEST_F(FileIdentityTest, AnotherUsersWritableFileStaysTheirs) {
+  ::chmod(dir_.path().c_str(), 0755);
+  for (mode_t directory_mode : {mode_t{0777}, mode_t{01777}}) {
+    SCOPED_TRACE(directory_mode);
+    ::mkdir("common", 0755);
+    ASSERT_EQ(::chmod("common", directory_mode), 0);
+    WriteFile("common/KEPC.NEW", kEarlier);
+    ASSERT_EQ(::chmod("common/KEPC.NEW", 0666), 0);
+    ino_t inode = StatusOf("common/KEPC.NEW").st_ino;
+    ::chmod("KEPC.DAT", 0644);
+    ExpectUpdated("common/KEPC.NEW", kAsNobody);
+    struct stat after = StatusOf("common/KEPC.NEW");
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_ino, inode);
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    std::system("rm -rf common");
+  }
+}
+
+TEST_F(FileIdentityTest, AFileWithASecondNameKeepsBothNames) {
+  WriteFile("KEPC.NEW", kEarlier);
+  ASSERT_EQ(::link("KEPC.NEW", "backup.new"), 0);
+  ExpectUpdated("KEPC.NEW");
+  EXPECT_EQ(ReadFile("backup.new"), updated_);
+  EXPECT_EQ(StatusOf("KEPC.NEW").st_nlink, 2u);
+}
+
+TEST_F(FileIdentityTest, TheLongestNameTheSystemTakesIsWritten) {
+  std::string longest(255, 'k');
+  ExpectUpdated(longest);
+  WriteFile(longest, kEarlier);
+  ExpectUpdated(longest);  // replaced, through a temporary name that fits
+}
+
+TEST_F(FileIdentityTest, ADanglingSymbolicLinkCreatesItsTarget) {
+  ::mkdir("real", 0755);
+  ASSERT_EQ(::symlink("real/KEPC.NEW", "KEPC.NEW"), 0);
+  ASSERT_EQ(::symlink("../KEPC.NEW", "real/chained.new"), 0);  // a link to that link
+  ExpectUpdated("real/chained.new");
+  struct stat link;
+  ASSERT_EQ(::lstat("KEPC.NEW", &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  ASSERT_EQ(::lstat("real/chained.new", &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  EXPECT_EQ(ReadFile("real/KEPC.NEW"), updated_);
+}
+
+TEST_F(FileIdentityTest, ALoopOfSymbolicLinksIsAnIoErrorBeforeAnyQuestion) {
+  ASSERT_EQ(::symlink("loop.b", "loop.a"), 0);
+  ASSERT_EQ(::symlink("loop.a", "loop.b"), 0);
+  EXPECT_EQ(RunWithoutTerminal("nasa.txt loop.a KEPC.DAT", "\run"), 40);
+  EXPECT_EQ(ReadFile("errors.txt"),
+            "Runtime error 040 at create loop.a: Too many levels of symbolic links.\n");
+  EXPECT_EQ(ReadFile("screen.txt").find("Enter QTH file name"), std::string::npos);
+  struct stat link;
+  ASSERT_EQ(::lstat("loop.a", &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+}
+
+}  // namespace
+}  // namespace solvarra::testing
