@@ -5,19 +5,16 @@
 namespace solvarra::keplerian {
 
 SlotTable LoadKeplerianFile(text::TextReader& old_file, console::Display& display) {
-  SlotTable table;
-  for (int slot = 1; slot <= kSlotsPerFile; ++slot) {
-    for (int line = 1; line <= kLinesPerRecord; ++line) {
-      text::ShortString& text = table.Line(line, slot);
+  SlotLines lines;
+  for (auto& record : lines) {
+    for (text::ShortString& text : record) {
       old_file.ReadLine(text);
       text::TrimTrailingBlanks(text);
-      if (line == 1) display.ListOldSatellite(text);
+      if (&text == &record.front()) display.ListOldSatellite(text);
     }
-    table.update_flags[slot - 1] = 'N';
   }
   old_file.Close();
-  table.IndexCatalogKeys();
-  return table;
+  return SlotTable(lines);
 }
 
 void WriteFillerRecord(text::LineSink& output) {

@@ -24,10 +24,6 @@ bool IncludeIfUpdated(SlotTable& table, console::Display& display,
 
 }  // namespace
 
-bool SlotMatches(const SlotTable& table, int slot, std::string_view catalog_number) {
-  return Matches(table, slot, CatalogWord(catalog_number));
-}
-
 bool ShouldIncludeSatellite(SlotTable& table, bool update_mode, console::Display& display,
                             const FoundSatellite& satellite) {
   if (update_mode) return IncludeIfUpdated(table, display, satellite);

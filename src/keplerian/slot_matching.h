@@ -14,9 +14,6 @@
 
 namespace solvarra::keplerian {
 
-// True when the slot's catalog key equals the catalog number exactly.
-bool SlotMatches(const SlotTable& table, int slot, std::string_view catalog_number);
-
 // Whether the satellite goes into the new file. An update lists it and says
 // yes when an old slot that has not been refreshed yet matches, marking the
 // first such slot refreshed, so each old satellite is refreshed once. A

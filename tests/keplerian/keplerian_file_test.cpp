@@ -36,7 +36,7 @@ TEST_F(LoadTest, ListsTheNamesAndTheFileNamesInTheirColours) {
   for (int slot = 1; slot <= 14; ++slot) {
     EXPECT_EQ(Row(list_top - 1 + slot), "SAT" + std::to_string(slot));
     EXPECT_EQ(AttributeAt(session_.screen(), 1, list_top - 1 + slot), Attr(kCyan, kBlue));
-    EXPECT_EQ(table().update_flags[slot - 1], 'N');
+    EXPECT_FALSE(table().IsRefreshed(slot));
   }
   using console::kFileNameRow;
   using console::kInputNameColumn;
@@ -49,7 +49,6 @@ TEST_F(LoadTest, ListsTheNamesAndTheFileNamesInTheirColours) {
     EXPECT_EQ(AttributeAt(session_.screen(), column, kFileNameRow), Attr(kWhite, kBlue));
   }
   EXPECT_EQ(table().Line(2, 3), "10003U");
-  EXPECT_EQ(table().CatalogKey(3), "10003");
   EXPECT_EQ(table().Line(17, 14), "1");
 }
 
@@ -61,8 +60,8 @@ TEST_F(LoadTest, AShortOldFileGivesEmptyLinesAndFlagsN) {
   EXPECT_EQ(table().Line(1, 2), "SECOND");
   EXPECT_EQ(table().Line(2, 2), "");
   EXPECT_EQ(table().Line(1, 14), "");
-  EXPECT_EQ(table().CatalogKey(14), "");
-  EXPECT_EQ(table().update_flags[13], 'N');
+  EXPECT_EQ(table().Line(2, 14), "");
+  EXPECT_FALSE(table().IsRefreshed(14));
   EXPECT_EQ(Row(9), "SECOND");
   EXPECT_EQ(Row(10), "");
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,15 +38,12 @@ class RecordingDisplay final : public console::Display {
 
 // A table whose slot n has the name SATn and the given line 2.
 SlotTable TableWithCatalogLines(const std::vector<std::string>& catalog_lines) {
-  SlotTable table;
-  for (int slot = 1; slot <= kSlotsPerFile; ++slot) {
-    table.Line(1, slot) = std::string_view("SAT" + std::to_string(slot));
-    std::size_t index = static_cast<std::size_t>(slot - 1);
-    if (index < catalog_lines.size()) table.Line(2, slot) = std::string_view(catalog_lines[index]);
-    table.update_flags[index] = 'N';
+  SlotLines lines;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    lines[index][0] = std::string_view("SAT" + std::to_string(index + 1));
+    if (index < catalog_lines.size()) lines[index][1] = std::string_view(catalog_lines[index]);
   }
-  table.IndexCatalogKeys();
-  return table;
+  return SlotTable(lines);
 }
 
 TEST(SlotMatchesTest, TheCatalogKeyMustEqualTheNumberInLengthAndBytes) {
@@ -67,8 +65,32 @@ TEST(SlotMatchesTest, TheCatalogKeyMustEqualTheNumberInLengthAndBytes) {
   };
   for (const Case& c : cases) {
     SlotTable table = TableWithCatalogLines({c.line2});
-    EXPECT_EQ(SlotMatches(table, 1, c.catalog_number), c.matches)
+    RecordingDisplay display;
+    EXPECT_EQ(ShouldIncludeSatellite(table, true, display, {"SET", c.catalog_number}), c.matches)
         << '"' << c.line2 << "\" against \"" << c.catalog_number << '"';
+  }
+}
+
+// The one-bit filter in front of the 14 comparisons may let a set through
+// that matches no slot, but must never turn away one that matches.
+TEST(SlotMatchesTest, TheCatalogFilterNeverTurnsAwayAMatchingKey) {
+  std::mt19937 random(20261225);
+  std::uniform_int_distribution<int> length(0, 6), byte(32, 255);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<std::string> lines;
+    for (int slot = 0; slot < kSlotsPerFile; ++slot) {
+      std::string line(static_cast<std::size_t>(length(random)), ' ');
+      for (char& c : line) c = static_cast<char>(byte(random));
+      lines.push_back(line);
+    }
+    SlotTable table = TableWithCatalogLines(lines);
+    for (int slot = 1; slot <= kSlotsPerFile; ++slot) {
+      std::string key = lines[slot - 1].substr(0, kCatalogKeyLength);
+      ASSERT_TRUE(table.MayMatchSomeSlot(CatalogWord(std::string_view(key)))) << key;
+      RecordingDisplay display;
+      SlotMatch match = FindSlotByCatalog(table, display, {"SET", std::string_view(key)});
+      EXPECT_GE(match.slot, slot);
+    }
   }
 }
 
