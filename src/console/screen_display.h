@@ -18,13 +18,13 @@
 #include <utility>
 
 #include "console/areas.h"
-#include "console/display.h"
+#include "report/display.h"
 #include "text/short_string.h"
 #include "text/wait_observer.h"
 
 namespace solvarra::console {
 
-class ScreenDisplay final : public Display, public text::WaitObserver {
+class ScreenDisplay final : public report::Display, public text::WaitObserver {
  public:
   ScreenDisplay(Console& console, Areas& areas) : console_(console), areas_(areas) {}
 

@@ -2,7 +2,7 @@
 
 namespace solvarra::keplerian {
 
-int CarryForwardSlots(const SlotTable& table, int free_slots, console::Display& display,
+int CarryForwardSlots(const SlotTable& table, int free_slots, report::Display& display,
                       text::LineSink& output) {
   for (int slot = 1; free_slots > 0 && slot <= kSlotsPerFile; ++slot) {
     if (table.IsFillerSlot(slot) || table.IsRefreshed(slot)) continue;

@@ -1,7 +1,7 @@
 // Keeping the old satellites that the input did not refresh.
 #pragma once
 
-#include "console/display.h"
+#include "report/display.h"
 #include "keplerian/slot_table.h"
 #include "text/line_sink.h"
 
@@ -10,7 +10,7 @@ namespace solvarra::keplerian {
 // Writes every old slot that is neither a filler slot nor refreshed, in slot
 // order and unchanged, while free slots remain, and lists each name as
 // carried. Returns the free slots left.
-int CarryForwardSlots(const SlotTable& table, int free_slots, console::Display& display,
+int CarryForwardSlots(const SlotTable& table, int free_slots, report::Display& display,
                       text::LineSink& output);
 
 }  // namespace solvarra::keplerian

@@ -4,7 +4,7 @@
 
 namespace solvarra::keplerian {
 
-SlotTable LoadKeplerianFile(text::TextReader& old_file, console::Display& display) {
+SlotTable LoadKeplerianFile(text::TextReader& old_file, report::Display& display) {
   SlotLines lines;
   for (auto& record : lines) {
     for (text::ShortString& text : record) {

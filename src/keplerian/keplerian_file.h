@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "console/display.h"
+#include "report/display.h"
 #include "keplerian/slot_table.h"
 #include "text/line_sink.h"
 #include "text/text_file.h"
@@ -20,7 +20,7 @@ inline constexpr std::array<std::string_view, kLinesPerRecord> kFillerRecord = {
 // Reads exactly the first 238 lines of the old file (trailing blanks
 // removed, no slot refreshed yet), lists the 14 names as they come and closes
 // the file.
-SlotTable LoadKeplerianFile(text::TextReader& old_file, console::Display& display);
+SlotTable LoadKeplerianFile(text::TextReader& old_file, report::Display& display);
 
 // Writes the filler record's 17 lines.
 void WriteFillerRecord(text::LineSink& output);

@@ -8,7 +8,7 @@ bool Matches(const SlotTable& table, int slot, std::uint64_t catalog_word) {
   return table.CatalogKeyWord(slot) == catalog_word;
 }
 
-bool IncludeIfUpdated(SlotTable& table, console::Display& display,
+bool IncludeIfUpdated(SlotTable& table, report::Display& display,
                       const FoundSatellite& satellite) {
   display.ListInputSatellite(satellite.name);
   std::uint64_t catalog_word = CatalogWord(satellite.catalog_number);
@@ -24,13 +24,13 @@ bool IncludeIfUpdated(SlotTable& table, console::Display& display,
 
 }  // namespace
 
-bool ShouldIncludeSatellite(SlotTable& table, bool update_mode, console::Display& display,
+bool ShouldIncludeSatellite(SlotTable& table, bool update_mode, report::Display& display,
                             const FoundSatellite& satellite) {
   if (update_mode) return IncludeIfUpdated(table, display, satellite);
   return display.AskToInclude(satellite.name);
 }
 
-SlotMatch FindSlotByCatalog(SlotTable& table, console::Display& display,
+SlotMatch FindSlotByCatalog(SlotTable& table, report::Display& display,
                             const FoundSatellite& satellite) {
   SlotMatch match{0, satellite.name};
   std::uint64_t catalog_word = CatalogWord(satellite.catalog_number);

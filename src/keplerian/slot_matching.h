@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "console/display.h"
+#include "report/display.h"
 #include "keplerian/found_satellite.h"
 #include "keplerian/slot_table.h"
 
@@ -18,7 +18,7 @@ namespace solvarra::keplerian {
 // yes when an old slot that has not been refreshed yet matches, marking the
 // first such slot refreshed, so each old satellite is refreshed once. A
 // reload asks.
-bool ShouldIncludeSatellite(SlotTable& table, bool update_mode, console::Display& display,
+bool ShouldIncludeSatellite(SlotTable& table, bool update_mode, report::Display& display,
                             const FoundSatellite& satellite);
 
 // The old slot that a taken satellite refreshes, and the name its record gets.
@@ -29,7 +29,7 @@ struct SlotMatch {
 
 // Marks every matching slot refreshed and highlights it, lists the name to
 // write among the updated satellites and returns the match.
-SlotMatch FindSlotByCatalog(SlotTable& table, console::Display& display,
+SlotMatch FindSlotByCatalog(SlotTable& table, report::Display& display,
                             const FoundSatellite& satellite);
 
 }  // namespace solvarra::keplerian

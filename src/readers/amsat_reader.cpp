@@ -48,7 +48,7 @@ bool EpochRunsPastField(std::string_view line) {
 // catalog line: the block's lines 3 to 12 are read as the record needs them.
 class AmsatBlock final : public ElementSource {
  public:
-  AmsatBlock(text::TextReader& input, console::Display& display,
+  AmsatBlock(text::TextReader& input, report::Display& display,
              const text::ShortString& catalog_line)
       : input_(input), display_(display), catalog_line_(catalog_line) {}
 
@@ -76,7 +76,7 @@ class AmsatBlock final : public ElementSource {
   }
 
   text::TextReader& input_;
-  console::Display& display_;
+  report::Display& display_;
   const text::ShortString& catalog_line_;
   text::ShortString line_;
 };

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::string_view kBlankPattern(&text::kBlank, 1);
 
-[[noreturn]] void FailInputData(console::Display& display) {
+[[noreturn]] void FailInputData(report::Display& display) {
   display.ShowInvalidData("Error in input data, program aborted");
   throw end::RunEnd::DataFailure();
 }
@@ -27,7 +27,7 @@ std::optional<text::ShortString> LabelledValue(std::string_view label, std::stri
   return value;
 }
 
-void ExtractLabelledValue(console::Display& display, text::LineSink& output,
+void ExtractLabelledValue(report::Display& display, text::LineSink& output,
                           std::string_view label, const text::ShortString& line) {
   std::optional<text::ShortString> value = LabelledValue(label, line);
   if (!value) FailInputData(display);

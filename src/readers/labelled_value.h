@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/display.h"
+#include "report/display.h"
 #include "text/line_sink.h"
 #include "text/short_string.h"
 
@@ -22,7 +22,7 @@ std::optional<text::ShortString> LabelledValue(std::string_view label, std::stri
 // Writes the value of `line` as the next line of the new file. A line
 // without the label shows "Error in input data, program aborted" in red and
 // ends the run.
-void ExtractLabelledValue(console::Display& display, text::LineSink& output,
+void ExtractLabelledValue(report::Display& display, text::LineSink& output,
                           std::string_view label, const text::ShortString& line);
 
 }  // namespace solvarra::readers

@@ -18,7 +18,7 @@ bool IsNameLine(const text::ShortString& line) {
   return !line.empty() && line[0] != '1' && line[0] != '2' && line[0] != ' ';
 }
 
-void ReadElementLine(text::TextReader& input, console::Display& display, char line_number,
+void ReadElementLine(text::TextReader& input, report::Display& display, char line_number,
                      text::ShortString& line) {
   input.ReadLine(line);
   if (line.empty() || line[0] != line_number) {
@@ -38,7 +38,7 @@ std::string Line1EpochText(const text::ShortString& line1) {
 // line 2 is read into the same line when the elements are due.
 class NasaSet final : public ElementSource {
  public:
-  NasaSet(text::TextReader& input, console::Display& display, text::ShortString& line)
+  NasaSet(text::TextReader& input, report::Display& display, text::ShortString& line)
       : input_(input), display_(display), line_(line) {}
 
   void WriteCatalogLine(text::LineSink& output) override {
@@ -62,7 +62,7 @@ class NasaSet final : public ElementSource {
 
  private:
   text::TextReader& input_;
-  console::Display& display_;
+  report::Display& display_;
   text::ShortString& line_;
 };
 

@@ -72,7 +72,7 @@ void ConvertSatellite(Conversion& conversion, const keplerian::FoundSatellite& s
   WriteSatelliteRecord(conversion, match, source);
 }
 
-void FailEpochDate(console::Display& display) {
+void FailEpochDate(report::Display& display) {
   display.ShowDataError("Error in epoch date");
   throw end::RunEnd::DataFailure();
 }

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/display.h"
+#include "report/display.h"
 #include "keplerian/found_satellite.h"
 #include "keplerian/slot_table.h"
 #include "text/line_sink.h"
@@ -27,7 +27,7 @@ namespace solvarra::readers {
 struct Conversion {
   keplerian::SlotTable& slot_table;  // the old slots: matched, marked refreshed
   text::LineSink& output;            // the new file's lines
-  console::Display& display;
+  report::Display& display;
   int& free_slots;  // counts down as satellites are taken
   double qth_year = 0.0;
   bool update_mode = false;
@@ -56,6 +56,6 @@ void ConvertSatellite(Conversion& conversion, const keplerian::FoundSatellite& s
                       ElementSource& source);
 
 // Shows "Error in epoch date" and ends the run.
-[[noreturn]] void FailEpochDate(console::Display& display);
+[[noreturn]] void FailEpochDate(report::Display& display);
 
 }  // namespace solvarra::readers

@@ -10,7 +10,7 @@ namespace solvarra::keplerian {
 namespace {
 
 // Records what the selection shows, one entry per call.
-class RecordingDisplay final : public console::Display {
+class RecordingDisplay final : public report::Display {
  public:
   void ListOldSatellite(std::string_view name) override { Log("old", name); }
   bool AskToInclude(std::string_view name) override {

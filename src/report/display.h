@@ -8,7 +8,7 @@
 
 #include "text/short_string.h"
 
-namespace solvarra::console {
+namespace solvarra::report {
 
 class Display {
  public:
@@ -35,4 +35,4 @@ class Display {
   virtual void ShowDataError(std::string_view line) = 0;
 };
 
-}  // namespace solvarra::console
+}  // namespace solvarra::report
