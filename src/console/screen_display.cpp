@@ -34,7 +34,6 @@ void ScreenDisplay::ListOldSatellite(std::string_view name) {
 }
 
 bool ScreenDisplay::AskToInclude(std::string_view name) {
-  ShowHeldNames();
   // Put together without an allocation: a reload asks thousands of times.
   constexpr std::string_view kAsk = "Include satellite ";
   constexpr std::string_view kMark = "? ";
@@ -47,13 +46,15 @@ bool ScreenDisplay::AskToInclude(std::string_view name) {
     length += part.size();
   }
   char key = 0;
-  ContinueInPromptPanel([&] {
-    console_.SetTextColour(kCyan);
-    console_.Write(std::string_view(question.data(), length));
-    console_.SetTextColour(kYellow);
-    key = static_cast<char>(console_.ReadKey());
-    console_.WriteLine(std::string_view(&key, 1));
-    console_.SetTextColour(kCyan);
+  AfterHeldNames([&] {
+    ContinueInPromptPanel([&] {
+      console_.SetTextColour(kCyan);
+      console_.Write(std::string_view(question.data(), length));
+      console_.SetTextColour(kYellow);
+      key = static_cast<char>(console_.ReadKey());
+      console_.WriteLine(std::string_view(&key, 1));
+      console_.SetTextColour(kCyan);
+    });
   });
   return text::UpperCase(key) == 'Y';
 }
@@ -65,8 +66,7 @@ void ScreenDisplay::ListInputSatellite(const text::ShortString& name) {
   bool has_control_character = name.HasByteBelow(listed.size(), kControlCharacterLimit) &&
                                FindControlCharacter(listed) < listed.size();
   if (has_control_character || (held_count_ == 0 && !MayHoldNames())) {
-    ShowHeldNames();
-    ContinueInPromptPanel([&] { console_.WriteLine(listed); });
+    AfterHeldNames([&] { ContinueInPromptPanel([&] { console_.WriteLine(listed); }); });
     return;
   }
   // The whole name, copied in one fixed move; it is cut when written.
@@ -157,14 +157,14 @@ void ScreenDisplay::ShowFreeSlots(int count) {
 }
 
 void ScreenDisplay::ShowInvalidData(std::string_view line) {
-  ShowHeldNames();
-  console_.SetTextColour(kRed);
-  console_.WriteLine(line);
+  AfterHeldNames([&] {
+    console_.SetTextColour(kRed);
+    console_.WriteLine(line);
+  });
 }
 
 void ScreenDisplay::ShowDataError(std::string_view line) {
-  ShowHeldNames();
-  console_.WriteLine(line);
+  AfterHeldNames([&] { console_.WriteLine(line); });
 }
 
 }  // namespace solvarra::console

@@ -69,11 +69,18 @@ class ScreenDisplay final : public report::Display, public text::WaitObserver {
   }
 
  private:
-  // Draws in another area and comes back, the names kept back written first.
+  // The one way in for every drawing but that of the names kept back: they
+  // are written first, so that what is drawn comes after them, as it would
+  // had each name been written at once.
+  template <typename Draw>
+  void AfterHeldNames(Draw&& draw) {
+    ShowHeldNames();
+    draw();
+  }
+  // Draws in another area and comes back.
   template <typename Draw>
   void Visit(WindowState& area, Draw&& draw) {
-    ShowHeldNames();
-    DrawIn(console_, area, std::forward<Draw>(draw));
+    AfterHeldNames([&] { DrawIn(console_, area, std::forward<Draw>(draw)); });
   }
   // The conversion's own area: drawn in where it was left, and left active.
   // Mostly nothing else was drawn meanwhile, and the restore is passed over.

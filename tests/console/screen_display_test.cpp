@@ -65,7 +65,8 @@ namespace {
 // the last panel's worth is written. A display that writes every name at once
 // must end with the same cells, cursor and bells, whatever comes between the
 // names: long names that wrap, names with control characters, the other
-// areas' drawings (a long highlighted name reaches into the panel).
+// areas' drawings (a long highlighted name reaches into the panel), the
+// questions and messages written in the panel: every method of the display.
 TEST(ScreenDisplayHoldTest, NamesKeptBackShowTheSameScreenAsNamesWrittenAtOnce) {
   std::uint32_t seed = 99;
   auto next = [&seed](std::uint32_t bound) {
@@ -97,17 +98,28 @@ TEST(ScreenDisplayHoldTest, NamesKeptBackShowTheSameScreenAsNamesWrittenAtOnce) 
     for (int step = 0; step < 400; ++step) {
       std::uint32_t kind = next(100);
       std::uint32_t saved = seed;
+      if (kind == 94) terminal.PushKeys(std::string(2, "yn"[next(2)]));  // one key each
       for (ScreenDisplay* display : {&held_display, &at_once_display}) {
         seed = saved;  // the same choices for both
-        if (kind < 90) {
+        if (kind < 86) {
           display->ListInputSatellite(text::ShortString(random_name(45, true)));
           if (display == &at_once_display) display->ShowHeldNames();
-        } else if (kind < 94) {
+        } else if (kind < 88) {
           display->HighlightSlot(1 + static_cast<int>(next(14)), random_name(50, false));
-        } else if (kind < 97) {
+        } else if (kind < 90) {
           display->ShowFreeSlots(static_cast<int>(next(15)));
-        } else if (kind < 99) {
+        } else if (kind < 92) {
           display->ListUpdatedSatellite(random_name(20, false));
+        } else if (kind == 92) {
+          display->ListCarriedSatellite(random_name(20, false));
+        } else if (kind == 93) {
+          display->ListOldSatellite(random_name(30, false));
+        } else if (kind == 94) {
+          display->AskToInclude(random_name(30, false));
+        } else if (kind == 95) {
+          display->ShowInvalidData("This isn't valid NASA data - halting");
+        } else if (kind == 96) {
+          display->ShowDataError("Error in epoch date");
         } else {
           display->ShowHeldNames();
         }
