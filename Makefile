@@ -1,6 +1,11 @@
-# make run  - build, then run the program on the example files (from examples/)
+# make run  - build the program alone (no tests, no GoogleTest needed), then
+#             run it on the example files (from examples/)
 # make test - build, run every test, then run them again under ASan and UBSan,
-#             printing only failures and each run's summary line
+#             printing only failures and each run's summary line; then build
+#             the packages and check them (lintian, the packaged program, the
+#             bash completion)
+# make package - build the Debian package and the tarball of the installed
+#             tree from a Release build without tests, and print their paths
 # make bench - build the release binary and measure it (not part of make test)
 # make fuzz - build the fuzz targets with clang and run each for FUZZ_SECONDS
 #             (default 60), keeping their minimised corpus in tests/fuzz/corpus
@@ -8,15 +13,19 @@
 BUILD      := build
 BUILD_SAN  := build-sanitize
 BUILD_FUZZ := build-fuzz
+# The program alone, a Release build without the tests: make run runs it and
+# make package packs it.
+BUILD_PKG  := build-pkg
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= nasa_reader amsat_reader old_file qth_year numbers
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
 CMAKE_GEN  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 BUILD_ARGS     := $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 BUILD_SAN_ARGS := $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSOLVARRA_SANITIZE=ON
+BUILD_PKG_ARGS := $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 SAN_ENV        := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
-.PHONY: run test build build-sanitize prerequisites bench fuzz clean
+.PHONY: run test build build-sanitize package prerequisites bench fuzz clean
 
 build: prerequisites
 	cmake -S . -B $(BUILD) $(BUILD_ARGS) >/dev/null
@@ -26,8 +35,20 @@ build-sanitize: prerequisites
 	cmake -S . -B $(BUILD_SAN) $(BUILD_SAN_ARGS) >/dev/null
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 
-run: build
-	cd examples && ../$(BUILD)/solvarra nasa.txt
+run:
+	@bash tools/prerequisites.sh program
+	cmake -S . -B $(BUILD_PKG) $(BUILD_PKG_ARGS) >/dev/null
+	cmake --build $(BUILD_PKG) -j $(JOBS) --target solvarra
+	cd examples && ../$(BUILD_PKG)/solvarra nasa.txt
+
+# CPack's own output goes to $(BUILD_PKG)/cpack.log and shows only when it
+# fails; the packages' paths are the lines it ends with.
+package:
+	@bash tools/prerequisites.sh package
+	cmake -S . -B $(BUILD_PKG) $(BUILD_PKG_ARGS) >/dev/null
+	cmake --build $(BUILD_PKG) -j $(JOBS) --target solvarra
+	@cd $(BUILD_PKG) && cpack >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	@sed -n 's/^CPack: - package: \(.*\) generated\.$$/\1/p' $(BUILD_PKG)/cpack.log
 
 # Quiet: only build errors, the failing tests' output and each run's summary
 # line show; the full output is in build*/build.log and build*/test.log.
@@ -36,6 +57,7 @@ test: prerequisites
 	@JOBS=$(JOBS) bash tools/run_tests.sh build $(BUILD_SAN) $(BUILD_SAN_ARGS)
 	@JOBS=$(JOBS) bash tools/run_tests.sh test $(BUILD)
 	@JOBS=$(JOBS) $(SAN_ENV) bash tools/run_tests.sh test $(BUILD_SAN)
+	@JOBS=$(JOBS) bash tools/check_package.sh $(BUILD_PKG) $(BUILD_PKG_ARGS)
 
 bench:
 	bash bench/run.sh
@@ -51,4 +73,4 @@ prerequisites:
 	@bash tools/prerequisites.sh
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_PKG)

@@ -1,15 +1,31 @@
 #!/usr/bin/env bash
 # Makes sure the build and test tools are present. As root it installs what is
 # missing with apt-get; otherwise it names the one command that would.
-#   tools/prerequisites.sh        what `make build` and `make test` need
-#   tools/prerequisites.sh fuzz   what `make fuzz` needs: clang with libFuzzer
+#   tools/prerequisites.sh          what `make build` and `make test` need,
+#                                   the package check's lintian among them
+#   tools/prerequisites.sh program  what building the program alone needs
+#                                   (`make run`): cmake, make and g++
+#   tools/prerequisites.sh package  what `make package` needs: the program's
+#                                   tools, gzip and tar, and dpkg-shlibdeps and
+#                                   file, which CPack runs when the program is
+#                                   not linked fully static
+#   tools/prerequisites.sh fuzz     what `make fuzz` needs: clang with libFuzzer
 set -euo pipefail
 
+mode=${1:-}
 missing=()
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v make >/dev/null 2>&1 || missing+=(make)
 
-if [ "${1:-}" = fuzz ]; then
+if [ "$mode" = program ] || [ "$mode" = package ]; then
+  command -v g++ >/dev/null 2>&1 || missing+=(g++)
+  if [ "$mode" = package ]; then
+    command -v gzip >/dev/null 2>&1 || missing+=(gzip)
+    command -v tar >/dev/null 2>&1 || missing+=(tar)
+    command -v dpkg-shlibdeps >/dev/null 2>&1 || missing+=(dpkg-dev)
+    command -v file >/dev/null 2>&1 || missing+=(file)
+  fi
+elif [ "$mode" = fuzz ]; then
   # libFuzzer is in clang's runtime package, which clang only recommends.
   if ! command -v clang++ >/dev/null 2>&1; then
     missing+=(clang libclang-rt-dev)
@@ -22,8 +38,14 @@ else
   command -v tmux >/dev/null 2>&1 || missing+=(tmux)
   command -v pgrep >/dev/null 2>&1 || missing+=(procps)
   command -v setsid >/dev/null 2>&1 || missing+=(util-linux)
+  # The file tests: system calls made to fail, and ACLs on the files replaced.
+  command -v strace >/dev/null 2>&1 || missing+=(strace)
+  command -v setfacl >/dev/null 2>&1 || missing+=(acl)
+  # The package check: lintian brings dpkg-dev and file with it.
+  command -v lintian >/dev/null 2>&1 || missing+=(lintian)
 fi
-if [ ! -f /usr/include/gtest/gtest.h ] && [ ! -f /usr/local/include/gtest/gtest.h ]; then
+if [ "$mode" != program ] && [ "$mode" != package ] &&
+    [ ! -f /usr/include/gtest/gtest.h ] && [ ! -f /usr/local/include/gtest/gtest.h ]; then
   missing+=(libgtest-dev)
 fi
 
