@@ -56,8 +56,12 @@ std::string BaseNameOf(const std::string& path) {
 Target FindTarget(const std::string& name) {
   Target target{name};
   for (int links = 0; links <= kMostLinksFollowed; ++links) {
-    // Any other failure to look the name up is told by the create itself.
-    if (::lstat(target.path.c_str(), &target.info) != 0) return target;
+    // A name that is not there is created; one that cannot be looked up
+    // cannot be replaced as the file it is.
+    if (::lstat(target.path.c_str(), &target.info) != 0) {
+      if (errno == ENOENT) return target;
+      throw RunEnd::IoError(errno, "create " + name);
+    }
     if (!S_ISLNK(target.info.st_mode)) {
       target.exists = true;
       return target;
@@ -447,7 +451,8 @@ void OutputFile::WriteBack(const std::string& earlier, const InPlaceProgress& pr
 // opened for writing alone.
 bool OutputFile::ReadEarlierBytes(std::string& earlier) {
   int access = ::fcntl(fd_, F_GETFL);
-  if (access < 0 || (access & O_ACCMODE) != O_RDWR) return false;
+  if (access < 0) throw RunEnd::IoError(errno, "read " + name_);
+  if ((access & O_ACCMODE) != O_RDWR) return false;
   if (::lseek(fd_, 0, SEEK_SET) != 0) throw RunEnd::IoError(errno, "read " + name_);
   char chunk[16 * 1024];
   for (;;) {
@@ -462,14 +467,21 @@ bool OutputFile::ReadEarlierBytes(std::string& earlier) {
   }
 }
 
+// A file system without locks is written unlocked; any other failure to
+// lock ends the run before a byte is written.
+void OutputFile::FailUnlessWithoutLocks(int error) {
+  if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP) return;
+  throw RunEnd::IoError(error, "lock " + name_);
+}
+
 void OutputFile::LockForWriting() {
   // Another run reading or writing the same file holds its lock until it is
   // done; the screen is shown before the wait, and a signal ends it.
   if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-  if (errno != EWOULDBLOCK && errno != EINTR) return;  // a file system without locks
+  if (errno != EWOULDBLOCK && errno != EINTR) return FailUnlessWithoutLocks(errno);
   if (observer_) observer_->BeforeWait();
   while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) return;
+    if (errno != EINTR) return FailUnlessWithoutLocks(errno);
     if (observer_) observer_->AfterWait();
   }
 }

@@ -79,6 +79,7 @@ class OutputFile final : public text::LineSink {
                  end::RunEnd& failure) noexcept;
   bool ReadEarlierBytes(std::string& earlier);
   void LockForWriting();
+  void FailUnlessWithoutLocks(int error);
   void StoreAll(std::string_view bytes, std::size_t& stored);
   void SyncDescriptor(const std::string& operation);
   void CloseDescriptor() noexcept;
