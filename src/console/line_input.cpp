@@ -6,14 +6,17 @@ namespace solvarra::console {
 
 namespace {
 
-
 // The line being edited: its length within the recall buffer.
 class LineEditor {
  public:
   LineEditor(Console& console, LineRecall& recall) : console_(console), recall_(recall) {}
 
   void Append(char c) {
-    if (length_ >= kLineInputCapacity) return;
+    if (length_ >= kLineInputCapacity) {
+      cut_ = true;
+      console_.Bell();
+      return;
+    }
     recall_.characters[length_++] = c;
     if (length_ > recall_.extent) recall_.extent = length_;
     console_.Write(std::string_view(&c, 1));
@@ -28,14 +31,16 @@ class LineEditor {
     if (length_ == 0) return;
     --length_;
     EraseEchoedCharacter();
+    // Nothing is left of the line that lost keys.
+    if (length_ == 0) cut_ = false;
   }
   void EraseAll() {
     while (length_ > 0) EraseLast();
   }
-  std::string Finish() {
+  ConsoleLine Finish() {
     console_.WriteLine();
     recall_.extent = length_;
-    return std::string(recall_.characters.data(), length_);
+    return {std::string(recall_.characters.data(), length_), cut_};
   }
 
  private:
@@ -62,11 +67,12 @@ class LineEditor {
   Console& console_;
   LineRecall& recall_;
   std::size_t length_ = 0;
+  bool cut_ = false;
 };
 
 }  // namespace
 
-std::string ReadConsoleLine(Console& console, LineRecall& recall) {
+ConsoleLine ReadConsoleLine(Console& console, LineRecall& recall) {
   LineEditor editor(console, recall);
   for (;;) {
     std::uint8_t key = console.ReadKey();

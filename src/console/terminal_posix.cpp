@@ -29,6 +29,7 @@ constexpr int kSizeCheckMilliseconds = 250;
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kCursorHome[] = "\x1b[H";
+constexpr char kBell[] = "\a";
 
 // Writes all of `bytes`, going on after partial writes and interruptions.
 // Returns 0, or the error number of the failed write. With `yield_to_end`
@@ -261,6 +262,12 @@ bool TtyTerminal::InputWaiting() const {
 void TtyTerminal::DiscardPendingKeys() {
   decoder_.Clear();
   if (!restored_) tcflush(fd_, TCIFLUSH);
+}
+
+void TtyTerminal::Bell() {
+  if (restored_) return;
+  if (frame_put_off_) DrawFrame(*frame_put_off_, Clock::now());
+  Send(kBell);
 }
 
 void TtyTerminal::Finish(const Screen& screen) {

@@ -52,6 +52,9 @@ class TtyTerminal final : public Terminal {
   // whole screen is repainted.
   EndRequest PendingEnd() override;
   void DiscardPendingKeys() override;
+  // Sends BEL to the terminal, after the frame put off, if any, so that the
+  // bell comes with the screen it belongs to.
+  void Bell() override;
   // Shows the final screen, then puts the cursor below it and gives the
   // terminal back.
   void Finish(const Screen& screen) override;
@@ -114,6 +117,8 @@ class StreamTerminal final : public Terminal {
   EndRequest PendingEnd() override;
   // The keys are read unbuffered, one at a time, so none wait here.
   void DiscardPendingKeys() override {}
+  // Nobody hears it: nothing is drawn while the run goes on.
+  void Bell() override {}
   // Writes the screen as 25 lines of text, once.
   void Finish(const Screen& screen) override;
 

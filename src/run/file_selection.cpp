@@ -1,8 +1,11 @@
 #include "run/file_selection.h"
 
+#include <cerrno>
+#include <optional>
 #include <string>
 
 #include "console/areas.h"
+#include "end/run_end.h"
 
 namespace solvarra::run {
 
@@ -17,13 +20,20 @@ struct ReadFilePrompt {
   std::string_view prompt;
   std::string_view not_found_label;  // "Input file ", ...
   std::string_view default_name;     // empty: no default, the input file
+  bool never_the_output = false;     // refused when it is the output file
 };
 
 constexpr ReadFilePrompt kInputPrompt{"Enter input file name: ", "Input file ", ""};
 constexpr ReadFilePrompt kOldFilePrompt{"Enter old keplerian file name (default KEPC.DAT): ",
                                         "Old Keplerian file ", kDefaultOldFileName};
 constexpr ReadFilePrompt kQthPrompt{"Enter QTH file name (default QTHC.DAT): ", "QTH file ",
-                                    kDefaultQthFileName};
+                                    kDefaultQthFileName, true};
+
+// Writes why a name is refused, in red, on a line of its own.
+void ShowRefusal(RunState& state, const std::string& why) {
+  state.console.SetTextColour(kRed);
+  state.console.WriteLine(why);
+}
 
 // Writes the prompt in cyan and reads the typed name in yellow; a file with a
 // default takes it for an empty answer and turns back to cyan.
@@ -32,11 +42,15 @@ void AskForName(RunState& state, const ReadFilePrompt& prompt, std::string& name
   console.SetTextColour(kCyan);
   console.Write(prompt.prompt);
   console.SetTextColour(kYellow);
-  name = console::ReadConsoleLine(console, state.line_recall);
+  name = console::ReadConsoleLine(console, state.line_recall).text;
   if (prompt.default_name.empty()) return;
   if (name.empty()) name = prompt.default_name;
   console.SetTextColour(kCyan);
 }
+
+// An open that failed for want of the system's resources (descriptors,
+// memory) would fail again for every name: it ends the run.
+bool IsSystemShortage(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
 
 // Opens a file to be read; the input file's empty name is standard input.
 // Standard input that is the terminal holds keys, not element sets: reading
@@ -48,20 +62,41 @@ std::unique_ptr<text::TextReader> OpenForReading(RunState& state, const std::str
     return text::TextReader::StandardInput(&state.display);
   }
   int error = 0;
-  return text::TextReader::Open(name, error, &state.display);
+  std::unique_ptr<text::TextReader> file = text::TextReader::Open(name, error, &state.display);
+  if (!file && IsSystemShortage(error)) throw end::RunEnd::IoError(error, "open " + name);
+  return file;
+}
+
+// Whether `name` leads to the same file as the open `file`.
+bool IsSameFile(const std::string& name, const text::TextReader& file) {
+  std::optional<text::FileIdentity> identity = text::IdentityOfFile(name);
+  return identity && identity == file.Identity();
+}
+
+// Why the file opened under `name` is not taken, or nothing when it is.
+std::optional<std::string> RefusalOf(const RunState& state, const ReadFilePrompt& prompt,
+                                     const std::string& name,
+                                     const std::unique_ptr<text::TextReader>& file) {
+  std::string quoted = std::string(prompt.not_found_label) + '"' + name + '"';
+  if (!file) return quoted + " not found";
+  // The output would replace the file with a Keplerian file.
+  if (prompt.never_the_output && IsSameFile(state.output_file_name, *file)) {
+    return quoted + " is the output file";
+  }
+  return std::nullopt;
 }
 
 std::unique_ptr<text::TextReader> OpenAskingAgain(RunState& state, const ReadFilePrompt& prompt,
                                                   std::string& name) {
   bool is_input = prompt.default_name.empty();
-  std::unique_ptr<text::TextReader> file = OpenForReading(state, name, is_input);
-  while (!file) {
-    state.console.SetTextColour(kRed);
-    state.console.WriteLine(std::string(prompt.not_found_label) + '"' + name + "\" not found");
+  for (;;) {
+    std::unique_ptr<text::TextReader> file = OpenForReading(state, name, is_input);
+    std::optional<std::string> refusal = RefusalOf(state, prompt, name, file);
+    if (!refusal) return file;
+    file.reset();
+    ShowRefusal(state, *refusal);
     AskForName(state, prompt, name);
-    file = OpenForReading(state, name, is_input);
   }
-  return file;
 }
 
 void SelectInputFile(RunState& state) {
@@ -69,14 +104,32 @@ void SelectInputFile(RunState& state) {
   state.input_file = OpenAskingAgain(state, kInputPrompt, state.input_file_name);
 }
 
-void SelectOutputFile(RunState& state) {
+// Asks for the output name; empty gives the default. A name that lost keys
+// at the line's limit is refused (the file it names is not the one meant,
+// and it would be replaced): the name stays empty.
+void AskForOutputName(RunState& state) {
   console::Console& console = state.console;
-  if (state.output_file_name.empty()) {
-    console.SetTextColour(kCyan);
-    console.Write("Enter output file name (default KEPC.NEW): ");
-    console.SetTextColour(kYellow);
-    state.output_file_name = console::ReadConsoleLine(console, state.line_recall);
-    if (state.output_file_name.empty()) state.output_file_name = kDefaultOutputFileName;
+  console.SetTextColour(kCyan);
+  console.Write("Enter output file name (default KEPC.NEW): ");
+  console.SetTextColour(kYellow);
+  console::ConsoleLine line = console::ReadConsoleLine(console, state.line_recall);
+  if (line.cut) {
+    ShowRefusal(state, "Output file name is longer than " +
+                           std::to_string(console::kLineInputCapacity) + " characters");
+    return;
+  }
+  state.output_file_name = line.text.empty() ? std::string(kDefaultOutputFileName) : line.text;
+}
+
+// The output never replaces the input it is read from; a name given on the
+// command line that is refused so is asked for.
+void SelectOutputFile(RunState& state) {
+  for (;;) {
+    if (state.output_file_name.empty()) AskForOutputName(state);
+    if (state.output_file_name.empty()) continue;
+    if (!IsSameFile(state.output_file_name, *state.input_file)) break;
+    ShowRefusal(state, "Output file \"" + state.output_file_name + "\" is the input file");
+    state.output_file_name.clear();
   }
   state.output_file.Create(state.output_file_name, state.output_write_call, &state.display);
 }

@@ -19,7 +19,14 @@ void CaptureCommandLine(RunState& state);
 // (asking again while one does not open), creates the output file and shows
 // the header and the free-slot count. Leaves the PromptPanel active. An empty
 // input name reads standard input, unless that is the terminal; a directory
-// does not open.
+// or a terminal does not open. Each refusal is a red line, and the question
+// comes again:
+// - an output name that leads to the input file (standard input included),
+//   or that lost keys at the line input's limit;
+// - a QTH file that is the output file.
+// The old Keplerian file may be the output: that updates it in place. An
+// open that fails for want of descriptors or memory ends the run with the
+// I/O error (location "open NAME").
 void SelectFiles(RunState& state);
 
 }  // namespace solvarra::run

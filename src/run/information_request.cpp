@@ -26,12 +26,14 @@ Then one key answers each question:
 While typing a name: Backspace erases, Esc clears, Ctrl-D and Ctrl-F recall
 the name typed before, Ctrl-C ends the run.
 
-The new file replaces OUTPUT only when the run has written it whole; at every
-other end an earlier file of that name is kept as it was.
+The new file replaces OUTPUT only when the run has written it whole, and stays
+the same file: its owner, permissions, ACL and other names are kept. At every
+other end an earlier file of that name is kept as it was. OUTPUT may not be
+the INPUT, nor the QTH file; naming OLD as OUTPUT updates it in place.
 
 Exit status: 0 done or quit, 65 bad data in a file (nothing written),
 255 Ctrl-C, 128+n signal n, otherwise the error number of a file or terminal
-error reported on standard error.
+error reported on standard error with the system's reason.
 )";
 
 }  // namespace

@@ -74,9 +74,15 @@ void ReadQthYear(RunState& state) {
 }
 
 // Lists the old file's slots under its name, then shows the other two names.
+// The old file is read under a shared lock, so that another run writing it
+// over in place meanwhile is waited for, and then closed, the lock with it,
+// before anything is written: this run may write it over in place itself,
+// under an exclusive lock of its own.
 void LoadKeplerianFile(RunState& state) {
   state.display.ShowOldFileName(state.old_file_name);
+  state.old_file->LockForReading();
   state.slot_table = keplerian::LoadKeplerianFile(*state.old_file, state.display);
+  state.old_file.reset();
   state.display.ShowInputAndOutputNames(state.input_file_name, state.output_file_name);
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,7 +98,22 @@ std::size_t LineLengthInWindow(const char* window) {
 #endif
 }
 
+FileIdentity IdentityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+// Whether the open of `name` can wait: a FIFO's waits for its writer. A
+// name that changes meanwhile only costs the early frame.
+bool OpenMayWait(const std::string& name) {
+  struct stat info;
+  return ::stat(name.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
 }  // namespace
+
+std::optional<FileIdentity> IdentityOfFile(const std::string& name) {
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0) return std::nullopt;
+  return IdentityOf(info);
+}
 
 // ---- TextReader ------------------------------------------------------------
 
@@ -107,16 +123,29 @@ TextReader::TextReader(int fd, bool owns_fd, std::string name, WaitObserver* obs
   struct stat own_info;
   if (info == nullptr && fd_ >= 0 && ::fstat(fd_, &own_info) == 0) info = &own_info;
   may_wait_ = info != nullptr && !S_ISREG(info->st_mode);
+  if (info != nullptr) identity_ = IdentityOf(*info);
 }
 
-TextReader::~TextReader() {
-  if (owns_fd_ && fd_ >= 0) ::close(fd_);
+TextReader::~TextReader() { ReleaseDescriptor(); }
+
+void TextReader::ReleaseDescriptor() {
+  if (fd_ < 0) return;
+  // The lock goes first, on its own: a close that fails may leave the
+  // descriptor open, and the lock must not outlive the reading, as this
+  // run's own writer may lock the same file next.
+  if (locked_) ::flock(fd_, LOCK_UN);
+  locked_ = false;
+  if (owns_fd_) ::close(fd_);
+  fd_ = -1;
 }
 
 std::unique_ptr<TextReader> TextReader::Open(const std::string& name, int& error_number,
                                              WaitObserver* observer) {
+  // The screen must show where the run stands before the open waits.
+  if (observer && OpenMayWait(name)) observer->BeforeWait();
   int fd;
-  while ((fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) {
+  // O_NOCTTY: a terminal named here must not become the controlling one.
+  while ((fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR) {
     if (observer) observer->AfterWait();
   }
   if (fd < 0) {
@@ -125,9 +154,12 @@ std::unique_ptr<TextReader> TextReader::Open(const std::string& name, int& error
   }
   struct stat info;
   bool known = ::fstat(fd, &info) == 0;
-  if (known && S_ISDIR(info.st_mode)) {
+  int refused = 0;
+  if (known && S_ISDIR(info.st_mode)) refused = EISDIR;
+  if (known && S_ISCHR(info.st_mode) && ::isatty(fd) == 1) refused = ENOTSUP;
+  if (refused != 0) {
     ::close(fd);
-    error_number = EISDIR;
+    error_number = refused;
     return nullptr;
   }
   return std::unique_ptr<TextReader>(
@@ -148,9 +180,21 @@ std::unique_ptr<TextReader> TextReader::FromBytes(std::string bytes) {
   return reader;
 }
 
+void TextReader::LockForReading() {
+  if (fd_ < 0 || locked_) return;
+  locked_ = ::flock(fd_, LOCK_SH | LOCK_NB) == 0;
+  if (locked_) return;
+  if (errno != EWOULDBLOCK && errno != EINTR) return;  // no locks here: read unlocked
+  if (observer_) observer_->BeforeWait();
+  while (::flock(fd_, LOCK_SH) != 0) {
+    if (errno != EINTR) return;
+    if (observer_) observer_->AfterWait();
+  }
+  locked_ = true;
+}
+
 void TextReader::Close() {
-  if (owns_fd_ && fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  ReleaseDescriptor();
   buffer_.reset();
   capacity_ = position_ = end_ = 0;
   at_end_of_bytes_ = true;

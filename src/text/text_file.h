@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,12 +28,26 @@ namespace solvarra::text {
 
 inline constexpr char kCtrlZ = 26;
 
+// Which file a name or an open file is: two names with the same identity
+// lead to one file, whatever links lead there.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the file that `name` leads to, symbolic links followed;
+// nothing when there is no such file or it cannot be looked up.
+std::optional<FileIdentity> IdentityOfFile(const std::string& name);
+
 class TextReader {
  public:
   // Opens the named file for reading; on failure returns null and sets
-  // `error_number` to the operating system's error. A directory does not
-  // open (EISDIR). The open of a FIFO waits for its writer. `observer`, when
-  // given, hears of every wait.
+  // `error_number` to the operating system's error. A directory (EISDIR) and
+  // a terminal (ENOTSUP: it holds the user's keys, and reading it as a file
+  // would wait for them unseen) do not open. The open of a FIFO waits for
+  // its writer, and `observer` hears of that wait before it begins; when
+  // given, it hears of every wait.
   static std::unique_ptr<TextReader> Open(const std::string& name, int& error_number,
                                           WaitObserver* observer = nullptr);
   // Reads the process's standard input (never closed by the reader).
@@ -67,14 +82,26 @@ class TextReader {
   // as a search of that line would give it, when it stopped because of it;
   // else 0 (the line may still hold it).
   std::size_t SkipLinesWithout(std::string_view text);
+  // Takes a shared lock on the file, so that a writer that locks it (a run
+  // that writes it over in place) does not change it while it is read; the
+  // lock goes with Close. A file locked by a writer is waited for: the
+  // observer hears of the wait before it begins and when a signal cuts it
+  // short (and may end it so). Where the file system has no locks, or the
+  // reader reads no file, the file is read unlocked.
+  void LockForReading();
   // Closes the file; a closed reader is at its end.
   void Close();
   const std::string& name() const { return name_; }
+  // The identity of the file the reader was opened on; nothing for bytes in
+  // memory.
+  const std::optional<FileIdentity>& Identity() const { return identity_; }
 
  private:
   // `info` is the descriptor's fstat when the caller has made it already.
   TextReader(int fd, bool owns_fd, std::string name, WaitObserver* observer,
              const struct stat* info = nullptr);
+  // Gives up the lock and the descriptor (closed when the reader owns it).
+  void ReleaseDescriptor();
   // The next byte without consuming it, or -1 at the end of the bytes. Asked
   // before every line, so the buffered case is inline.
   int Peek() {
@@ -116,6 +143,8 @@ class TextReader {
   bool owns_fd_;
   std::string name_;
   WaitObserver* observer_;
+  std::optional<FileIdentity> identity_;
+  bool locked_ = false;  // holds the shared lock of LockForReading
   bool may_wait_ = false;  // not a regular file: a read can wait for its writer
   // Bytes [position_, end_) of buffer_ are read but not yet taken. The
   // buffer is made on the first read and never zero-filled, so the memory it

@@ -15,7 +15,7 @@ class LineInputTest : public ::testing::Test {
  protected:
   std::string Read(std::string_view keys) {
     terminal_.PushKeys(keys);
-    return ReadConsoleLine(console_, recall_);
+    return ReadConsoleLine(console_, recall_).text;
   }
   ScriptedTerminal terminal_;
   Console console_{terminal_};
@@ -46,6 +46,39 @@ TEST_F(LineInputTest, KeepsTheWholeLineAndIgnoresThe127th) {
   std::string typed = std::string(126, 'a') + "b\r";
   EXPECT_EQ(Read(typed), std::string(126, 'a'));
   EXPECT_EQ(recall_.extent, 126u);
+}
+
+// Every key the limit drops rings the bell, and the line says it was cut
+// until it is erased whole.
+TEST_F(LineInputTest, AKeyBeyondTheLimitRingsTheBellAndTheLineIsCut) {
+  const std::string full(126, 'a');
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string text;
+    bool cut;
+    int bells;
+  };
+  const Case cases[] = {
+      {"126 characters", full + "\r", full, false, 0},
+      {"one more", full + "b\r", full, true, 1},
+      {"three more", full + "bcd\r", full, true, 3},
+      {"an erase after the drop", full + "b\b\r", std::string(125, 'a'), true, 1},
+      {"erased whole with Esc", full + "b\x1b" "c\r", "c", false, 1},
+      {"erased whole with Backspace", full + "b" + std::string(126, '\b') + "c\r", "c", false, 1},
+      {"Ctrl-F recalls up to the limit", full + "\r\x06\r", full, false, 0},
+  };
+  for (const Case& c : cases) {
+    ScriptedTerminal terminal;
+    Console console(terminal);
+    LineRecall recall;
+    terminal.PushKeys(c.keys);
+    ConsoleLine line = ReadConsoleLine(console, recall);
+    while (terminal.KeysLeft() > 0) line = ReadConsoleLine(console, recall);
+    EXPECT_EQ(line.text, c.text) << c.what;
+    EXPECT_EQ(line.cut, c.cut) << c.what;
+    EXPECT_EQ(terminal.BellCount(), c.bells) << c.what;
+  }
 }
 
 TEST_F(LineInputTest, EchoesAtTheCursorAndEndsTheLine) {

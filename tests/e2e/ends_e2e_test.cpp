@@ -234,6 +234,96 @@ TEST_P(ClosedDirectoryTest, ARunWaitsForTheLockOfAnotherWriter) {
   EXPECT_EQ(ReadFile(closed_ + "/KEPC.NEW"), updated);
 }
 
+// Writing over the file in place fails at each of its steps, or past the
+// file-size limit: the run reports the error with its reason and the file
+// holds its earlier bytes, whichever of the steps failed.
+TEST_P(ClosedDirectoryTest, AFailedInPlaceWriteLeavesTheEarlierFile) {
+  // Only the calls on the file itself are traced, so "when=1" is its first
+  // write and no other one (a sanitizer's runtime writes too). LeakSanitizer
+  // does not work under ptrace.
+  const std::string inject = "env ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -P " +
+                             Quoted(closed_ + "/KEPC.DAT") + " -e inject=";
+  struct Case {
+    const char* what;
+    std::string wrapper;  // goes in front of the program, before the user change
+    int status;
+    const char* report;
+  };
+  const std::vector<Case> cases = {
+      {"a full disk", inject + "write:error=ENOSPC:when=1", 101,
+       "Runtime error 101 at write closed/KEPC.DAT: No space left on device.\n"},
+      {"an I/O error", inject + "write:error=EIO:when=1", 5,
+       "Runtime error 005 at write closed/KEPC.DAT: Input/output error.\n"},
+      {"a failed cut", inject + "ftruncate:error=EIO:when=1", 5,
+       "Runtime error 005 at write closed/KEPC.DAT: Input/output error.\n"},
+      {"a failed sync", inject + "fsync:error=EIO:when=1", 5,
+       "Runtime error 005 at write closed/KEPC.DAT: Input/output error.\n"},
+      // Two blocks of 1 KiB: the new bytes stop in the middle of the file.
+      {"a size limit", "sh -c 'ulimit -f 2; exec \"$0\" \"$@\"'", 27,
+       "Runtime error 027 at write closed/KEPC.DAT: File too large.\n"},
+  };
+  std::string earlier = ReadFile(closed_ + "/KEPC.DAT");
+  ASSERT_GT(earlier.size(), 2048u);
+  for (const Case& fault : cases) {
+    SCOPED_TRACE(fault.what);
+    EXPECT_EQ(RunWithoutTerminal("nasa.txt closed/KEPC.DAT closed/KEPC.DAT", "\run",
+                                 fault.wrapper + " " + as_user_),
+              fault.status);
+    EXPECT_EQ(ReadFile("errors.txt"), fault.report);
+    EXPECT_TRUE(ReadFile(closed_ + "/KEPC.DAT") == earlier);
+  }
+}
+
+// Run A takes its lock and is held up in its first write; run B, started
+// meanwhile, waits to read the file until A has written it whole, and then
+// builds on A's file. A reloads, B updates, so that the result tells which
+// file B read.
+TEST_P(ClosedDirectoryTest, TwoInPlaceRunsAtOnceTakeTurns) {
+  WriteFile("reloaded.new", UpdatedFile("\r" + kReloadAll));
+  ASSERT_EQ(RunWithoutTerminal("nasa.txt reloaded.new reloaded.new", "\run"), 0);
+  std::string reloaded_then_updated = ReadFile("reloaded.new");
+  ASSERT_NE(reloaded_then_updated, UpdatedFile());
+
+  WriteFile("keys-a.txt", "\r" + kReloadAll);
+  std::string run_a = "cd " + Quoted(dir_.path()) +
+                      " && (setsid -w env ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -P " +
+                      Quoted(closed_ + "/KEPC.DAT") + " -e inject=write:delay_enter=2000000:when=1 " +
+                      ClosedProgram("nasa.txt closed/KEPC.DAT closed/KEPC.DAT") +
+                      " < keys-a.txt > screen-a.txt 2> errors-a.txt; echo $? > status-a) &";
+  ASSERT_EQ(std::system(run_a.c_str()), 0);
+  std::this_thread::sleep_for(seconds(1));
+  EXPECT_EQ(RunWithoutTerminal("nasa.txt closed/KEPC.DAT closed/KEPC.DAT", "\run", as_user_), 0)
+      << ReadFile("errors.txt");
+  ASSERT_TRUE(WaitUntil([] { return FileExists("status-a"); }, seconds(20)));
+  EXPECT_EQ(ReadFile("status-a"), "0\n") << ReadFile("errors-a.txt");
+  EXPECT_TRUE(ReadFile(closed_ + "/KEPC.DAT") == reloaded_then_updated);
+}
+
+// A run that waits for another writer's lock is ended by a signal like in
+// every other wait, with the file untouched.
+TEST_P(ClosedDirectoryTest, ASignalEndsTheWaitForALock) {
+  int lock = ::open((closed_ + "/KEPC.NEW").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  WriteFile("keys.txt", "\run");
+  std::string start = "cd " + Quoted(dir_.path()) + " && (" +
+                      ClosedProgram("nasa.txt closed/KEPC.NEW KEPC.DAT") +
+                      " < keys.txt > screen.txt 2> errors.txt & echo $! > pid; wait $!;"
+                      " echo $? > status) > /dev/null 2>&1 &";
+  ASSERT_EQ(std::system(start.c_str()), 0);
+  ASSERT_TRUE(WaitUntil([] { return FileExists("pid"); }, seconds(10)));
+  int pid = std::stoi(ReadFile("pid"));
+  EXPECT_TRUE(WaitUntil([&] { return WaitChannel(pid).find("lock") != std::string::npos; },
+                        seconds(10)))
+      << WaitChannel(pid);
+  ::kill(pid, SIGTERM);
+  EXPECT_TRUE(WaitUntil([] { return FileExists("status"); }, seconds(5)));
+  KillProgramIfRunning(pid);
+  ::close(lock);
+  EXPECT_EQ(ReadFile("status"), "143\n");
+  EXPECT_EQ(ReadFile(closed_ + "/KEPC.NEW"), kEarlier);
+}
+
 // Names of 89 characters, in a directory whose name of 71 takes up most of
 // them. On the screen they run on as the console wraps them.
 TEST_F(EndsTest, LongNamesAreUsedWholeAndShownWhole) {
@@ -308,6 +398,33 @@ TEST_F(EndsTest, SignalsEndTheReadOfAnInputThatWaitsOrNeverEnds) {
       EndLeftoverProgram(pid);
     }
   }
+}
+
+// Keys typed after the last question are the run's, never the shell's: when
+// the terminal is given back they are thrown away, so that a line typed at
+// the wrong moment does not run as a command.
+TEST_F(EndsTest, KeysTypedAheadPastTheLastQuestionDoNotReachTheShell) {
+  ::mkfifo("in.fifo", 0644);
+  int fifo = ::open("in.fifo", O_RDWR | O_CLOEXEC);  // a writer before the program's open
+  ASSERT_GE(fifo, 0);
+  std::string elements = ReadFile("nasa.txt");
+  std::size_t half = elements.size() / 2;
+  ASSERT_EQ(::write(fifo, elements.data(), half), static_cast<ssize_t>(half));
+  Start(Program("in.fifo KEPC.NEW KEPC.DAT") +
+        "; status=$?; read -t 1 -r rest; echo \"[$rest]\" > rest.txt; (exit $status)");
+  AnswerTheQthPrompt();
+  int pid = tmux_->ProgramPid();
+  tmux_->Type("un");
+  EXPECT_TRUE(WaitUntil([&] { return ReadsTheInput(pid); }, seconds(10))) << WaitChannel(pid);
+  tmux_->Type("echo leaked");
+  tmux_->Press("Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // for tmux to hand them over
+  ASSERT_EQ(::write(fifo, elements.data() + half, elements.size() - half),
+            static_cast<ssize_t>(elements.size() - half));
+  ::close(fifo);
+  EXPECT_EQ(tmux_->WaitForExit(), 0) << tmux_->ScreenText();
+  EXPECT_EQ(ReadFile("rest.txt"), "[]\n");
+  EXPECT_EQ(SplitCrLf(ReadFile("KEPC.NEW")).size(), 255u);
 }
 
 TEST_F(EndsTest, AnEmptyInputNameWithTheTerminalOnStandardInputIsAskedForAgain) {

@@ -1,7 +1,12 @@
 #include "run/file_selection.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "support/screen_text.h"
 #include "support/session.h"
@@ -27,6 +32,14 @@ class FileSelectionTest : public ::testing::Test {
     return session_.Run(std::move(words), keys);
   }
   std::string Row(int row) { return RowTrimmed(session_.screen(), row); }
+  // Rows from `first` on, as many as `expected` holds.
+  std::vector<std::string> Rows(int first, const std::vector<std::string>& expected) {
+    std::vector<std::string> rows;
+    for (int row = first; row < first + static_cast<int>(expected.size()); ++row) {
+      rows.push_back(Row(row));
+    }
+    return rows;
+  }
   RunState& state() { return session_.state(); }
   testing::Session session_;
 };
@@ -137,9 +150,119 @@ TEST_F(FileSelectionTest, TheTerminalAndDirectoriesAreNotFilesToRead) {
       "QTH file \"folder\" not found",
       "Enter QTH file name (default QTHC.DAT): ^C",
   };
-  std::vector<std::string> rows;
-  for (int row = 4; row < 4 + static_cast<int>(expected.size()); ++row) rows.push_back(Row(row));
-  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(Rows(4, expected), expected);
+}
+
+// Standard input, for the time of the object, reads the named file.
+class StandardInputFrom {
+ public:
+  explicit StandardInputFrom(const std::string& name)
+      : saved_(::dup(STDIN_FILENO)), file_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {
+    ::dup2(file_, STDIN_FILENO);
+  }
+  ~StandardInputFrom() {
+    ::dup2(saved_, STDIN_FILENO);
+    ::close(saved_);
+    ::close(file_);
+  }
+
+ private:
+  int saved_;
+  int file_;
+};
+
+// The output would replace the input while it is read. The red line comes
+// right below the name, then the question again (the keys run out there).
+TEST_F(FileSelectionTest, AnOutputNameThatLeadsToTheInputFileIsAskedForAgain) {
+  ASSERT_EQ(::symlink("elements.txt", "symbolic.txt"), 0);
+  ASSERT_EQ(::link("elements.txt", "hard.txt"), 0);
+  StandardInputFrom input("elements.txt");
+  const std::string prompt = "Enter output file name (default KEPC.NEW): ";
+  struct Case {
+    std::vector<std::string> words;
+    std::string keys;
+    int red_row;
+    std::string name;  // as refused
+  };
+  const Case cases[] = {
+      {{"elements.txt", "elements.txt"}, "", 4, "elements.txt"},
+      {{"elements.txt"}, "./elements.txt\r", 5, "./elements.txt"},
+      {{"elements.txt", "symbolic.txt"}, "", 4, "symbolic.txt"},
+      {{"elements.txt", "hard.txt"}, "", 4, "hard.txt"},
+      {{}, "\r/dev/stdin\r", 6, "/dev/stdin"},  // the input is standard input
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run(c.words, c.keys);
+    EXPECT_EQ(Row(c.red_row), "Output file \"" + c.name + "\" is the input file");
+    EXPECT_EQ(AttributeAt(session_.screen(), 1, c.red_row), Attr(kRed, kBlack));
+    EXPECT_EQ(Row(c.red_row + 1), prompt + "^C");
+    EXPECT_EQ(AttributeAt(session_.screen(), 1, c.red_row + 1), Attr(kCyan, kBlack));
+  }
+  // The answer after the refusal is taken; the old file may be the output.
+  EXPECT_EQ(Run({"elements.txt", "elements.txt", "KEPC.DAT"}, "\r\rq").kind, EndKind::kQuit);
+  EXPECT_EQ(state().output_file_name, "KEPC.NEW");
+  EXPECT_EQ(Run({"elements.txt", "KEPC.DAT", "KEPC.DAT"}, "\rq").kind, EndKind::kQuit);
+  EXPECT_EQ(state().output_file_name, "KEPC.DAT");
+}
+
+// `solvarra nasa.txt qthc.dat` would replace the station's file.
+TEST_F(FileSelectionTest, AQthFileThatIsTheOutputFileIsAskedForAgain) {
+  testing::WriteFile("station.qth", testing::QthFile("20"));
+  std::string station = testing::ReadFile("qthc.dat");
+  Run({"elements.txt", "qthc.dat", "KEPC.DAT"}, "\r");
+  const std::vector<std::string> expected = {
+      "Enter QTH file name (default QTHC.DAT):",
+      "QTH file \"qthc.dat\" is the output file",
+      "Enter QTH file name (default QTHC.DAT): ^C",
+  };
+  EXPECT_EQ(Rows(4, expected), expected);
+  EXPECT_EQ(AttributeAt(session_.screen(), 1, 5), Attr(kRed, kBlack));
+  EXPECT_EQ(Run({"elements.txt", "qthc.dat", "KEPC.DAT"}, "\rstation.qth\rq").kind,
+            EndKind::kQuit);
+  EXPECT_EQ(state().qth_file_name, "station.qth");
+  EXPECT_EQ(testing::ReadFile("qthc.dat"), station);
+}
+
+// A name cut at the line's limit is not the file meant, and would replace it.
+TEST_F(FileSelectionTest, AnOutputNameLongerThanTheLineIsAskedForAgainWithTheBell) {
+  const std::string prompt = "Enter output file name (default KEPC.NEW): ";
+  Run({"elements.txt"}, std::string(127, 'o') + "\r");
+  EXPECT_EQ(session_.terminal().BellCount(), 1);
+  // The prompt and the 126 characters kept fill two rows and 9 columns.
+  EXPECT_EQ(Row(6), std::string(9, 'o'));
+  EXPECT_EQ(Row(7), "Output file name is longer than 126 characters");
+  EXPECT_EQ(AttributeAt(session_.screen(), 1, 7), Attr(kRed, kBlack));
+  EXPECT_EQ(Row(8), prompt + "^C");
+
+  std::string longest(126, 'p');
+  EXPECT_EQ(Run({"elements.txt"}, longest + "\r\r\rq").kind, EndKind::kQuit);
+  EXPECT_EQ(state().output_file_name, longest);
+  EXPECT_EQ(session_.terminal().BellCount(), 0);
+  // The files to be read take the name as kept, after the bell.
+  Run({}, std::string(127, 'i') + "\r");
+  EXPECT_EQ(session_.terminal().BellCount(), 1);
+  EXPECT_EQ(state().input_file_name, std::string(126, 'i'));
+}
+
+// With no descriptor left, every name would fail to open: asking again
+// would never end.
+TEST_F(FileSelectionTest, AnOpenThatFailsForWantOfDescriptorsEndsTheRunWithTheIoError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own to check the run";
+#endif
+  rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  int lowest_free = ::dup(STDERR_FILENO);
+  ::close(lowest_free);
+  rlimit lowered = saved;
+  lowered.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  RunEnd end = Run({"elements.txt"}, "");
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(end.kind, EndKind::kIoError);
+  EXPECT_EQ(end.code, EMFILE);
+  EXPECT_EQ(end.location, "open elements.txt");
 }
 
 }  // namespace

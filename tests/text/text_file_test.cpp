@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -238,16 +241,16 @@ TEST(TextReaderTest, LinesSplitAcrossReadsReadAsWhole) {
 }
 
 // Records the waits a reader tells of, and ends a wait that would block as
-// the run's end would.
+// the run's end would, once the first `waits_let_through` have passed.
 class CountingObserver : public WaitObserver {
  public:
   void BeforeWait() override {
-    ++before;
-    throw end::RunEnd::Break();
+    if (++before > waits_let_through) throw end::RunEnd::Break();
   }
   void AfterWait() override { ++after; }
   int before = 0;
   int after = 0;
+  int waits_let_through = 0;
 };
 
 TEST(TextReaderTest, TellsOfAWaitBeforeReadingAPipeThatHasNoBytesYet) {
@@ -256,16 +259,18 @@ TEST(TextReaderTest, TellsOfAWaitBeforeReadingAPipeThatHasNoBytesYet) {
   ASSERT_EQ(::write(ends[1], "one\r\ntwo", 8), 8);
   ASSERT_EQ(::dup2(ends[0], 100), 100);
   CountingObserver observer;
+  observer.waits_let_through = 1;  // the open: a pipe may wait for its writer
   {
     int error = 0;
     auto reader = TextReader::Open("/dev/fd/100", error, &observer);
     ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(observer.before, 1);
     EXPECT_EQ(reader->ReadLine(), "one");  // the bytes were there: no wait
-    EXPECT_EQ(observer.before, 0);
+    EXPECT_EQ(observer.before, 1);
     EXPECT_EQ(observer.after, 1);
     // "two" has no line end yet; the writer stays silent.
     EXPECT_THROW(reader->ReadLine(), end::RunEnd);
-    EXPECT_EQ(observer.before, 1);
+    EXPECT_EQ(observer.before, 2);
   }
   ::close(100);
   ::close(ends[0]);
@@ -285,6 +290,128 @@ TEST(TextReaderTest, ARegularFileNeverWaitsAndADirectoryDoesNotOpen) {
   EXPECT_EQ(reader->ReadLine(), "");
   EXPECT_EQ(observer.before, 0);
   EXPECT_GE(observer.after, 1);
+}
+
+// The open of a FIFO without a writer waits: the observer hears of it first.
+// Should the reader not tell it, a helper opens the FIFO's other end once
+// the reader waits, so that the test fails instead of hanging.
+TEST(TextReaderTest, TellsOfAWaitBeforeOpeningAFifo) {
+  TempDir dir;
+  std::string fifo = dir.File("in.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::atomic<bool> done = false;
+  std::thread unblocker([&] {
+    while (!done) {
+      // Succeeds only while a reader waits in its open.
+      int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        ::close(fd);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  CountingObserver observer;
+  int error = 0;
+  EXPECT_THROW(TextReader::Open(fifo, error, &observer), end::RunEnd);
+  EXPECT_EQ(observer.before, 1);
+  done = true;
+  unblocker.join();
+}
+
+// A terminal holds the user's keys: read as a file, it would take them and
+// wait for more, unseen.
+TEST(TextReaderTest, ATerminalDoesNotOpen) {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  int error = 0;
+  EXPECT_EQ(TextReader::Open(::ptsname(master), error), nullptr);
+  EXPECT_EQ(error, ENOTSUP);
+  ::close(master);
+}
+
+TEST(TextReaderTest, TheIdentityIsTheFileWhateverNameLeadsThere) {
+  TempDir dir;
+  WriteFileBytes(dir.File("file"), "a\r\n");
+  WriteFileBytes(dir.File("other"), "a\r\n");
+  ASSERT_EQ(::symlink("file", dir.File("symbolic").c_str()), 0);
+  ASSERT_EQ(::link(dir.File("file").c_str(), dir.File("hard").c_str()), 0);
+  int error = 0;
+  auto reader = TextReader::Open(dir.File("file"), error);
+  ASSERT_NE(reader, nullptr);
+  ASSERT_TRUE(reader->Identity());
+  for (const char* name : {"file", "symbolic", "hard"}) {
+    EXPECT_EQ(IdentityOfFile(dir.File(name)), reader->Identity()) << name;
+  }
+  EXPECT_NE(IdentityOfFile(dir.File("other")), reader->Identity());
+  EXPECT_EQ(IdentityOfFile(dir.File("missing")), std::nullopt);
+  EXPECT_EQ(TextReader::StandardInput()->Identity(), IdentityOfFile("/dev/stdin"));
+  EXPECT_EQ(TextReader::FromBytes("a")->Identity(), std::nullopt);
+}
+
+// The reader's shared lock keeps a writer's exclusive lock out until the
+// reader closes; a writer's lock is waited for, and the observer hears of
+// the wait first.
+TEST(TextReaderTest, LockForReadingSharesTheFileAndWaitsForAWriter) {
+  TempDir dir;
+  std::string name = dir.File("KEPC.DAT");
+  WriteFileBytes(name, "a\r\n");
+  auto try_lock = [&](int operation) {
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    bool locked = ::flock(fd, operation | LOCK_NB) == 0;
+    ::close(fd);
+    return locked;
+  };
+  CountingObserver observer;
+  int error = 0;
+  auto reader = TextReader::Open(name, error, &observer);
+  ASSERT_NE(reader, nullptr);
+  reader->LockForReading();
+  EXPECT_EQ(observer.before, 0);
+  EXPECT_TRUE(try_lock(LOCK_SH));
+  EXPECT_FALSE(try_lock(LOCK_EX));
+  EXPECT_EQ(reader->ReadLine(), "a");
+  // The lock goes at Close even when the descriptor outlives it (a close
+  // that failed, a copy of it elsewhere): this process's own writer may
+  // lock the file next.
+  int copy = -1;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code failed;
+    if (std::filesystem::read_symlink(entry.path(), failed) == name) {
+      copy = ::dup(std::stoi(entry.path().filename().string()));
+    }
+  }
+  ASSERT_GE(copy, 0);
+  reader->Close();
+  EXPECT_TRUE(try_lock(LOCK_EX));
+  ::close(copy);
+
+  int writer = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+  // Should the reader wait unannounced, the writer lets go once it does.
+  std::string wait_channel = "/proc/self/task/" + std::to_string(::gettid()) + "/wchan";
+  std::atomic<bool> done = false;
+  std::thread unblocker([&] {
+    for (; !done; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
+      std::ifstream in(wait_channel);
+      std::string channel;
+      in >> channel;
+      if (channel.find("lock") != std::string::npos) {
+        ::flock(writer, LOCK_UN);
+        return;
+      }
+    }
+  });
+  auto waiting = TextReader::Open(name, error, &observer);
+  EXPECT_THROW(waiting->LockForReading(), end::RunEnd);  // the observer ends the wait
+  EXPECT_EQ(observer.before, 1);
+  done = true;
+  unblocker.join();
+  ::close(writer);
+
+  TextReader::FromBytes("a")->LockForReading();  // no file: nothing to lock
 }
 
 TEST(TextWriterTest, WritesLinesWithCrLf) {
