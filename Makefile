@@ -53,6 +53,7 @@ package:
 # Quiet: only build errors, the failing tests' output and each run's summary
 # line show; the full output is in build*/build.log and build*/test.log.
 test: prerequisites
+	@bash tools/check_seams.sh
 	@JOBS=$(JOBS) bash tools/run_tests.sh build $(BUILD) $(BUILD_ARGS)
 	@JOBS=$(JOBS) bash tools/run_tests.sh build $(BUILD_SAN) $(BUILD_SAN_ARGS)
 	@JOBS=$(JOBS) bash tools/run_tests.sh test $(BUILD)

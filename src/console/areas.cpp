@@ -7,7 +7,7 @@ namespace {
 void SetUpArea(Console& console, const AreaLayout& layout, WindowState& area) {
   console.SetWindow(layout.left, layout.top, layout.right, layout.bottom);
   console.SetTextColour(layout.text_colour);
-  console.SetBackground(kBlue);
+  console.SetBackground(kBackgroundColour);
   SaveWindowState(console, area);
 }
 
@@ -24,8 +24,8 @@ void SetUpAreas(Console& console, Areas& areas) {
 
 void ShowTitle(Console& console) {
   console.ClearWindow();
-  console.SetTextColour(kCyan);
-  console.SetBackground(kBlue);
+  console.SetTextColour(kTitleColour);
+  console.SetBackground(kBackgroundColour);
   console.MoveCursor(kTitleColumn, 1);
   console.HighVideo();
   console.Write("The Tessavane Solvarra Program V");

@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "text/byte_scan.h"
+#include "text/simd_scan.h"
 
 namespace solvarra::console {
 
@@ -134,21 +131,9 @@ std::size_t Screen::PutCharacters(std::string_view text) {
   std::size_t room = static_cast<std::size_t>(window_.right - cursor_column_ + 1);
   std::size_t limit = std::min(room, text.size());
   std::size_t count = FindControlCharacter(text.substr(0, limit));
-  Cell* cell = &row[cursor_column_];
-  const std::uint8_t attribute = attribute_;  // kept in a register through the loop
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Eight characters at a time, each paired with the attribute.
-  const __m128i attributes = _mm_set1_epi8(static_cast<char>(attribute));
-  for (; i + 8 <= count; i += 8) {
-    __m128i characters = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text.data() + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(cell + i), _mm_unpacklo_epi8(characters, attributes));
-  }
-#endif
-  for (; i < count; ++i) {
-    cell[i].byte = static_cast<std::uint8_t>(text[i]);
-    cell[i].attribute = attribute;
-  }
+  // A cell is its character's byte and then the attribute's.
+  text::InterleaveBytes(text.data(), count, attribute_,
+                        reinterpret_cast<unsigned char*>(&row[cursor_column_]));
   cursor_column_ += static_cast<int>(count);
   if (cursor_column_ > window_.right) {
     cursor_column_ = window_.left;

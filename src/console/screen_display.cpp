@@ -23,7 +23,7 @@ void ScreenDisplay::ShowInputAndOutputNames(std::string_view input, std::string_
     for (auto [column, name] : {std::pair{kOutputNameColumn, output}, {kInputNameColumn, input}}) {
       console_.MoveCursor(column, kFileNameRow);
       console_.HighVideo();
-      console_.SetTextColour(kWhite);
+      console_.SetTextColour(kFileNameColour);
       console_.WriteLine(name);
     }
   });
@@ -48,12 +48,12 @@ bool ScreenDisplay::AskToInclude(std::string_view name) {
   char key = 0;
   AfterHeldNames([&] {
     ContinueInPromptPanel([&] {
-      console_.SetTextColour(kCyan);
+      console_.SetTextColour(kPromptColour);
       console_.Write(std::string_view(question.data(), length));
-      console_.SetTextColour(kYellow);
+      console_.SetTextColour(kAnswerColour);
       key = static_cast<char>(console_.ReadKey());
       console_.WriteLine(std::string_view(&key, 1));
-      console_.SetTextColour(kCyan);
+      console_.SetTextColour(kPromptColour);
     });
   });
   return text::UpperCase(key) == 'Y';
@@ -121,9 +121,9 @@ void ScreenDisplay::ShowHeldNamesAtEnd() noexcept {
 void ScreenDisplay::HighlightSlot(int slot, std::string_view name) {
   Visit(areas_.list, [&] {
     console_.MoveCursor(1, slot);
-    console_.SetTextColour(kYellow);
+    console_.SetTextColour(kRefreshedColour);
     console_.WriteLine(name);
-    console_.SetTextColour(kCyan);
+    console_.SetTextColour(kListLayout.text_colour);
   });
 }
 
@@ -133,7 +133,7 @@ void ScreenDisplay::ListUpdatedSatellite(std::string_view name) {
 
 void ScreenDisplay::ListCarriedSatellite(std::string_view name) {
   Visit(areas_.updated_column, [&] {
-    console_.SetTextColour(kCyan);
+    console_.SetTextColour(kCarriedColour);
     ListInUpdatedColumn(name);
   });
 }
@@ -146,19 +146,19 @@ void ScreenDisplay::ListInUpdatedColumn(std::string_view name) {
 
 void ScreenDisplay::ShowFreeSlots(int count) {
   Visit(areas_.full_screen, [&] {
-    console_.SetTextColour(kFullScreenLayout.text_colour);
+    console_.SetTextColour(kHeaderLabelColour);
     console_.MoveCursor(kFreeSlotsCountColumn, kFreeSlotsRow);
     console_.Write("     ");
     console_.MoveCursor(kHeaderColumn, kFreeSlotsRow);
     console_.Write("Satellites remaining = ");
-    console_.SetTextColour(kYellow);
+    console_.SetTextColour(kAnswerColour);
     console_.Write(std::to_string(count));
   });
 }
 
 void ScreenDisplay::ShowInvalidData(std::string_view line) {
   AfterHeldNames([&] {
-    console_.SetTextColour(kRed);
+    console_.SetTextColour(kErrorColour);
     console_.WriteLine(line);
   });
 }

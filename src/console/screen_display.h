@@ -30,13 +30,15 @@ class ScreenDisplay final : public report::Display, public text::WaitObserver {
 
   // The old file's name on the file name row; comes back to the active window.
   void ShowOldFileName(std::string_view name);
-  // The input and output names on the file name row, in bright white; a later
-  // name covers an earlier one where they meet. Comes back as above.
+  // The input and output names on the file name row, in the file name
+  // colour, bright; a later name covers an earlier one where they meet.
+  // Comes back as above.
   void ShowInputAndOutputNames(std::string_view input, std::string_view output);
 
   void ListOldSatellite(std::string_view name) override;
-  // Asks "Include satellite NAME? " in cyan (the name without its trailing
-  // blanks) and echoes the key in yellow; the PromptPanel stays active.
+  // Asks "Include satellite NAME? " in the prompt colour (the name without
+  // its trailing blanks) and echoes the key in the answer colour; the
+  // PromptPanel stays active, in the prompt colour.
   bool AskToInclude(std::string_view name) override;
   // Lists the name's first 40 characters; the PromptPanel stays active.
   void ListInputSatellite(const text::ShortString& name) override;
@@ -44,8 +46,9 @@ class ScreenDisplay final : public report::Display, public text::WaitObserver {
   // In the UpdatedColumn, one row per name even when a long one wraps.
   void ListUpdatedSatellite(std::string_view name) override;
   void ListCarriedSatellite(std::string_view name) override;
-  // "Satellites remaining = " and the count on the free-slot row, leaving no
-  // trace of a longer count; comes back to the active window.
+  // "Satellites remaining = " in the header label colour and the count in the
+  // answer colour on the free-slot row, leaving no trace of a longer count;
+  // comes back to the active window.
   void ShowFreeSlots(int count) override;
   void ShowInvalidData(std::string_view line) override;
   void ShowDataError(std::string_view line) override;

@@ -1,6 +1,7 @@
 // Every way a run can end, carried as one small exception type from wherever
-// the end is decided to the one place in main that closes the files, restores
-// the terminal and returns the exit status.
+// the end is decided to the run driver, which closes the files, and on to the
+// one place in main that restores the terminal, reports the end and returns
+// the exit status.
 #pragma once
 
 #include <cstdio>
@@ -64,7 +65,6 @@ struct RunEnd {
 // Error numbers of the I/O error report that are not the operating system's.
 inline constexpr int kDiskFullError = 101;
 inline constexpr int kFileNotOpenError = 103;
-inline constexpr int kFileNotOpenForInputError = 104;
 inline constexpr int kFileNotOpenForOutputError = 105;
 
 // What the error number means, in the system's words, for the end of the
@@ -74,7 +74,6 @@ inline std::string ReasonFor(int error_number) {
   switch (error_number) {
     case kDiskFullError: return "No space left on device";
     case kFileNotOpenError: return "File not open";
-    case kFileNotOpenForInputError: return "File not open for input";
     case kFileNotOpenForOutputError: return "File not open for output";
     default: return std::strerror(error_number);
   }

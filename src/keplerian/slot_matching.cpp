@@ -24,9 +24,9 @@ bool IncludeIfUpdated(SlotTable& table, report::Display& display,
 
 }  // namespace
 
-bool ShouldIncludeSatellite(SlotTable& table, bool update_mode, report::Display& display,
+bool ShouldIncludeSatellite(SlotTable& table, RunMode mode, report::Display& display,
                             const FoundSatellite& satellite) {
-  if (update_mode) return IncludeIfUpdated(table, display, satellite);
+  if (mode == RunMode::kUpdate) return IncludeIfUpdated(table, display, satellite);
   return display.AskToInclude(satellite.name);
 }
 

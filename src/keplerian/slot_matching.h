@@ -10,6 +10,7 @@
 
 #include "report/display.h"
 #include "keplerian/found_satellite.h"
+#include "keplerian/run_mode.h"
 #include "keplerian/slot_table.h"
 
 namespace solvarra::keplerian {
@@ -18,7 +19,7 @@ namespace solvarra::keplerian {
 // yes when an old slot that has not been refreshed yet matches, marking the
 // first such slot refreshed, so each old satellite is refreshed once. A
 // reload asks.
-bool ShouldIncludeSatellite(SlotTable& table, bool update_mode, report::Display& display,
+bool ShouldIncludeSatellite(SlotTable& table, RunMode mode, report::Display& display,
                             const FoundSatellite& satellite);
 
 // The old slot that a taken satellite refreshes, and the name its record gets.

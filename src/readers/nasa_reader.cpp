@@ -78,7 +78,7 @@ void ConvertNasaElements(text::TextReader& input, Conversion& conversion) {
     satellite.catalog_number = CutText(line, 3, 5);
     // In an update, line 1's trailing blanks go before its fields are cut: a
     // line 1 that ends early gives fields without the blanks a reload keeps.
-    if (conversion.update_mode) text::TrimTrailingBlanks(line);
+    if (conversion.run_mode == keplerian::RunMode::kUpdate) text::TrimTrailingBlanks(line);
     NasaSet set(input, conversion.display, line);
     ConvertSatellite(conversion, satellite, set);
   }

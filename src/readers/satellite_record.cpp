@@ -62,7 +62,7 @@ void WriteSatelliteRecord(const Conversion& conversion, const keplerian::SlotMat
 
 void ConvertSatellite(Conversion& conversion, const keplerian::FoundSatellite& satellite,
                       ElementSource& source) {
-  if (!keplerian::ShouldIncludeSatellite(conversion.slot_table, conversion.update_mode,
+  if (!keplerian::ShouldIncludeSatellite(conversion.slot_table, conversion.run_mode,
                                          conversion.display, satellite)) {
     return;
   }

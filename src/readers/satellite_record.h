@@ -18,6 +18,7 @@
 
 #include "report/display.h"
 #include "keplerian/found_satellite.h"
+#include "keplerian/run_mode.h"
 #include "keplerian/slot_table.h"
 #include "text/line_sink.h"
 
@@ -30,7 +31,7 @@ struct Conversion {
   report::Display& display;
   int& free_slots;  // counts down as satellites are taken
   double qth_year = 0.0;
-  bool update_mode = false;
+  keplerian::RunMode run_mode = keplerian::RunMode::kReload;
 };
 
 // The lines of a record that come from the element set, each taken from the

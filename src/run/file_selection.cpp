@@ -1,6 +1,5 @@
 #include "run/file_selection.h"
 
-#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -11,9 +10,11 @@ namespace solvarra::run {
 
 namespace {
 
-using console::kCyan;
-using console::kRed;
-using console::kYellow;
+using console::kAnswerColour;
+using console::kErrorColour;
+using console::kHeaderLabelColour;
+using console::kHeaderNameColour;
+using console::kPromptColour;
 
 // What differs between the three files that are read.
 struct ReadFilePrompt {
@@ -29,28 +30,25 @@ constexpr ReadFilePrompt kOldFilePrompt{"Enter old keplerian file name (default 
 constexpr ReadFilePrompt kQthPrompt{"Enter QTH file name (default QTHC.DAT): ", "QTH file ",
                                     kDefaultQthFileName, true};
 
-// Writes why a name is refused, in red, on a line of its own.
+// Writes why a name is refused, in the error colour, on a line of its own.
 void ShowRefusal(RunState& state, const std::string& why) {
-  state.console.SetTextColour(kRed);
+  state.console.SetTextColour(kErrorColour);
   state.console.WriteLine(why);
 }
 
-// Writes the prompt in cyan and reads the typed name in yellow; a file with a
-// default takes it for an empty answer and turns back to cyan.
+// Writes the prompt in the prompt colour and reads the typed name in the
+// answer colour; a file with a default takes it for an empty answer and turns
+// back to the prompt colour.
 void AskForName(RunState& state, const ReadFilePrompt& prompt, std::string& name) {
   console::Console& console = state.console;
-  console.SetTextColour(kCyan);
+  console.SetTextColour(kPromptColour);
   console.Write(prompt.prompt);
-  console.SetTextColour(kYellow);
+  console.SetTextColour(kAnswerColour);
   name = console::ReadConsoleLine(console, state.line_recall).text;
   if (prompt.default_name.empty()) return;
   if (name.empty()) name = prompt.default_name;
-  console.SetTextColour(kCyan);
+  console.SetTextColour(kPromptColour);
 }
-
-// An open that failed for want of the system's resources (descriptors,
-// memory) would fail again for every name: it ends the run.
-bool IsSystemShortage(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
 
 // Opens a file to be read; the input file's empty name is standard input.
 // Standard input that is the terminal holds keys, not element sets: reading
@@ -59,17 +57,20 @@ std::unique_ptr<text::TextReader> OpenForReading(RunState& state, const std::str
                                                  bool is_input) {
   if (is_input && name.empty()) {
     if (state.standard_input_is_terminal) return nullptr;
-    return text::TextReader::StandardInput(&state.display);
+    return std::make_unique<text::TextReader>(state.files.StandardInput(), "standard input",
+                                              &state.display);
   }
-  int error = 0;
-  std::unique_ptr<text::TextReader> file = text::TextReader::Open(name, error, &state.display);
-  if (!file && IsSystemShortage(error)) throw end::RunEnd::IoError(error, "open " + name);
-  return file;
+  OpenedFile opened = state.files.OpenForReading(name, &state.display);
+  // An open that failed for want of the system's resources (descriptors,
+  // memory) would fail again for every name: it ends the run.
+  if (opened.lacks_resources) throw end::RunEnd::IoError(opened.error, "open " + name);
+  if (!opened.source) return nullptr;
+  return std::make_unique<text::TextReader>(std::move(opened.source), name, &state.display);
 }
 
 // Whether `name` leads to the same file as the open `file`.
-bool IsSameFile(const std::string& name, const text::TextReader& file) {
-  std::optional<text::FileIdentity> identity = text::IdentityOfFile(name);
+bool IsSameFile(const RunState& state, const std::string& name, const text::TextReader& file) {
+  std::optional<text::FileIdentity> identity = state.files.IdentityOf(name);
   return identity && identity == file.Identity();
 }
 
@@ -80,7 +81,7 @@ std::optional<std::string> RefusalOf(const RunState& state, const ReadFilePrompt
   std::string quoted = std::string(prompt.not_found_label) + '"' + name + '"';
   if (!file) return quoted + " not found";
   // The output would replace the file with a Keplerian file.
-  if (prompt.never_the_output && IsSameFile(state.output_file_name, *file)) {
+  if (prompt.never_the_output && IsSameFile(state, state.output_file_name, *file)) {
     return quoted + " is the output file";
   }
   return std::nullopt;
@@ -109,9 +110,9 @@ void SelectInputFile(RunState& state) {
 // and it would be replaced): the name stays empty.
 void AskForOutputName(RunState& state) {
   console::Console& console = state.console;
-  console.SetTextColour(kCyan);
+  console.SetTextColour(kPromptColour);
   console.Write("Enter output file name (default KEPC.NEW): ");
-  console.SetTextColour(kYellow);
+  console.SetTextColour(kAnswerColour);
   console::ConsoleLine line = console::ReadConsoleLine(console, state.line_recall);
   if (line.cut) {
     ShowRefusal(state, "Output file name is longer than " +
@@ -127,11 +128,11 @@ void SelectOutputFile(RunState& state) {
   for (;;) {
     if (state.output_file_name.empty()) AskForOutputName(state);
     if (state.output_file_name.empty()) continue;
-    if (!IsSameFile(state.output_file_name, *state.input_file)) break;
+    if (!IsSameFile(state, state.output_file_name, *state.input_file)) break;
     ShowRefusal(state, "Output file \"" + state.output_file_name + "\" is the input file");
     state.output_file_name.clear();
   }
-  state.output_file.Create(state.output_file_name, state.output_write_call, &state.display);
+  state.output_file.Create(state.files, state.output_file_name, &state.display);
 }
 
 void SelectOldFile(RunState& state) {
@@ -144,17 +145,23 @@ void SelectQthFile(RunState& state) {
   state.qth_file = OpenAskingAgain(state, kQthPrompt, state.qth_file_name);
 }
 
+// One of the header's name lines: the label, then the name.
+void ShowHeaderLine(console::Console& console, int row, std::string_view label,
+                    const std::string& name) {
+  console.MoveCursor(console::kHeaderColumn, row);
+  console.SetTextColour(kHeaderLabelColour);
+  console.Write(label);
+  console.SetTextColour(kHeaderNameColour);
+  console.WriteLine(name);
+}
+
 void ShowHeader(RunState& state) {
   console::Console& console = state.console;
   console.WriteLine();
   console::ShowTitle(console);
-  console.SetTextColour(kCyan);
-  console.MoveCursor(console::kHeaderColumn, console::kInputNameRow);
-  console.WriteLine("Input file = " + state.input_file_name);
-  console.MoveCursor(console::kHeaderColumn, console::kOutputNameRow);
-  console.WriteLine("Output file = " + state.output_file_name);
-  console.MoveCursor(console::kHeaderColumn, console::kOldNameRow);
-  console.WriteLine("Old Keplerian file = " + state.old_file_name);
+  ShowHeaderLine(console, console::kInputNameRow, "Input file = ", state.input_file_name);
+  ShowHeaderLine(console, console::kOutputNameRow, "Output file = ", state.output_file_name);
+  ShowHeaderLine(console, console::kOldNameRow, "Old Keplerian file = ", state.old_file_name);
   state.display.ShowFreeSlots(state.free_slots);
   console::RestoreWindowState(console, state.areas.prompt_panel);
 }

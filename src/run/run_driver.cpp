@@ -1,12 +1,12 @@
 #include "run/run_driver.h"
 
+#include <string>
 #include <string_view>
 
 #include "epoch/epoch_rebase.h"
 #include "keplerian/carry_forward.h"
 #include "keplerian/keplerian_file.h"
-#include "readers/amsat_reader.h"
-#include "readers/nasa_reader.h"
+#include "readers/input_format.h"
 #include "run/file_selection.h"
 #include "text/text_operations.h"
 
@@ -14,52 +14,108 @@ namespace solvarra::run {
 
 namespace {
 
-constexpr std::string_view kModeAnswers = "RUQ";
-constexpr std::string_view kFormatAnswers = "NA";
+using keplerian::RunMode;
+using readers::InputFormat;
 
-// Reads one key unechoed and keeps it, upper-cased, as the answer.
-char ReadAnswerKey(RunState& state) {
-  state.answer_key = text::UpperCase(static_cast<char>(state.console.ReadKey()));
-  return state.answer_key;
+// A question answered with one key. Any other key brings the hint, and the
+// key is read again after it.
+struct KeyQuestion {
+  std::string_view prompt;
+  std::string_view answers;  // the keys it takes, upper case
+  std::string_view hint;
+  bool hint_ends_line;  // false: the key is read right after the hint
+};
+
+constexpr KeyQuestion kModeQuestion{
+    "Update old file or Reload with new satellites or Quit? (U/R/Q)?", "RUQ",
+    "Enter a U to update the file or an R to reload all satellites ", false};
+
+// Reads one key unechoed and returns it upper-cased.
+char ReadAnswerKey(console::Console& console) {
+  return text::UpperCase(static_cast<char>(console.ReadKey()));
 }
 
 bool IsAnswerIn(std::string_view answers, char key) {
   return key != 0 && answers.find(key) != std::string_view::npos;
 }
 
-// Asks what to do; returns with the answer one of R, U and Q.
-void AskModeQuestion(RunState& state) {
-  console::Console& console = state.console;
-  console.Write("Update old file or Reload with new satellites or Quit? (U/R/Q)?");
-  ReadAnswerKey(state);
+// Asks at the cursor, with a line break after every key read; returns the
+// answer, one of the question's keys.
+char AskKeyQuestion(console::Console& console, const KeyQuestion& question) {
+  console.Write(question.prompt);
+  char key = ReadAnswerKey(console);
   console.WriteLine();
-  while (!IsAnswerIn(kModeAnswers, state.answer_key)) {
-    console.Write("Enter a U to update the file or an R to reload all satellites ");
-    ReadAnswerKey(state);
+  while (!IsAnswerIn(question.answers, key)) {
+    if (question.hint_ends_line) {
+      console.WriteLine(question.hint);
+    } else {
+      console.Write(question.hint);
+    }
+    key = ReadAnswerKey(console);
     console.WriteLine();
   }
+  return key;
 }
 
-// Asks for the input format; returns with the answer N or A.
-void AskFormatQuestion(RunState& state) {
-  console::Console& console = state.console;
-  console.Write("NASA or AMSAT format? (N/A)");
-  ReadAnswerKey(state);
-  console.WriteLine();
-  while (!IsAnswerIn(kFormatAnswers, state.answer_key)) {
-    console.WriteLine("Enter an N for NASA format or an A for AMSAT format");
-    ReadAnswerKey(state);
-    console.WriteLine();
+// Asks what to do; Q ends the run at once.
+RunMode AskModeQuestion(console::Console& console) {
+  char key = AskKeyQuestion(console, kModeQuestion);
+  if (key == 'Q') throw end::RunEnd::Quit();
+  return key == 'U' ? RunMode::kUpdate : RunMode::kReload;
+}
+
+// The article in front of a letter's name: "an N", "a U".
+std::string_view ArticleFor(char letter) {
+  return std::string_view("AEFHILMNORSX").find(letter) != std::string_view::npos ? "an" : "a";
+}
+
+// "NASA or AMSAT format? (N/A)", from the table of formats.
+std::string FormatPrompt() {
+  std::string words;
+  std::string keys;
+  for (const readers::InputFormatEntry& format : readers::kInputFormats) {
+    if (!keys.empty()) {
+      words += " or ";
+      keys += '/';
+    }
+    words += format.word;
+    keys += format.answer_key;
   }
+  return words + " format? (" + keys + ")";
+}
+
+// "Enter an N for NASA format or an A for AMSAT format", from the same table.
+std::string FormatHint() {
+  std::string hint = "Enter ";
+  for (const readers::InputFormatEntry& format : readers::kInputFormats) {
+    if (&format != &readers::kInputFormats.front()) hint += " or ";
+    hint += ArticleFor(format.answer_key);
+    hint += ' ';
+    hint += format.answer_key;
+    hint += " for ";
+    hint += format.word;
+    hint += " format";
+  }
+  return hint;
+}
+
+// Asks for the input format; the hint ends its line.
+InputFormat AskFormatQuestion(console::Console& console) {
+  std::string answers;
+  for (const readers::InputFormatEntry& format : readers::kInputFormats) {
+    answers += format.answer_key;
+  }
+  std::string prompt = FormatPrompt();
+  std::string hint = FormatHint();
+  char key = AskKeyQuestion(console, {prompt, answers, hint, true});
+  return readers::kInputFormats[answers.find(key)].format;
 }
 
 // The questions wait in the MessageArea; the PromptPanel is active after.
 void AskQuestions(RunState& state) {
   console::DrawIn(state.console, state.areas.message, [&] {
-    AskModeQuestion(state);
-    if (state.answer_key == 'Q') throw end::RunEnd::Quit();
-    state.update_mode = state.answer_key == 'U';
-    AskFormatQuestion(state);
+    state.run_mode = AskModeQuestion(state.console);
+    state.input_format = AskFormatQuestion(state.console);
   });
 }
 
@@ -88,19 +144,16 @@ void LoadKeplerianFile(RunState& state) {
 
 void ConvertElements(RunState& state) {
   readers::Conversion conversion{state.slot_table, state.output_file, state.display,
-                                 state.free_slots, state.qth_year,    state.update_mode};
-  if (state.answer_key == 'N') {
-    readers::ConvertNasaElements(*state.input_file, conversion);
-  } else {
-    readers::ConvertAmsatElements(*state.input_file, conversion);
-  }
+                                 state.free_slots, state.qth_year,    state.run_mode};
+  readers::EntryOf(state.input_format).convert(*state.input_file, conversion);
   state.display.ShowHeldNames();
 }
 
 void ShowClosingMessage(RunState& state) {
   console::RestoreWindowState(state.console, state.areas.message);
   state.console.ClearWindow();
-  state.console.Write("Satellites in yellow have been updated from ");
+  state.console.Write("Satellites in " + std::string(console::kRefreshedColourWord) +
+                      " have been updated from ");
   state.console.WriteLine(state.input_file_name);
 }
 
@@ -122,7 +175,7 @@ void RunSteps(RunState& state) {
   AskQuestions(state);
   state.console.ClearWindow();
   ConvertElements(state);
-  if (state.update_mode) {
+  if (state.run_mode == RunMode::kUpdate) {
     state.free_slots = keplerian::CarryForwardSlots(state.slot_table, state.free_slots,
                                                     state.display, state.output_file);
   }

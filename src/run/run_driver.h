@@ -8,8 +8,9 @@
 namespace solvarra::run {
 
 // Runs one session over the state, puts the new file in place or drops it as
-// the end requires, and returns how the run ended. Never throws an
-// end::RunEnd; the caller closes the files and restores the terminal.
+// the end requires, closes every file of the run and returns how the run
+// ended. Never throws an end::RunEnd; the caller restores the terminal,
+// reports the end and returns its exit status.
 end::RunEnd RunSession(RunState& state);
 
 }  // namespace solvarra::run

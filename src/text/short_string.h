@@ -11,9 +11,7 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "text/simd_scan.h"
 
 namespace solvarra::text {
 
@@ -92,21 +90,7 @@ class ShortString {
   // screen are checked for control characters before each is kept, so
   // their bytes are compared in three blocks without a loop.
   bool HasByteBelow(std::size_t length, std::uint8_t limit) const {
-#if defined(__SSE2__)
-    const __m128i highest_kept = _mm_set1_epi8(static_cast<char>(limit - 1));
-    auto marks_of = [&](int block) {
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars_.data() + 16 * block));
-      __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highest_kept), bytes);
-      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(below)));
-    };
-    std::uint64_t marks = marks_of(0) | marks_of(1) << 16 | marks_of(2) << 32;
-    return (marks & ((std::uint64_t{1} << length) - 1)) != 0;
-#else
-    for (std::size_t i = 0; i < length; ++i) {
-      if (static_cast<unsigned char>(chars_[i]) < limit) return true;
-    }
-    return false;
-#endif
+    return text::HasByteBelow(chars_.data(), length, limit);
   }
   operator std::string_view() const { return view(); }  // NOLINT: implicit by design
   std::string str() const { return std::string(view()); }

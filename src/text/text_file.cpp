@@ -1,23 +1,10 @@
 #include "text/text_file.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
-#include <bit>
-#include <cerrno>
-#include <cstdint>
 #include <cstring>
 
 #include "end/run_end.h"
-#include "text/byte_scan.h"
+#include "text/simd_scan.h"
 
 namespace solvarra::text {
 
@@ -26,12 +13,12 @@ namespace {
 // Small enough to stay in the processor's cache while its lines are cut out;
 // larger chunks save only a few system calls per megabyte.
 constexpr std::size_t kReadChunk = 16 * 1024;
-// Room for a whole Keplerian file, 255 lines of at most 80 characters.
-constexpr std::size_t kWriteReserve = 255 * 82;
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 
-bool IsLineStop(char c) { return c == kCarriageReturn || c == kLineFeed || c == kCtrlZ; }
+// The scans of simd_scan.h stop where a line read must.
+static_assert(IsLineStop(kCarriageReturn) && IsLineStop(kLineFeed) && IsLineStop(kCtrlZ));
+static_assert(kWindowCharacters == kShortStringCapacity);
 
 // The last carriage return or line feed of `text` before index `before`, or
 // npos. The line a text is found in mostly starts a few bytes back.
@@ -43,136 +30,20 @@ std::size_t LastLineEnd(std::string_view text, std::size_t before) {
   return std::string_view::npos;
 }
 
-#if defined(__SSE2__)
-// One bit for each of the 16 bytes at `bytes` from 32 up: a saturating
-// addition of 96 sets the top bit of exactly those. The bytes below 32 are
-// marked by the bits left clear; the few of them that are no line stop are
-// passed over by the callers.
-std::uint64_t PrintableMarks(const char* bytes) {
-  __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_adds_epu8(block, _mm_set1_epi8(96))));
-}
-#endif
-
-// The index of the first carriage return, line feed or Ctrl-Z among the
-// `count` bytes, or `count` when there is none. Sixteen bytes are compared
-// at a time where the processor can; elsewhere only words holding a control
-// character are looked at byte by byte.
-std::size_t FindLineStop(const char* bytes, std::size_t count) {
-  std::size_t index = 0;
-#if defined(__SSE2__)
-  for (; index + 16 <= count; index += 16) {
-    std::uint64_t marks = ~PrintableMarks(bytes + index) & 0xFFFF;
-    for (; marks != 0; marks &= marks - 1) {
-      std::size_t at = index + static_cast<std::size_t>(std::countr_zero(marks));
-      if (IsLineStop(bytes[at])) return at;
-    }
-  }
-#endif
-  return index + ScanBytes(
-                     bytes + index, count - index,
-                     [](std::uint64_t word) { return BytesBelow(word, 32); }, IsLineStop);
-}
-
-// The length of the line that begins `window`, which must have 81 readable
-// bytes: the index of its first line stop when that lies within the first 81
-// bytes, else more than 80 (the line runs on past what ReadLine takes). The
-// 80 bytes that a line can hold are looked at without a loop over them, as
-// that is where a large run spends most of its reading.
-std::size_t LineLengthInWindow(const char* window) {
-#if defined(__SSE2__)
-  std::uint64_t marks = ~(PrintableMarks(window) | PrintableMarks(window + 16) << 16 |
-                          PrintableMarks(window + 32) << 32 | PrintableMarks(window + 48) << 48);
-  for (; marks != 0; marks &= marks - 1) {
-    auto at = static_cast<std::size_t>(std::countr_zero(marks));
-    if (IsLineStop(window[at])) return at;
-  }
-  for (marks = ~PrintableMarks(window + 64) & 0xFFFF; marks != 0; marks &= marks - 1) {
-    std::size_t at = 64 + static_cast<std::size_t>(std::countr_zero(marks));
-    if (IsLineStop(window[at])) return at;
-  }
-  return IsLineStop(window[kShortStringCapacity]) ? kShortStringCapacity
-                                                  : kShortStringCapacity + 1;
-#else
-  return FindLineStop(window, kShortStringCapacity + 1);
-#endif
-}
-
-FileIdentity IdentityOf(const struct stat& info) { return {info.st_dev, info.st_ino}; }
-
-// Whether the open of `name` can wait: a FIFO's waits for its writer. A
-// name that changes meanwhile only costs the early frame.
-bool OpenMayWait(const std::string& name) {
-  struct stat info;
-  return ::stat(name.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
-}
-
 }  // namespace
-
-std::optional<FileIdentity> IdentityOfFile(const std::string& name) {
-  struct stat info;
-  if (::stat(name.c_str(), &info) != 0) return std::nullopt;
-  return IdentityOf(info);
-}
 
 // ---- TextReader ------------------------------------------------------------
 
-TextReader::TextReader(int fd, bool owns_fd, std::string name, WaitObserver* observer,
-                       const struct stat* info)
-    : fd_(fd), owns_fd_(owns_fd), name_(std::move(name)), observer_(observer) {
-  struct stat own_info;
-  if (info == nullptr && fd_ >= 0 && ::fstat(fd_, &own_info) == 0) info = &own_info;
-  may_wait_ = info != nullptr && !S_ISREG(info->st_mode);
-  if (info != nullptr) identity_ = IdentityOf(*info);
+TextReader::TextReader(std::unique_ptr<ByteSource> source, std::string name,
+                       WaitObserver* observer)
+    : source_(std::move(source)), name_(std::move(name)), observer_(observer) {
+  may_wait_ = source_ && source_->MayWait();
 }
 
-TextReader::~TextReader() { ReleaseDescriptor(); }
-
-void TextReader::ReleaseDescriptor() {
-  if (fd_ < 0) return;
-  // The lock goes first, on its own: a close that fails may leave the
-  // descriptor open, and the lock must not outlive the reading, as this
-  // run's own writer may lock the same file next.
-  if (locked_) ::flock(fd_, LOCK_UN);
-  locked_ = false;
-  if (owns_fd_) ::close(fd_);
-  fd_ = -1;
-}
-
-std::unique_ptr<TextReader> TextReader::Open(const std::string& name, int& error_number,
-                                             WaitObserver* observer) {
-  // The screen must show where the run stands before the open waits.
-  if (observer && OpenMayWait(name)) observer->BeforeWait();
-  int fd;
-  // O_NOCTTY: a terminal named here must not become the controlling one.
-  while ((fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR) {
-    if (observer) observer->AfterWait();
-  }
-  if (fd < 0) {
-    error_number = errno;
-    return nullptr;
-  }
-  struct stat info;
-  bool known = ::fstat(fd, &info) == 0;
-  int refused = 0;
-  if (known && S_ISDIR(info.st_mode)) refused = EISDIR;
-  if (known && S_ISCHR(info.st_mode) && ::isatty(fd) == 1) refused = ENOTSUP;
-  if (refused != 0) {
-    ::close(fd);
-    error_number = refused;
-    return nullptr;
-  }
-  return std::unique_ptr<TextReader>(
-      new TextReader(fd, true, name, observer, known ? &info : nullptr));
-}
-
-std::unique_ptr<TextReader> TextReader::StandardInput(WaitObserver* observer) {
-  return std::unique_ptr<TextReader>(
-      new TextReader(STDIN_FILENO, false, "standard input", observer));
-}
+TextReader::~TextReader() = default;
 
 std::unique_ptr<TextReader> TextReader::FromBytes(std::string bytes) {
-  auto reader = std::unique_ptr<TextReader>(new TextReader(-1, false, "memory", {}));
+  auto reader = std::make_unique<TextReader>(nullptr, "memory");
   reader->buffer_ = std::make_unique_for_overwrite<char[]>(bytes.size());
   bytes.copy(reader->buffer_.get(), bytes.size());
   reader->capacity_ = reader->end_ = bytes.size();
@@ -181,20 +52,12 @@ std::unique_ptr<TextReader> TextReader::FromBytes(std::string bytes) {
 }
 
 void TextReader::LockForReading() {
-  if (fd_ < 0 || locked_) return;
-  locked_ = ::flock(fd_, LOCK_SH | LOCK_NB) == 0;
-  if (locked_) return;
-  if (errno != EWOULDBLOCK && errno != EINTR) return;  // no locks here: read unlocked
-  if (observer_) observer_->BeforeWait();
-  while (::flock(fd_, LOCK_SH) != 0) {
-    if (errno != EINTR) return;
-    if (observer_) observer_->AfterWait();
-  }
-  locked_ = true;
+  if (source_) source_->LockForReading(observer_);
 }
 
 void TextReader::Close() {
-  ReleaseDescriptor();
+  if (source_) source_->Close();
+  source_.reset();
   buffer_.reset();
   capacity_ = position_ = end_ = 0;
   at_end_of_bytes_ = true;
@@ -202,7 +65,7 @@ void TextReader::Close() {
 }
 
 bool TextReader::Refill() {
-  if (at_end_of_bytes_ || fd_ < 0) {
+  if (at_end_of_bytes_ || !source_) {
     at_end_of_bytes_ = true;
     return false;
   }
@@ -210,27 +73,21 @@ bool TextReader::Refill() {
     buffer_ = std::make_unique_for_overwrite<char[]>(kReadChunk);
     capacity_ = kReadChunk;
   }
-  ssize_t got;
-  if (observer_ && may_wait_ && !BytesWaiting()) observer_->BeforeWait();
+  ReadResult got;
+  if (observer_ && may_wait_ && !source_->BytesWaiting()) observer_->BeforeWait();
   for (;;) {
-    got = ::read(fd_, buffer_.get(), capacity_);
-    int error = got < 0 ? errno : 0;
+    got = source_->Read(buffer_.get(), capacity_);
     // Also after a read that returned bytes: a file that never runs dry
     // (/dev/zero) must not keep a signal from being seen.
     if (observer_) observer_->AfterWait();
-    if (got >= 0) break;
-    if (error != EINTR) throw end::RunEnd::IoError(error, "read " + name_);
+    if (got.error == 0 && !got.interrupted) break;
+    if (!got.interrupted) throw end::RunEnd::IoError(got.error, "read " + name_);
   }
   position_ = 0;
-  end_ = static_cast<std::size_t>(got);
+  end_ = got.count;
   ctrl_z_known_ = false;
-  if (got == 0) at_end_of_bytes_ = true;
-  return got > 0;
-}
-
-bool TextReader::BytesWaiting() const {
-  pollfd input{fd_, POLLIN, 0};
-  return ::poll(&input, 1, 0) != 0;  // an error is seen by the read itself
+  if (got.count == 0) at_end_of_bytes_ = true;
+  return got.count > 0;
 }
 
 int TextReader::PeekAfterRefill() {
@@ -359,64 +216,6 @@ void TextReader::SkipRestOfLine() {
     ++position_;
     if (stop == kCarriageReturn && Peek() == kLineFeed) ++position_;
     return;
-  }
-}
-
-// ---- TextWriter ------------------------------------------------------------
-
-TextWriter::TextWriter(int fd, std::string name, WriteCall write_call, WaitObserver* observer)
-    : fd_(fd), name_(std::move(name)), write_call_(std::move(write_call)), observer_(observer) {
-  if (!write_call_)
-    write_call_ = [](int f, const void* b, std::size_t n) { return ::write(f, b, n); };
-  buffer_.reserve(kWriteReserve);
-}
-
-TextWriter::~TextWriter() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-void TextWriter::WriteLine(std::string_view text) {
-  if (fd_ < 0) throw end::RunEnd::IoError(end::kFileNotOpenForOutputError, "write " + name_);
-  buffer_.append(text);
-  buffer_.push_back(kCarriageReturn);
-  buffer_.push_back(kLineFeed);
-  ++lines_;
-}
-
-void TextWriter::Flush() {
-  std::size_t done = 0;
-  while (done < buffer_.size()) {
-    ssize_t stored = write_call_(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (stored < 0 && errno == EINTR) {
-      if (observer_) observer_->AfterWait();
-      continue;
-    }
-    if (stored < 0) {
-      int error = errno == ENOSPC ? end::kDiskFullError : errno;
-      throw end::RunEnd::IoError(error, "write " + name_);
-    }
-    if (stored == 0) throw end::RunEnd::IoError(end::kDiskFullError, "write " + name_);
-    done += static_cast<std::size_t>(stored);
-  }
-  buffer_.clear();
-}
-
-void TextWriter::Sync() {
-  Flush();
-  if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-    int error = errno == ENOSPC ? end::kDiskFullError : errno;
-    throw end::RunEnd::IoError(error, "write " + name_);
-  }
-}
-
-void TextWriter::Close() {
-  if (fd_ < 0) return;
-  Flush();
-  int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) {
-    int error = errno == ENOSPC ? end::kDiskFullError : errno;
-    throw end::RunEnd::IoError(error, "close " + name_);
   }
 }
 

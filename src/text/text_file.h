@@ -1,26 +1,21 @@
-// Reading and writing text files line by line.
+// Reading text files line by line.
 //
 // A line ends at a carriage return, a line feed, or a carriage return with
 // the line feed right after it. Only a line's first 80 characters are taken;
 // the rest of it is skipped. A Ctrl-Z (26) ends the readable content, and
-// reading past the end gives empty lines without error. Lines written end
-// with a carriage return and a line feed.
+// reading past the end gives empty lines without error.
 //
 // A failure that the operating system reports ends the run with the I/O
-// error report (end::RunEnd::IoError): its error number, or 101 when a write
-// stores fewer bytes than asked.
+// error report (end::RunEnd::IoError) and its error number.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "text/byte_source.h"
 #include "text/short_string.h"
 #include "text/wait_observer.h"
 
@@ -28,30 +23,12 @@ namespace solvarra::text {
 
 inline constexpr char kCtrlZ = 26;
 
-// Which file a name or an open file is: two names with the same identity
-// lead to one file, whatever links lead there.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-
-// The identity of the file that `name` leads to, symbolic links followed;
-// nothing when there is no such file or it cannot be looked up.
-std::optional<FileIdentity> IdentityOfFile(const std::string& name);
-
 class TextReader {
  public:
-  // Opens the named file for reading; on failure returns null and sets
-  // `error_number` to the operating system's error. A directory (EISDIR) and
-  // a terminal (ENOTSUP: it holds the user's keys, and reading it as a file
-  // would wait for them unseen) do not open. The open of a FIFO waits for
-  // its writer, and `observer` hears of that wait before it begins; when
-  // given, it hears of every wait.
-  static std::unique_ptr<TextReader> Open(const std::string& name, int& error_number,
-                                          WaitObserver* observer = nullptr);
-  // Reads the process's standard input (never closed by the reader).
-  static std::unique_ptr<TextReader> StandardInput(WaitObserver* observer = nullptr);
+  // Reads the source's bytes; `name` names it in error reports. `observer`,
+  // when given, hears of every wait.
+  TextReader(std::unique_ptr<ByteSource> source, std::string name,
+             WaitObserver* observer = nullptr);
   // Reads from bytes held in memory, for tests and fuzzing.
   static std::unique_ptr<TextReader> FromBytes(std::string bytes);
 
@@ -92,24 +69,18 @@ class TextReader {
   // Closes the file; a closed reader is at its end.
   void Close();
   const std::string& name() const { return name_; }
-  // The identity of the file the reader was opened on; nothing for bytes in
-  // memory.
-  const std::optional<FileIdentity>& Identity() const { return identity_; }
+  // The identity of the file the reader reads; nothing for bytes in memory.
+  std::optional<FileIdentity> Identity() const {
+    return source_ ? source_->Identity() : std::nullopt;
+  }
 
  private:
-  // `info` is the descriptor's fstat when the caller has made it already.
-  TextReader(int fd, bool owns_fd, std::string name, WaitObserver* observer,
-             const struct stat* info = nullptr);
-  // Gives up the lock and the descriptor (closed when the reader owns it).
-  void ReleaseDescriptor();
   // The next byte without consuming it, or -1 at the end of the bytes. Asked
   // before every line, so the buffered case is inline.
   int Peek() {
     return position_ < end_ ? static_cast<unsigned char>(buffer_[position_]) : PeekAfterRefill();
   }
   int PeekAfterRefill();
-  // Whether a read would return at once.
-  bool BytesWaiting() const;
   // Reads the next chunk once every buffered byte is taken; false when the
   // file has no more bytes.
   bool Refill();
@@ -139,13 +110,10 @@ class TextReader {
   // Where the line that ends at `stop` begins.
   std::size_t LineStartBefore(std::string_view rest, std::size_t stop) const;
 
-  int fd_;
-  bool owns_fd_;
+  std::unique_ptr<ByteSource> source_;  // none for bytes in memory, and once closed
   std::string name_;
   WaitObserver* observer_;
-  std::optional<FileIdentity> identity_;
-  bool locked_ = false;  // holds the shared lock of LockForReading
-  bool may_wait_ = false;  // not a regular file: a read can wait for its writer
+  bool may_wait_ = false;  // a read can wait for its writer
   // Bytes [position_, end_) of buffer_ are read but not yet taken. The
   // buffer is made on the first read and never zero-filled, so the memory it
   // occupies is what the file's bytes fill, at most one chunk.
@@ -156,44 +124,6 @@ class TextReader {
   bool at_end_of_bytes_ = false;
   std::size_t ctrl_z_ = 0;  // the first Ctrl-Z at or after position_, else end_
   bool ctrl_z_known_ = false;
-};
-
-// The system call a writer stores its bytes with; tests replace it to make
-// writes fail.
-using WriteCall = std::function<ssize_t(int fd, const void* bytes, std::size_t count)>;
-
-class TextWriter {
- public:
-  // Writes to an open descriptor that the writer then owns; `name` names the
-  // file in error reports. `observer` hears of a write that a signal cut short.
-  TextWriter(int fd, std::string name, WriteCall write_call = {},
-             WaitObserver* observer = nullptr);
-  ~TextWriter();
-  TextWriter(const TextWriter&) = delete;
-  TextWriter& operator=(const TextWriter&) = delete;
-
-  // Writes the text and CR LF. The lines are held until Flush, Sync or Close:
-  // the files written are small, and nothing of them reaches the file before
-  // the writer's owner decides to keep them.
-  void WriteLine(std::string_view text);
-  // Stores every buffered byte.
-  void Flush();
-  // Flushes and makes the file's bytes durable on its device.
-  void Sync();
-  // Flushes and closes the descriptor.
-  void Close();
-  bool IsOpen() const { return fd_ >= 0; }
-  // Lines written so far.
-  std::size_t LineCount() const { return lines_; }
-  const std::string& name() const { return name_; }
-
- private:
-  int fd_;
-  std::string name_;
-  WriteCall write_call_;
-  WaitObserver* observer_;
-  std::string buffer_;
-  std::size_t lines_ = 0;
 };
 
 }  // namespace solvarra::text

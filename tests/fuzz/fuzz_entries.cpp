@@ -9,6 +9,7 @@
 #include "console/scripted_terminal.h"
 #include "fuzz/number_properties.h"
 #include "keplerian/keplerian_file.h"
+#include "platform/posix/posix_file_system.h"
 #include "run/run_driver.h"
 #include "run/run_state.h"
 #include "text/parse_real.h"
@@ -101,8 +102,10 @@ std::string RunOver(const Workspace& workspace, const RunFiles& files, std::stri
   console::ScriptedTerminal terminal;
   terminal.PushKeys(workspace.Path(files.qth) + "\r");
   terminal.PushKeys(keys);
-  run::RunState state(terminal, {workspace.Path(files.input), workspace.Path(kOutputName),
-                                 workspace.Path(files.old_file)});
+  platform::PosixFileSystem file_system;
+  run::RunState state(terminal, file_system,
+                      {workspace.Path(files.input), workspace.Path(kOutputName),
+                       workspace.Path(files.old_file)});
   end::RunEnd end = run::RunSession(state);
   return CheckEnd(workspace, terminal, state, end);
 }

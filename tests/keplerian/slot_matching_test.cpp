@@ -66,7 +66,8 @@ TEST(SlotMatchesTest, TheCatalogKeyMustEqualTheNumberInLengthAndBytes) {
   for (const Case& c : cases) {
     SlotTable table = TableWithCatalogLines({c.line2});
     RecordingDisplay display;
-    EXPECT_EQ(ShouldIncludeSatellite(table, true, display, {"SET", c.catalog_number}), c.matches)
+    EXPECT_EQ(ShouldIncludeSatellite(table, RunMode::kUpdate, display, {"SET", c.catalog_number}),
+              c.matches)
         << '"' << c.line2 << "\" against \"" << c.catalog_number << '"';
   }
 }
@@ -98,12 +99,13 @@ TEST(SlotMatchingTest, AnUpdateRefreshesEachMatchingOldSlotOnce) {
   SlotTable table = TableWithCatalogLines({"11111U", "22222U", "11111U"});
   RecordingDisplay display;
   FoundSatellite first{"FIRST", "11111"};
-  EXPECT_TRUE(ShouldIncludeSatellite(table, true, display, first));
+  EXPECT_TRUE(ShouldIncludeSatellite(table, RunMode::kUpdate, display, first));
   EXPECT_TRUE(table.IsRefreshed(1));
   EXPECT_FALSE(table.IsRefreshed(3));
-  EXPECT_TRUE(ShouldIncludeSatellite(table, true, display, first));  // the second old copy
-  EXPECT_FALSE(ShouldIncludeSatellite(table, true, display, first));
-  EXPECT_FALSE(ShouldIncludeSatellite(table, true, display, {"NEW", "99999"}));
+  // The second old copy.
+  EXPECT_TRUE(ShouldIncludeSatellite(table, RunMode::kUpdate, display, first));
+  EXPECT_FALSE(ShouldIncludeSatellite(table, RunMode::kUpdate, display, first));
+  EXPECT_FALSE(ShouldIncludeSatellite(table, RunMode::kUpdate, display, {"NEW", "99999"}));
   // Every satellite looked at is listed, taken or not; nothing is asked.
   EXPECT_EQ(display.calls, (std::vector<std::string>{"input: FIRST", "input: FIRST",
                                                      "input: FIRST", "input: NEW"}));
@@ -113,7 +115,7 @@ TEST(SlotMatchingTest, AReloadAsksAndMarksNothing) {
   SlotTable table = TableWithCatalogLines({"11111U"});
   RecordingDisplay display;
   display.answer = true;
-  EXPECT_TRUE(ShouldIncludeSatellite(table, false, display, {"FIRST", "11111"}));
+  EXPECT_TRUE(ShouldIncludeSatellite(table, RunMode::kReload, display, {"FIRST", "11111"}));
   EXPECT_FALSE(table.IsRefreshed(1));
   EXPECT_EQ(display.calls, std::vector<std::string>{"ask: FIRST"});
 }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/posix/posix_file_system.h"
 #include "support/screen_text.h"
 #include "support/session.h"
 
@@ -151,7 +152,8 @@ TEST(OutputFileAloneTest, NoNameLeadsToTheNewFileBeforeTheCommit) {
   testing::TempDir dir;
   WriteFile("KEPC.NEW", "earlier");
   OutputFile output;
-  output.Create("KEPC.NEW");
+  platform::PosixFileSystem files;
+  output.Create(files, "KEPC.NEW");
   output.WriteLine("new");
   EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"KEPC.NEW"});
   EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier");
@@ -169,13 +171,15 @@ TEST(OutputFileAloneTest, AFileInADirectoryThatTakesNoNewFileIsWrittenOverAtTheC
   if (std::system("chattr +i locked 2>/dev/null") != 0) GTEST_SKIP() << "no chattr here";
   {
     OutputFile dropped;
-    dropped.Create("locked/KEPC.NEW");
+    platform::PosixFileSystem files;
+    dropped.Create(files, "locked/KEPC.NEW");
     dropped.WriteLine("dropped");
     dropped.Discard();
   }
   std::string after_discard = ReadFile("locked/KEPC.NEW");
   OutputFile output;
-  output.Create("locked/KEPC.NEW");
+  platform::PosixFileSystem files;
+  output.Create(files, "locked/KEPC.NEW");
   output.WriteLine("new");
   std::string before_commit = ReadFile("locked/KEPC.NEW");
   output.Commit();
@@ -195,7 +199,8 @@ TEST(OutputFileAloneTest, AFileWithASecondNameStaysOneFile) {
   struct stat before;
   ASSERT_EQ(::stat("KEPC.NEW", &before), 0);
   OutputFile output;
-  output.Create("KEPC.NEW");
+  platform::PosixFileSystem files;
+  output.Create(files, "KEPC.NEW");
   output.WriteLine("new");
   output.Commit();
   struct stat after;
@@ -247,7 +252,8 @@ TEST(OutputFileAloneTest, AFailureWhileWritingOverInPlaceWritesTheEarlierBytesBa
       return ::write(fd, bytes, now);
     };
     OutputFile output;
-    output.Create("KEPC.NEW", write_call);
+    platform::PosixFileSystem files(write_call);
+    output.Create(files, "KEPC.NEW");
     output.WriteLine(fresh.substr(0, 998));
     try {
       output.Commit();

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "console/scripted_terminal.h"
+#include "platform/posix/posix_file_system.h"
 #include "support/screen_text.h"
 #include "support/session.h"
 
@@ -42,7 +43,13 @@ class RunDriverTest : public ::testing::Test {
 
   testing::Session files_;
   console::ScriptedTerminal terminal_;
-  RunState state_{terminal_, {"elements.txt", "KEPC.NEW", "KEPC.DAT"}};
+  // How the new file's bytes are stored; a test may look on meanwhile.
+  platform::WriteCall write_call_ = [](int fd, const void* bytes, std::size_t count) {
+    return ::write(fd, bytes, count);
+  };
+  platform::PosixFileSystem file_system_{
+      [this](int fd, const void* bytes, std::size_t count) { return write_call_(fd, bytes, count); }};
+  RunState state_{terminal_, file_system_, {"elements.txt", "KEPC.NEW", "KEPC.DAT"}};
 };
 
 constexpr const char* kModeQuestion =
@@ -55,8 +62,8 @@ TEST_F(RunDriverTest, ANormalRunShowsTheTitleAsksBothQuestionsAndEndsWithTheClos
   RunEnd end = Run("un");
   EXPECT_EQ(end.kind, EndKind::kNormal);
   EXPECT_EQ(end.ExitStatus(), 0);
-  EXPECT_TRUE(state_.update_mode);
-  EXPECT_EQ(state_.answer_key, 'N');
+  EXPECT_EQ(state_.run_mode, keplerian::RunMode::kUpdate);
+  EXPECT_EQ(state_.input_format, readers::InputFormat::kNasa);
   EXPECT_EQ(RowTrimmed(screen(), 1), std::string(18, ' ') + "The Tessavane Solvarra Program V2.4");
   EXPECT_EQ(AttributeAt(screen(), 19, 1), Attr(kLightCyan, kBlue));
   EXPECT_EQ(RowTrimmed(screen(), 2), std::string(19, ' ') + "Input file = elements.txt");
@@ -74,17 +81,32 @@ TEST_F(RunDriverTest, TheQuestionsWaitInTheMessageAreaWithTheCursorAfterTheText)
   RunSession(state_);
   EXPECT_EQ(Message(1), kModeQuestion);
   EXPECT_EQ(Message(2), std::string(kFormatQuestion) + "^C");
-  EXPECT_FALSE(state_.update_mode);
+  EXPECT_EQ(state_.run_mode, keplerian::RunMode::kReload);
 }
 
 TEST_F(RunDriverTest, LowerAndUpperCaseAnswersAreAccepted) {
-  for (const char* keys : {"un", "UN", "ra", "RA", "uA", "Rn"}) {
+  using keplerian::RunMode;
+  using readers::InputFormat;
+  struct Case {
+    const char* keys;
+    RunMode mode;
+    InputFormat format;
+  };
+  const Case cases[] = {
+      {"un", RunMode::kUpdate, InputFormat::kNasa},  {"UN", RunMode::kUpdate, InputFormat::kNasa},
+      {"ra", RunMode::kReload, InputFormat::kAmsat}, {"RA", RunMode::kReload, InputFormat::kAmsat},
+      {"uA", RunMode::kUpdate, InputFormat::kAmsat}, {"Rn", RunMode::kReload, InputFormat::kNasa},
+  };
+  for (auto [keys, mode, format] : cases) {
     console::ScriptedTerminal terminal;
-    RunState state(terminal, {"elements.txt", "KEPC.NEW", "KEPC.DAT"});
+    platform::PosixFileSystem file_system;
+    RunState state(terminal, file_system, {"elements.txt", "KEPC.NEW", "KEPC.DAT"});
     terminal.PushKeys("\r");
     terminal.PushKeys(keys);
     EXPECT_EQ(RunSession(state).kind, EndKind::kNormal) << keys;
     EXPECT_EQ(terminal.KeysLeft(), 0u) << keys;
+    EXPECT_EQ(state.run_mode, mode) << keys;
+    EXPECT_EQ(state.input_format, format) << keys;
   }
 }
 
@@ -148,7 +170,7 @@ TEST_F(RunDriverTest, TheOldFileIsClosedAndUnlockedBeforeTheNewFileIsWritten) {
   std::filesystem::path old_file = std::filesystem::canonical("KEPC.DAT");
   int descriptors_on_old_file = -1;
   bool writer_locked = false;
-  state_.output_write_call = [&](int fd, const void* bytes, std::size_t count) {
+  write_call_ = [&](int fd, const void* bytes, std::size_t count) {
     descriptors_on_old_file = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
       std::error_code error;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/scripted_terminal.h"
+#include "platform/posix/posix_file_system.h"
 #include "run/run_driver.h"
 #include "run/run_state.h"
 
@@ -115,8 +116,9 @@ class Session {
     terminal_ = std::make_unique<console::ScriptedTerminal>();
     terminal_->PushKeys(keys);
     if (signal_after_keys != 0) terminal_->PushSignal(signal_after_keys);
-    state_ = std::make_unique<run::RunState>(*terminal_, std::move(words));
-    state_->output_write_call = write_call;
+    state_.reset();
+    files_ = std::make_unique<platform::PosixFileSystem>(write_call);
+    state_ = std::make_unique<run::RunState>(*terminal_, *files_, std::move(words));
     state_->standard_input_is_terminal = standard_input_is_terminal;
     return run::RunSession(*state_);
   }
@@ -128,13 +130,14 @@ class Session {
   run::RunState& state() { return *state_; }
   const console::Screen& screen() const { return state_->console.screen(); }
 
-  text::WriteCall write_call;
+  platform::WriteCall write_call;
   int signal_after_keys = 0;  // a signal that arrives once the keys are used up
   bool standard_input_is_terminal = false;
 
  private:
   TempDir dir_;
   std::unique_ptr<console::ScriptedTerminal> terminal_;
+  std::unique_ptr<platform::PosixFileSystem> files_;
   std::unique_ptr<run::RunState> state_;
 };
 

@@ -16,9 +16,20 @@
 #include <vector>
 
 #include "end/run_end.h"
+#include "platform/posix/posix_file_system.h"
 
 namespace solvarra::text {
 namespace {
+
+// Opens a file to read as the run does; null with `error` set when it does
+// not open.
+std::unique_ptr<TextReader> OpenReader(const std::string& name, int& error,
+                                       WaitObserver* observer = nullptr) {
+  run::OpenedFile opened = platform::PosixFileSystem().OpenForReading(name, observer);
+  error = opened.error;
+  if (!opened.source) return nullptr;
+  return std::make_unique<TextReader>(std::move(opened.source), name, observer);
+}
 
 std::vector<std::string> ReadAll(std::string bytes, std::size_t reads) {
   auto reader = TextReader::FromBytes(std::move(bytes));
@@ -135,7 +146,7 @@ TEST(TextReaderTest, ReadsAFileLargerThanItsBufferAndReportsAMissingOne) {
   ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
   ::close(fd);
   int error = 0;
-  auto reader = TextReader::Open(dir.File("big"), error);
+  auto reader = OpenReader(dir.File("big"), error);
   ASSERT_NE(reader, nullptr);
   int count = 0;
   while (!reader->AtEnd()) {
@@ -143,7 +154,7 @@ TEST(TextReaderTest, ReadsAFileLargerThanItsBufferAndReportsAMissingOne) {
     ++count;
   }
   EXPECT_EQ(count, 20000);
-  EXPECT_EQ(TextReader::Open(dir.File("missing"), error), nullptr);
+  EXPECT_EQ(OpenReader(dir.File("missing"), error), nullptr);
   EXPECT_EQ(error, ENOENT);
 }
 
@@ -180,7 +191,7 @@ TEST(TextReaderTest, SkippingLinesWithoutATextKeepsEveryLineWithIt) {
     WriteFileBytes(dir.File("input"), content);
     auto lines_with_label = [&](bool skip) {
       int error = 0;
-      auto reader = TextReader::Open(dir.File("input"), error);
+      auto reader = OpenReader(dir.File("input"), error);
       std::vector<std::string> found;
       while (!reader->AtEnd()) {
         std::size_t position = skip ? reader->SkipLinesWithout(label) : 0;
@@ -227,7 +238,7 @@ TEST(TextReaderTest, LinesSplitAcrossReadsReadAsWhole) {
     ::close(fds[1]);
   });
   int error = 0;
-  auto reader = TextReader::Open("/dev/fd/" + std::to_string(fds[0]), error);
+  auto reader = OpenReader("/dev/fd/" + std::to_string(fds[0]), error);
   ::close(fds[0]);
   ASSERT_NE(reader, nullptr);
   EXPECT_EQ(reader->ReadLine(), "first");
@@ -262,7 +273,7 @@ TEST(TextReaderTest, TellsOfAWaitBeforeReadingAPipeThatHasNoBytesYet) {
   observer.waits_let_through = 1;  // the open: a pipe may wait for its writer
   {
     int error = 0;
-    auto reader = TextReader::Open("/dev/fd/100", error, &observer);
+    auto reader = OpenReader("/dev/fd/100", error, &observer);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(observer.before, 1);
     EXPECT_EQ(reader->ReadLine(), "one");  // the bytes were there: no wait
@@ -281,11 +292,11 @@ TEST(TextReaderTest, ARegularFileNeverWaitsAndADirectoryDoesNotOpen) {
   TempDir dir;
   ::mkdir(dir.File("folder").c_str(), 0755);
   int error = 0;
-  EXPECT_EQ(TextReader::Open(dir.File("folder"), error), nullptr);
+  EXPECT_EQ(OpenReader(dir.File("folder"), error), nullptr);
   EXPECT_EQ(error, EISDIR);
   std::ofstream(dir.File("file")) << "a\r\n";
   CountingObserver observer;
-  auto reader = TextReader::Open(dir.File("file"), error, &observer);
+  auto reader = OpenReader(dir.File("file"), error, &observer);
   EXPECT_EQ(reader->ReadLine(), "a");
   EXPECT_EQ(reader->ReadLine(), "");
   EXPECT_EQ(observer.before, 0);
@@ -313,7 +324,7 @@ TEST(TextReaderTest, TellsOfAWaitBeforeOpeningAFifo) {
   });
   CountingObserver observer;
   int error = 0;
-  EXPECT_THROW(TextReader::Open(fifo, error, &observer), end::RunEnd);
+  EXPECT_THROW(OpenReader(fifo, error, &observer), end::RunEnd);
   EXPECT_EQ(observer.before, 1);
   done = true;
   unblocker.join();
@@ -327,7 +338,7 @@ TEST(TextReaderTest, ATerminalDoesNotOpen) {
   ASSERT_EQ(::grantpt(master), 0);
   ASSERT_EQ(::unlockpt(master), 0);
   int error = 0;
-  EXPECT_EQ(TextReader::Open(::ptsname(master), error), nullptr);
+  EXPECT_EQ(OpenReader(::ptsname(master), error), nullptr);
   EXPECT_EQ(error, ENOTSUP);
   ::close(master);
 }
@@ -339,15 +350,15 @@ TEST(TextReaderTest, TheIdentityIsTheFileWhateverNameLeadsThere) {
   ASSERT_EQ(::symlink("file", dir.File("symbolic").c_str()), 0);
   ASSERT_EQ(::link(dir.File("file").c_str(), dir.File("hard").c_str()), 0);
   int error = 0;
-  auto reader = TextReader::Open(dir.File("file"), error);
+  auto reader = OpenReader(dir.File("file"), error);
   ASSERT_NE(reader, nullptr);
   ASSERT_TRUE(reader->Identity());
   for (const char* name : {"file", "symbolic", "hard"}) {
-    EXPECT_EQ(IdentityOfFile(dir.File(name)), reader->Identity()) << name;
+    EXPECT_EQ(platform::PosixFileSystem().IdentityOf(dir.File(name)), reader->Identity()) << name;
   }
-  EXPECT_NE(IdentityOfFile(dir.File("other")), reader->Identity());
-  EXPECT_EQ(IdentityOfFile(dir.File("missing")), std::nullopt);
-  EXPECT_EQ(TextReader::StandardInput()->Identity(), IdentityOfFile("/dev/stdin"));
+  EXPECT_NE(platform::PosixFileSystem().IdentityOf(dir.File("other")), reader->Identity());
+  EXPECT_EQ(platform::PosixFileSystem().IdentityOf(dir.File("missing")), std::nullopt);
+  EXPECT_EQ(std::make_unique<TextReader>(platform::PosixFileSystem().StandardInput(), "standard input")->Identity(), platform::PosixFileSystem().IdentityOf("/dev/stdin"));
   EXPECT_EQ(TextReader::FromBytes("a")->Identity(), std::nullopt);
 }
 
@@ -366,7 +377,7 @@ TEST(TextReaderTest, LockForReadingSharesTheFileAndWaitsForAWriter) {
   };
   CountingObserver observer;
   int error = 0;
-  auto reader = TextReader::Open(name, error, &observer);
+  auto reader = OpenReader(name, error, &observer);
   ASSERT_NE(reader, nullptr);
   reader->LockForReading();
   EXPECT_EQ(observer.before, 0);
@@ -404,7 +415,7 @@ TEST(TextReaderTest, LockForReadingSharesTheFileAndWaitsForAWriter) {
       }
     }
   });
-  auto waiting = TextReader::Open(name, error, &observer);
+  auto waiting = OpenReader(name, error, &observer);
   EXPECT_THROW(waiting->LockForReading(), end::RunEnd);  // the observer ends the wait
   EXPECT_EQ(observer.before, 1);
   done = true;
@@ -412,65 +423,6 @@ TEST(TextReaderTest, LockForReadingSharesTheFileAndWaitsForAWriter) {
   ::close(writer);
 
   TextReader::FromBytes("a")->LockForReading();  // no file: nothing to lock
-}
-
-TEST(TextWriterTest, WritesLinesWithCrLf) {
-  TempDir dir;
-  int fd = ::open(dir.File("out").c_str(), O_WRONLY | O_CREAT, 0644);
-  TextWriter writer(fd, "out");
-  writer.WriteLine("one");
-  writer.WriteLine("");
-  writer.Close();
-  EXPECT_EQ(writer.LineCount(), 2u);
-  char bytes[16] = {};
-  int in = ::open(dir.File("out").c_str(), O_RDONLY);
-  EXPECT_EQ(::read(in, bytes, sizeof bytes), 7);
-  ::close(in);
-  EXPECT_EQ(std::string(bytes, 7), "one\r\n\r\n");
-}
-
-TEST(TextWriterTest, AShortWriteOrAFullDiskIsError101AndOtherFailuresCarryTheirNumber) {
-  struct Case {
-    ssize_t first;
-    ssize_t then;
-    int error;
-    int expected;
-  };
-  const Case cases[] = {
-      {3, -1, ENOSPC, 101},  // short write, then the disk is full
-      {0, 0, 0, 101},        // nothing stored
-      {-1, -1, EIO, EIO},
-      {-1, -1, EBADF, EBADF},
-  };
-  for (const Case& c : cases) {
-    int calls = 0;
-    WriteCall failing = [&](int, const void*, std::size_t) -> ssize_t {
-      ssize_t result = calls++ == 0 ? c.first : c.then;
-      if (result < 0) errno = c.error;
-      return result;
-    };
-    TextWriter writer(::open("/dev/null", O_WRONLY), "KEPC.NEW", failing);
-    writer.WriteLine("text");
-    try {
-      writer.Flush();
-      ADD_FAILURE() << "no error for " << c.expected;
-    } catch (const end::RunEnd& end) {
-      EXPECT_EQ(end.kind, end::EndKind::kIoError);
-      EXPECT_EQ(end.code, c.expected);
-      EXPECT_EQ(end.location, "write KEPC.NEW");
-    }
-  }
-}
-
-TEST(TextWriterTest, DevFullIsAFullDisk) {
-  TextWriter writer(::open("/dev/full", O_WRONLY), "/dev/full");
-  writer.WriteLine("x");
-  try {
-    writer.Close();
-    ADD_FAILURE() << "no error";
-  } catch (const end::RunEnd& end) {
-    EXPECT_EQ(end.code, 101);
-  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "console/terminal_posix.h"
+#include "platform/posix/stream_terminal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,10 @@
 
 #include "console/control_keys.h"
 
-namespace solvarra::console {
+namespace solvarra::platform {
 namespace {
+
+using console::kEnter;
 
 // The keys that a stream terminal reads from `bytes` before its break.
 std::vector<int> KeysFrom(const std::string& bytes) {
@@ -56,4 +58,4 @@ TEST(StreamTerminalTest, LineEndsAreEnterOnceEachAndCtrlCOrTheEndIsTheBreak) {
 }
 
 }  // namespace
-}  // namespace solvarra::console
+}  // namespace solvarra::platform

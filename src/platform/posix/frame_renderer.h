@@ -12,7 +12,15 @@
 
 #include "console/screen.h"
 
-namespace solvarra::console {
+namespace solvarra::platform {
+
+// The console's names this adapter works with.
+using console::Cell;
+using console::CellGrid;
+using console::CellRow;
+using console::Screen;
+using console::kScreenColumns;
+using console::kScreenRows;
 
 inline constexpr char kHideCursor[] = "\x1b[?25l";
 inline constexpr char kShowCursor[] = "\x1b[?25h";
@@ -67,4 +75,4 @@ class FrameRenderer {
 // trailing blanks, ended by "\n". For a run without a terminal.
 std::string ScreenAsText(const CellGrid& cells);
 
-}  // namespace solvarra::console
+}  // namespace solvarra::platform

@@ -1,35 +1,28 @@
-// The two POSIX adapters behind Terminal. TtyTerminal draws on the controlling
-// terminal (/dev/tty) and reads its keys there, so that standard input stays
-// free for the element-set input. StreamTerminal serves a run without one (a
-// cron job, a pipe from a script): keys from standard input, the final screen
-// as text on standard output.
+// The controlling terminal behind console::Terminal: TtyTerminal draws on
+// /dev/tty and reads its keys there, so that standard input stays free for
+// the element-set input.
 #pragma once
 
 #include <termios.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "console/frame_renderer.h"
-#include "console/key_decoder.h"
-#include "console/signals.h"
 #include "console/terminal.h"
+#include "platform/posix/frame_clock.h"
+#include "platform/posix/frame_renderer.h"
+#include "platform/posix/key_decoder.h"
+#include "platform/posix/signals.h"
 
-namespace solvarra::console {
+namespace solvarra::platform {
 
-// The frame clock. Frames are timed once per write, and the coarse clock
-// costs far less to read; its few milliseconds of resolution are well within
-// the frame interval.
-struct Clock {
-  using duration = std::chrono::nanoseconds;
-  using time_point = std::chrono::time_point<Clock, duration>;
-  static time_point now() noexcept;
-};
+using console::EndRequest;
+using console::FrameTiming;
+using console::Screen;
 
-class TtyTerminal final : public Terminal {
+class TtyTerminal final : public console::Terminal {
  public:
   // Opens the controlling terminal, puts it in raw mode and clears it; empty
   // when the process has no controlling terminal. Throws end::RunEnd when the
@@ -102,33 +95,4 @@ class TtyTerminal final : public Terminal {
   bool restored_ = false;
 };
 
-class StreamTerminal final : public Terminal {
- public:
-  // Keys from `input_fd` byte by byte; the final screen to `output_fd`.
-  StreamTerminal(int input_fd, int output_fd);
-  StreamTerminal(const StreamTerminal&) = delete;
-  StreamTerminal& operator=(const StreamTerminal&) = delete;
-
-  // CR or LF (a CR LF pair once) is Enter 13; Ctrl-C (3) and the end of the
-  // input are a break request.
-  std::optional<std::uint8_t> ReadKey() override;
-  // Nothing is drawn while the run goes on.
-  void Present(const Screen&, FrameTiming) override {}
-  EndRequest PendingEnd() override;
-  // The keys are read unbuffered, one at a time, so none wait here.
-  void DiscardPendingKeys() override {}
-  // Nobody hears it: nothing is drawn while the run goes on.
-  void Bell() override {}
-  // Writes the screen as 25 lines of text, once.
-  void Finish(const Screen& screen) override;
-
- private:
-  int input_fd_;
-  int output_fd_;
-  SignalHandlers handlers_;
-  bool input_ended_ = false;
-  bool last_was_carriage_return_ = false;
-  bool finished_ = false;
-};
-
-}  // namespace solvarra::console
+}  // namespace solvarra::platform

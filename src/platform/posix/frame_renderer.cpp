@@ -1,11 +1,13 @@
-#include "console/frame_renderer.h"
+#include "platform/posix/frame_renderer.h"
 
 #include <array>
 #include <cstring>
 
 #include "console/cp437.h"
 
-namespace solvarra::console {
+namespace solvarra::platform {
+
+using console::AppendCp437Glyph;
 
 namespace {
 
@@ -185,4 +187,4 @@ std::string ScreenAsText(const CellGrid& cells) {
   return text;
 }
 
-}  // namespace solvarra::console
+}  // namespace solvarra::platform

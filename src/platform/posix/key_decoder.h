@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace solvarra::console {
+namespace solvarra::platform {
 
 // Scan codes of the keys without a character code.
 inline constexpr std::uint8_t kScanUp = 72;
@@ -63,4 +63,4 @@ class KeyDecoder {
   std::deque<std::uint8_t> keys_;
 };
 
-}  // namespace solvarra::console
+}  // namespace solvarra::platform

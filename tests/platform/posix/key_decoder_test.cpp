@@ -1,11 +1,11 @@
-#include "console/key_decoder.h"
+#include "platform/posix/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace solvarra::console {
+namespace solvarra::platform {
 namespace {
 
 // Feeds `bytes`, then a timeout when asked, and collects the keys that came out.
@@ -133,4 +133,4 @@ TEST(KeyDecoderTest, ClearDropsQueuedKeysAndAnUnfinishedSequence) {
 }
 
 }  // namespace
-}  // namespace solvarra::console
+}  // namespace solvarra::platform

@@ -16,7 +16,10 @@
 
 #include "console/terminal.h"
 
-namespace solvarra::console {
+namespace solvarra::platform {
+
+// The console's names this adapter works with.
+using console::EndRequest;
 
 // Installs signal handlers and puts the previous ones back, in reverse order;
 // Restore is safe to call twice.
@@ -85,4 +88,4 @@ void RescueForgetsFile();
 // comes next, a shell prompt, stands below the final screen.
 inline constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
 
-}  // namespace solvarra::console
+}  // namespace solvarra::platform

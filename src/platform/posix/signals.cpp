@@ -1,4 +1,4 @@
-#include "console/signals.h"
+#include "platform/posix/signals.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace solvarra::console {
+namespace solvarra::platform {
 
 namespace {
 
@@ -160,4 +160,4 @@ void RescueRemovesFile(const char* path) {
 
 void RescueForgetsFile() { g_file_rescue.armed = 0; }
 
-}  // namespace solvarra::console
+}  // namespace solvarra::platform

@@ -1,10 +1,15 @@
-#include "console/key_decoder.h"
+#include "platform/posix/key_decoder.h"
 
 #include <cstddef>
 
 #include "console/control_keys.h"
 
-namespace solvarra::console {
+namespace solvarra::platform {
+
+using console::kBackspace;
+using console::kDelete;
+using console::kEnter;
+using console::kEscape;
 
 namespace {
 
@@ -267,4 +272,4 @@ void KeyDecoder::EmitScanCode(std::uint8_t scan_code) {
   keys_.push_back(scan_code);
 }
 
-}  // namespace solvarra::console
+}  // namespace solvarra::platform

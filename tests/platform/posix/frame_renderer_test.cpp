@@ -1,12 +1,14 @@
-#include "console/frame_renderer.h"
+#include "platform/posix/frame_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-namespace solvarra::console {
+namespace solvarra::platform {
 namespace {
+
+using namespace console;  // the screen the frames are made from
 
 constexpr char kHide[] = "\x1b[?25l";
 constexpr char kShow[] = "\x1b[?25h";
@@ -191,4 +193,4 @@ TEST(FrameRendererTest, ScreenAsTextKeepsEachRowWithoutTrailingBlanks) {
 }
 
 }  // namespace
-}  // namespace solvarra::console
+}  // namespace solvarra::platform

@@ -1,4 +1,4 @@
-#include "console/terminal_posix.h"
+#include "platform/posix/tty_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,8 +12,11 @@
 
 #include "console/control_keys.h"
 #include "end/run_end.h"
+#include "platform/posix/descriptor_writes.h"
 
-namespace solvarra::console {
+namespace solvarra::platform {
+
+using namespace console;  // the keys and the screen this adapter serves
 
 namespace {
 
@@ -30,24 +33,6 @@ constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr char kCursorHome[] = "\x1b[H";
 constexpr char kBell[] = "\a";
-
-// Writes all of `bytes`, going on after partial writes and interruptions.
-// Returns 0, or the error number of the failed write. With `yield_to_end`
-// a write that a break or termination signal cut short gives up with EINTR,
-// so that a terminal that takes no output cannot hold the run's end back.
-int WriteAll(int fd, std::string_view bytes, bool yield_to_end = false) {
-  while (!bytes.empty()) {
-    ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      if (yield_to_end && PendingSignalEnd().kind != EndRequest::Kind::kNone) return EINTR;
-      continue;
-    }
-    if (written < 0) return errno;
-    if (written == 0) return EIO;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
 
 // The words of `text` in lines of at most `width` columns, as a raw terminal
 // needs them (CR LF between lines).
@@ -73,9 +58,6 @@ std::string WrapWords(std::string_view text, int width) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// The controlling terminal.
 
 std::unique_ptr<TtyTerminal> TtyTerminal::Open() {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -205,12 +187,6 @@ int TtyTerminal::RepaintWhenDue() {
 
 bool TtyTerminal::FrameDue(Clock::time_point now) const { return now - last_frame_ >= kFrameInterval; }
 
-Clock::time_point Clock::now() noexcept {
-  timespec time{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &time);
-  return time_point(std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec));
-}
-
 void TtyTerminal::ReadAvailableBytes() {
   // Keys typed ahead come in by the thousand; one read takes what is there.
   std::uint8_t buffer[4096];
@@ -339,56 +315,4 @@ void TtyTerminal::Send(const std::string& bytes) {
   if (error != 0) throw end::RunEnd::IoError(error, "write console");
 }
 
-// ---------------------------------------------------------------------------
-// No controlling terminal.
-
-StreamTerminal::StreamTerminal(int input_fd, int output_fd)
-    : input_fd_(input_fd), output_fd_(output_fd) {
-  // A reader of standard output that went away makes the final write fail
-  // with EPIPE, reported as an I/O error, instead of killing the run unseen.
-  InstallRunSignalHandlers(handlers_, false);
-}
-
-std::optional<std::uint8_t> StreamTerminal::ReadKey() {
-  for (;;) {
-    if (PendingEnd().kind != EndRequest::Kind::kNone) return std::nullopt;
-    std::uint8_t byte = 0;
-    ssize_t count = read(input_fd_, &byte, 1);  // one byte: the rest is not ours to take
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) throw end::RunEnd::IoError(errno, "read standard input");
-    if (count == 0 || byte == kCtrlC) {
-      input_ended_ = true;
-      continue;
-    }
-    bool after_carriage_return = last_was_carriage_return_;
-    last_was_carriage_return_ = byte == kCarriageReturn;
-    // A script written with CR LF line ends presses Enter once per line.
-    if (byte == kLineFeed && after_carriage_return) continue;
-    if (byte == kCarriageReturn || byte == kLineFeed) return kEnter;
-    return byte;
-  }
-}
-
-EndRequest StreamTerminal::PendingEnd() {
-  EndRequest request = PendingSignalEnd();
-  if (request.kind == EndRequest::Kind::kNone && input_ended_) {
-    request = {EndRequest::Kind::kBreak, 0};
-  }
-  return request;
-}
-
-void StreamTerminal::Finish(const Screen& screen) {
-  if (finished_) return;
-  finished_ = true;
-  int error = WriteAll(output_fd_, ScreenAsText(screen.Cells()));
-  handlers_.Restore();
-  if (error == ENOSPC) error = end::kDiskFullError;  // as for any file that fills
-  if (error != 0) throw end::RunEnd::IoError(error, "write standard output");
-}
-
-std::unique_ptr<Terminal> OpenPlatformTerminal() {
-  if (std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open()) return terminal;
-  return std::make_unique<StreamTerminal>(STDIN_FILENO, STDOUT_FILENO);
-}
-
-}  // namespace solvarra::console
+}  // namespace solvarra::platform

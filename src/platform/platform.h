@@ -1,0 +1,28 @@
+// What main asks of the operating system: the process made ready, the
+// terminal and the files. Each folder of platform/ implements it for one
+// system; the build picks the folder, and nothing above this seam calls the
+// system itself.
+#pragma once
+
+#include <memory>
+
+#include "console/terminal.h"
+#include "run/file_system.h"
+
+namespace solvarra::platform {
+
+// Makes the process ready before anything is opened: a standard descriptor
+// the program was started without would be taken by the first file opened
+// (element lines read as keys, the screen written into the new file), so
+// each such one stands on the null device.
+void PrepareProcess();
+
+// The controlling terminal when there is one, otherwise keys from standard
+// input and the final screen to standard output as text. Throws end::RunEnd
+// when the terminal refuses its set-up.
+std::unique_ptr<console::Terminal> OpenTerminal();
+
+// The system's files.
+std::unique_ptr<run::FileSystem> OpenFileSystem();
+
+}  // namespace solvarra::platform

@@ -1,0 +1,29 @@
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/posix_file_system.h"
+#include "platform/posix/stream_terminal.h"
+#include "platform/posix/tty_terminal.h"
+
+namespace solvarra::platform {
+
+void PrepareProcess() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = ::open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) ::close(opened);  // only the lowest free one is wanted
+  }
+}
+
+std::unique_ptr<console::Terminal> OpenTerminal() {
+  if (std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open()) return terminal;
+  return std::make_unique<StreamTerminal>(STDIN_FILENO, STDOUT_FILENO);
+}
+
+std::unique_ptr<run::FileSystem> OpenFileSystem() { return std::make_unique<PosixFileSystem>(); }
+
+}  // namespace solvarra::platform
