@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/posix/signals.h"
+#include "platform/posix/temporary_file.h"
 
 namespace solvarra::platform {
 
@@ -280,7 +280,7 @@ void PosixFileCommit::CreateNamedTemporary(const struct stat* existing) {
   fd_ = fd;
   mode_ = Mode::kNamedTemporary;
   temporary_path_ = path.data();
-  RescueRemovesFile(temporary_path_.c_str());
+  RegisterTemporaryFile(temporary_path_.c_str());
   if (!existing) {
     if (::fchmod(fd_, 0666 & ~CurrentUmask()) == 0) return;
     int error = errno;
@@ -343,7 +343,7 @@ void PosixFileCommit::ReplaceWithNewFile(std::string_view bytes) {
   if (::close(fd) != 0) throw RunEnd::IoError(StoreError(errno), "close " + name_);
   if (::rename(temporary_path_.c_str(), target_.c_str()) == 0) {
     temporary_path_.clear();
-    RescueForgetsFile();
+    ForgetTemporaryFile();
     SyncDirectory(DirectoryOf(target_));
     return;
   }
@@ -371,7 +371,7 @@ void PosixFileCommit::LinkToTemporaryName() {
     }
     if (linked == 0) {
       temporary_path_ = name;
-      RescueRemovesFile(temporary_path_.c_str());
+      RegisterTemporaryFile(temporary_path_.c_str());
       return;
     }
     if (errno != EEXIST) throw RunEnd::IoError(errno, "link " + name_);
@@ -509,7 +509,7 @@ void PosixFileCommit::RemoveTemporary() noexcept {
   CloseDescriptor();
   if (!temporary_path_.empty()) ::unlink(temporary_path_.c_str());
   temporary_path_.clear();
-  RescueForgetsFile();
+  ForgetTemporaryFile();
 }
 
 void PosixFileCommit::Discard() noexcept { RemoveTemporary(); }

@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
-#include <cstring>
+
+#include "platform/posix/temporary_file.h"
 
 namespace solvarra::platform {
 
@@ -23,12 +23,7 @@ struct TerminalRescue {
   int fd = -1;
   termios saved{};
 };
-struct FileRescue {
-  volatile std::sig_atomic_t armed = 0;
-  char path[PATH_MAX] = {};
-};
 TerminalRescue g_terminal_rescue;
-FileRescue g_file_rescue;
 
 void OnBreak(int) { g_break_requested = 1; }
 void OnTermination(int signal_number) { g_termination_signal = signal_number; }
@@ -41,7 +36,7 @@ void OnContinue(int) { g_continued = 1; }
 // faulting instruction run again), so the process ends as that signal ends
 // it and the shell reports it as usual.
 void OnFatalSignal(int signal_number) {
-  if (g_file_rescue.armed) ::unlink(g_file_rescue.path);
+  RemoveTemporaryFileInSignal();
   if (g_terminal_rescue.armed) {
     [[maybe_unused]] ssize_t ignored =
         ::write(g_terminal_rescue.fd, kLeaveScreen, sizeof kLeaveScreen - 1);
@@ -149,15 +144,5 @@ void ArmTerminalRescue(int fd, const termios& saved) {
 }
 
 void DisarmTerminalRescue() { g_terminal_rescue.armed = 0; }
-
-void RescueRemovesFile(const char* path) {
-  g_file_rescue.armed = 0;
-  std::size_t length = std::strlen(path);
-  if (length >= sizeof g_file_rescue.path) return;  // no such path can be made
-  std::memcpy(g_file_rescue.path, path, length + 1);
-  g_file_rescue.armed = 1;
-}
-
-void RescueForgetsFile() { g_file_rescue.armed = 0; }
 
 }  // namespace solvarra::platform

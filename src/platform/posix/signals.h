@@ -1,9 +1,9 @@
 // The process's signals during a run. Handlers only set flags that the run
 // looks at when a wait or a system call returns, with one exception: a signal
 // that would end the process (SIGQUIT, SIGUSR1, a crash ...) gives the
-// terminal back and removes the temporary output file right in its handler,
-// with async-signal-safe calls only, and then ends the process by that
-// signal's own default action.
+// terminal back and removes the registered temporary file (temporary_file.h)
+// right in its handler, with async-signal-safe calls only, and then ends the
+// process by that signal's own default action.
 //
 // No handler is installed with SA_RESTART, so a signal cuts short whatever
 // read, write, open or poll the run waits in, and the run sees it at once.
@@ -77,10 +77,6 @@ bool ResizePending();
 void ArmTerminalRescue(int fd, const termios& saved);
 void DisarmTerminalRescue();
 
-// A named temporary file that the rescue removes; `path` is copied. Forget it
-// once the file has been renamed or removed.
-void RescueRemovesFile(const char* path);
-void RescueForgetsFile();
 
 // Bytes that give a terminal its default colours and a visible cursor, then
 // put the cursor on column 1 of the row below the 80x25 screen (on a terminal
