@@ -1,6 +1,6 @@
-// The one interface between the console and the platform. Two adapters stand
-// behind it: the real terminal (or, without one, standard input and output)
-// and a scripted terminal for tests.
+// The one interface between the console and the platform. The platform's
+// adapters stand behind it (src/platform/: the real terminal or, without one,
+// standard input and output), and a scripted terminal for tests.
 #pragma once
 
 #include <cstdint>
@@ -54,10 +54,5 @@ class Terminal {
   // found in. Safe to call more than once; the destructor calls it too.
   virtual void Finish(const Screen& screen) = 0;
 };
-
-// The terminal adapter for this process: the controlling terminal when there
-// is one, otherwise keys from standard input and the final screen written to
-// standard output as text.
-std::unique_ptr<Terminal> OpenPlatformTerminal();
 
 }  // namespace solvarra::console
