@@ -69,25 +69,50 @@ bool TextReader::Refill() {
     at_end_of_bytes_ = true;
     return false;
   }
-  if (!buffer_) {
-    buffer_ = std::make_unique_for_overwrite<char[]>(kReadChunk);
-    capacity_ = kReadChunk;
-  }
+  std::size_t kept = KeepBytesReadAhead();
   ReadResult got;
   if (observer_ && may_wait_ && !source_->BytesWaiting()) observer_->BeforeWait();
   for (;;) {
-    got = source_->Read(buffer_.get(), capacity_);
+    got = source_->Read(buffer_.get() + kept, capacity_ - kept);
     // Also after a read that returned bytes: a file that never runs dry
     // (/dev/zero) must not keep a signal from being seen.
     if (observer_) observer_->AfterWait();
     if (got.error == 0 && !got.interrupted) break;
     if (!got.interrupted) throw end::RunEnd::IoError(got.error, "read " + name_);
   }
-  position_ = 0;
-  end_ = got.count;
+  position_ = kept;
+  end_ = kept + got.count;
   ctrl_z_known_ = false;
   if (got.count == 0) at_end_of_bytes_ = true;
   return got.count > 0;
+}
+
+std::size_t TextReader::KeepBytesReadAhead() {
+  std::size_t kept = looking_ahead_ ? end_ - look_ahead_start_ : 0;
+  if (!buffer_ || kept + kReadChunk > capacity_) {
+    std::size_t capacity = std::max(kReadChunk, 2 * capacity_);
+    while (kept + kReadChunk > capacity) capacity *= 2;
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (kept > 0) std::memcpy(grown.get(), buffer_.get() + look_ahead_start_, kept);
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
+  } else if (kept > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + look_ahead_start_, kept);
+  }
+  look_ahead_start_ = 0;
+  return kept;
+}
+
+void TextReader::BeginLookAhead() {
+  looking_ahead_ = true;
+  look_ahead_start_ = position_;
+}
+
+void TextReader::EndLookAhead() {
+  if (!looking_ahead_) return;
+  looking_ahead_ = false;
+  position_ = look_ahead_start_;
+  ctrl_z_known_ = false;
 }
 
 int TextReader::PeekAfterRefill() {

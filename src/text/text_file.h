@@ -66,6 +66,11 @@ class TextReader {
   // short (and may end it so). Where the file system has no locks, or the
   // reader reads no file, the file is read unlocked.
   void LockForReading();
+  // Reading ahead: from BeginLookAhead on, every byte read is kept, and
+  // EndLookAhead goes back to where it began, so that what was read is read
+  // again, also from a pipe that gives each byte once.
+  void BeginLookAhead();
+  void EndLookAhead();
   // Closes the file; a closed reader is at its end.
   void Close();
   const std::string& name() const { return name_; }
@@ -84,6 +89,9 @@ class TextReader {
   // Reads the next chunk once every buffered byte is taken; false when the
   // file has no more bytes.
   bool Refill();
+  // Makes room for the next chunk, keeping the bytes read ahead at the
+  // buffer's start; gives their number.
+  std::size_t KeepBytesReadAhead();
   // Consumes a line of `length` characters that lies whole in the buffer
   // with its line stop `stop`; a Ctrl-Z stays unread.
   void TakeLineEnd(std::size_t length, char stop) {
@@ -123,6 +131,8 @@ class TextReader {
   std::size_t end_ = 0;
   bool at_end_of_bytes_ = false;
   std::size_t ctrl_z_ = 0;  // the first Ctrl-Z at or after position_, else end_
+  bool looking_ahead_ = false;
+  std::size_t look_ahead_start_ = 0;  // where EndLookAhead goes back to
   bool ctrl_z_known_ = false;
 };
 

@@ -1,0 +1,222 @@
+#include "run/command_line.h"
+
+#include <array>
+#include <string_view>
+
+#include "console/areas.h"
+
+namespace solvarra::run {
+
+namespace {
+
+constexpr std::size_t kMostNames = 3;
+
+constexpr const char* kHelp = R"(Usage: solvarra [OPTION]... [INPUT [OUTPUT [OLD]]]
+
+Refreshes a tracking program's Keplerian file of 14 satellites from published
+element sets in the NASA two-line or the AMSAT labelled format.
+
+  INPUT   element sets ("-": standard input); without options, Enter at its
+          prompt reads them from a piped standard input
+  OUTPUT  the new Keplerian file (default KEPC.NEW)
+  OLD     the old Keplerian file (default KEPC.DAT)
+
+Options answer the questions a run would ask:
+  -u, --update          update the old file (the mode question answered U)
+  -f, --format=FORMAT   the input's format: nasa, amsat, or auto to find it
+                        from the input's first element set (--update alone
+                        means auto)
+  -q, --qth=FILE        the QTH file (default qthc.dat)
+  -h, --help            print this help and end
+      --version         print the version and end
+With any of -u, -f, -q nothing is asked that an option or a default answers:
+INPUT must be given, and `solvarra -u elements.txt` asks nothing at all.
+Names beginning with "-" go after "--" or as ./-name.
+
+Without options, names that are not given are asked for, and so is the QTH
+file (default qthc.dat), whose fifth line is the two-digit year that epochs
+count from. Then one key answers each question:
+  U  update: refresh the old satellites found in the input, keep the rest
+  R  reload: answer Y or N for each satellite of the input
+  Q  quit without writing anything
+  N  the input is NASA two-line sets     A  it is an AMSAT bulletin
+While typing a name: Backspace erases, Esc clears, Ctrl-D and Ctrl-F recall
+the name typed before, Ctrl-C ends the run.
+
+The new file replaces OUTPUT only when the run has written it whole, and stays
+the same file: its owner, permissions, ACL and other names are kept. At every
+other end an earlier file of that name is kept as it was. OUTPUT may not be
+the INPUT, nor the QTH file; naming OLD as OUTPUT updates it in place.
+
+Exit status:
+  0    done, or quit with Q
+  64   a bad option or operand (nothing done)
+  65   bad data, or no element sets found by an option run (nothing written)
+  255  Ctrl-C
+  128+n  signal n
+  otherwise the error number of a file or terminal error, reported on
+  standard error with the system's reason (2: a file to read is missing)
+)";
+
+// A long option: its name, and whether it takes a value.
+struct LongOption {
+  std::string_view name;
+  char short_name;  // 0 for none
+  bool takes_value;
+};
+
+constexpr std::array<LongOption, 5> kLongOptions{{
+    {"update", 'u', false},
+    {"format", 'f', true},
+    {"qth", 'q', true},
+    {"help", 'h', false},
+    {"version", 0, false},
+}};
+
+// The option of that name, or of that unambiguous beginning, as GNU tools
+// take `--up` for `--update`.
+std::variant<const LongOption*, UsageError> FindLongOption(std::string_view name) {
+  const LongOption* found = nullptr;
+  for (const LongOption& option : kLongOptions) {
+    if (option.name == name) return &option;
+    if (!option.name.starts_with(name)) continue;
+    if (found) return UsageError{"option '--" + std::string(name) + "' is ambiguous"};
+    found = &option;
+  }
+  if (!found) return UsageError{"unrecognized option '--" + std::string(name) + "'"};
+  return found;
+}
+
+class Parser {
+ public:
+  explicit Parser(const std::vector<std::string>& words) : words_(words) {}
+
+  std::variant<CommandLine, UsageError> Parse() {
+    for (index_ = 0; index_ < words_.size() && !error_; ++index_) {
+      const std::string& word = words_[index_];
+      if (options_ended_ || word == "-" || !word.starts_with('-')) {
+        TakeName(word);
+      } else if (word == "--") {
+        options_ended_ = true;
+      } else if (word.starts_with("--")) {
+        TakeLongOption(std::string_view(word).substr(2));
+      } else {
+        TakeShortOptions(std::string_view(word).substr(1));
+      }
+    }
+    if (error_) return *error_;
+    if (line_.request != CommandLine::Request::kRun) return line_;
+    if (line_.mode && !line_.format) line_.detect_format = true;
+    if (line_.AnswersGiven() && line_.names.empty()) {
+      return UsageError{"missing INPUT: with an option that answers a question, name the "
+                        "element sets (\"-\" for standard input)"};
+    }
+    return line_;
+  }
+
+ private:
+  void TakeName(const std::string& word) {
+    if (line_.names.size() == kMostNames) {
+      Fail("extra operand '" + word + "'");
+      return;
+    }
+    line_.names.push_back(word);
+  }
+
+  void TakeLongOption(std::string_view text) {
+    std::size_t equals = text.find('=');
+    std::string_view name = text.substr(0, equals);
+    auto found = FindLongOption(name);
+    if (auto* error = std::get_if<UsageError>(&found)) return Fail(error->message);
+    const LongOption& option = *std::get<const LongOption*>(found);
+    std::string full = "--" + std::string(option.name);
+    if (!option.takes_value) {
+      if (equals != std::string_view::npos) return Fail("option '" + full + "' doesn't allow an argument");
+      return Apply(option, {}, full);
+    }
+    if (equals != std::string_view::npos) return Apply(option, text.substr(equals + 1), full);
+    if (index_ + 1 >= words_.size()) return Fail("option '" + full + "' requires an argument");
+    Apply(option, words_[++index_], full);
+  }
+
+  // One word of short options: "-u", "-fnasa", "-uq" with the QTH name next.
+  void TakeShortOptions(std::string_view letters) {
+    for (std::size_t i = 0; i < letters.size() && !error_; ++i) {
+      const LongOption* option = ShortOption(letters[i]);
+      if (!option) return Fail(std::string("invalid option -- '") + letters[i] + "'");
+      std::string shown = std::string("-") + letters[i];
+      if (!option->takes_value) {
+        Apply(*option, {}, shown);
+        continue;
+      }
+      if (i + 1 < letters.size()) return Apply(*option, letters.substr(i + 1), shown);
+      if (index_ + 1 >= words_.size()) {
+        return Fail(std::string("option requires an argument -- '") + letters[i] + "'");
+      }
+      return Apply(*option, words_[++index_], shown);
+    }
+  }
+
+  static const LongOption* ShortOption(char letter) {
+    for (const LongOption& option : kLongOptions) {
+      if (option.short_name != 0 && option.short_name == letter) return &option;
+    }
+    return nullptr;
+  }
+
+  void Apply(const LongOption& option, std::string_view value, const std::string& shown) {
+    if (option.name == "update") {
+      line_.mode = keplerian::RunMode::kUpdate;
+    } else if (option.name == "format") {
+      TakeFormat(value, shown);
+    } else if (option.name == "qth") {
+      line_.qth_file = std::string(value);
+    } else if (option.name == "help") {
+      line_.request = CommandLine::Request::kHelp;
+    } else if (line_.request == CommandLine::Request::kRun) {
+      line_.request = CommandLine::Request::kVersion;  // --help wherever it stands wins
+    }
+  }
+
+  void TakeFormat(std::string_view value, const std::string& shown) {
+    if (value == "auto") {
+      line_.format.reset();
+      line_.detect_format = true;
+      return;
+    }
+    for (const readers::InputFormatEntry& entry : readers::kInputFormats) {
+      if (value != entry.name) continue;
+      line_.format = entry.format;
+      line_.detect_format = false;
+      return;
+    }
+    Fail("invalid argument '" + std::string(value) + "' for '" + shown +
+         "' (nasa, amsat or auto)");
+  }
+
+  void Fail(std::string message) {
+    if (!error_) error_ = UsageError{std::move(message)};
+  }
+
+  const std::vector<std::string>& words_;
+  std::size_t index_ = 0;
+  bool options_ended_ = false;
+  CommandLine line_;
+  std::optional<UsageError> error_;
+};
+
+}  // namespace
+
+std::variant<CommandLine, UsageError> ParseCommandLine(const std::vector<std::string>& words) {
+  return Parser(words).Parse();
+}
+
+std::string HelpText() { return kHelp; }
+
+std::string VersionText() { return "solvarra " + std::string(console::kProgramVersion) + "\n"; }
+
+std::string UsageErrorReport(const UsageError& error) {
+  return "solvarra: " + error.message + "\nTry 'solvarra --help' for more information.\n";
+}
+
+}  // namespace solvarra::run

@@ -1,0 +1,52 @@
+// The command line, read as GNU tools read theirs:
+//   solvarra [OPTION]... [INPUT [OUTPUT [OLD]]]
+// Short options (-u, -f VALUE, -fVALUE, bundled as -uq FILE) and long ones
+// (--update, --format=VALUE or --format VALUE, unambiguous prefixes such as
+// --up), anywhere before "--", which ends them; a lone "-" is a name (the
+// input "-" is standard input). A name that begins with "-" is given after
+// "--" or as "./-name".
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "keplerian/run_mode.h"
+#include "readers/input_format.h"
+
+namespace solvarra::run {
+
+// What the words ask for.
+struct CommandLine {
+  enum class Request { kRun, kHelp, kVersion };
+  Request request = Request::kRun;
+  std::vector<std::string> names;  // INPUT, OUTPUT, OLD: at most three
+  // The answers the options give, each as if it had been typed.
+  std::optional<keplerian::RunMode> mode;       // -u: the mode question answered U
+  std::optional<readers::InputFormat> format;   // -f nasa|amsat
+  bool detect_format = false;                   // -f auto, or -u without -f
+  std::optional<std::string> qth_file;          // -q FILE
+
+  // Whether any option answers a question: every name not given then takes
+  // its default without being asked, and the input must be given.
+  bool AnswersGiven() const { return mode || format || detect_format || qth_file; }
+};
+
+// A command line that cannot be run: what is wrong, in one line without the
+// program's name ("unrecognized option '--bogus'").
+struct UsageError {
+  std::string message;
+};
+
+// Reads the words after the program's name.
+std::variant<CommandLine, UsageError> ParseCommandLine(const std::vector<std::string>& words);
+
+// The text of --help and of --version.
+std::string HelpText();
+std::string VersionText();
+
+// The two lines a usage error is reported with on standard error.
+std::string UsageErrorReport(const UsageError& error);
+
+}  // namespace solvarra::run

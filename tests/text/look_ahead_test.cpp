@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/text_file.h"
+
+namespace solvarra::text {
+namespace {
+
+// A pipe-like source: each byte is given once, a few at a time.
+class TrickleSource final : public ByteSource {
+ public:
+  TrickleSource(std::string bytes, std::size_t per_read)
+      : bytes_(std::move(bytes)), per_read_(per_read) {}
+  ReadResult Read(char* buffer, std::size_t count) override {
+    std::size_t n = std::min({count, per_read_, bytes_.size() - given_});
+    bytes_.copy(buffer, n, given_);
+    given_ += n;
+    return {n, 0, false};
+  }
+  bool MayWait() const override { return true; }
+  bool BytesWaiting() const override { return true; }
+  void LockForReading(WaitObserver*) override {}
+  std::optional<FileIdentity> Identity() const override { return std::nullopt; }
+  void Close() noexcept override {}
+
+ private:
+  std::string bytes_;
+  std::size_t per_read_;
+  std::size_t given_ = 0;
+};
+
+// What looking ahead read is read again, however far it went: within one
+// chunk, across many, to the end of the input, from a reader already part
+// way in.
+TEST(LookAheadTest, TheLinesReadAheadAreReadAgain) {
+  std::string bytes;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 3000; ++i) {
+    lines.push_back("line " + std::to_string(i) + std::string(i % 70, 'x'));
+    bytes += lines.back() + (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  for (std::size_t per_read : {std::size_t{7}, std::size_t{5000}, std::size_t{1 << 20}}) {
+    for (std::size_t skipped : {std::size_t{0}, std::size_t{10}}) {
+      for (std::size_t ahead : {std::size_t{1}, std::size_t{600}, lines.size() + 5}) {
+        SCOPED_TRACE(std::to_string(per_read) + " " + std::to_string(skipped) + " " +
+                     std::to_string(ahead));
+        TextReader reader(std::make_unique<TrickleSource>(bytes, per_read), "pipe");
+        for (std::size_t i = 0; i < skipped; ++i) reader.ReadLine();
+        reader.BeginLookAhead();
+        for (std::size_t i = 0; i < ahead; ++i) reader.ReadLine();
+        reader.EndLookAhead();
+        std::vector<std::string> read;
+        while (!reader.AtEnd()) read.push_back(reader.ReadLine().str());
+        EXPECT_TRUE(read == std::vector<std::string>(lines.begin() + skipped, lines.end()));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace solvarra::text
