@@ -25,7 +25,7 @@ inline constexpr Colour kPromptColour = kCyan;       // a file name prompt, "Inc
 inline constexpr Colour kAnswerColour = kYellow;     // a typed answer, the free-slot count
 // An old slot that the input refreshes, and the names written from the input.
 inline constexpr Colour kRefreshedColour = kYellow;
-inline constexpr std::string_view kRefreshedColourWord = "yellow";  // the closing message says
+inline constexpr std::string_view kRefreshedColourWord = "yellow";  // named in the closing message
 inline constexpr Colour kCarriedColour = kCyan;  // an old satellite carried forward unchanged
 inline constexpr Colour kErrorColour = kRed;     // a refused file name, input that is not data
 inline constexpr Colour kFileNameColour = kWhite;  // the three names on the file name row
@@ -33,7 +33,7 @@ inline constexpr Colour kFileNameColour = kWhite;  // the three names on the fil
 inline constexpr Colour kScreenTextColour = kCyan;
 inline constexpr Colour kOldSatelliteColour = kCyan;     // the old slots as listed
 inline constexpr Colour kInputSatelliteColour = kYellow;  // the PromptPanel's list of an update
-inline constexpr Colour kMessageColour = kYellow;  // the mode and format questions, the end
+inline constexpr Colour kMessageColour = kYellow;  // the one-key questions, the closing message
 
 struct AreaLayout {
   int left, top, right, bottom;

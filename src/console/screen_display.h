@@ -31,8 +31,8 @@ class ScreenDisplay final : public report::Display, public text::WaitObserver {
   // The old file's name on the file name row; comes back to the active window.
   void ShowOldFileName(std::string_view name);
   // The input and output names on the file name row, in the file name
-  // colour, bright; a later name covers an earlier one where they meet.
-  // Comes back as above.
+  // colour; a later name covers an earlier one where they meet. Comes back
+  // as above.
   void ShowInputAndOutputNames(std::string_view input, std::string_view output);
 
   void ListOldSatellite(std::string_view name) override;

@@ -20,8 +20,8 @@ namespace solvarra::readers {
 std::optional<text::ShortString> LabelledValue(std::string_view label, std::string_view line);
 
 // Writes the value of `line` as the next line of the new file. A line
-// without the label shows "Error in input data, program aborted" in red and
-// ends the run.
+// without the label shows "Error in input data, program aborted" as invalid
+// data and ends the run.
 void ExtractLabelledValue(report::Display& display, text::LineSink& output,
                           std::string_view label, const text::ShortString& line);
 

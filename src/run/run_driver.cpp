@@ -64,7 +64,8 @@ RunMode AskModeQuestion(console::Console& console) {
   return key == 'U' ? RunMode::kUpdate : RunMode::kReload;
 }
 
-// The article in front of a letter's name: "an N", "a U".
+// The article in front of a letter's name: "an" where the name begins with a
+// vowel sound ("an N", "an A"), else "a" ("a U").
 std::string_view ArticleFor(char letter) {
   return std::string_view("AEFHILMNORSX").find(letter) != std::string_view::npos ? "an" : "a";
 }
