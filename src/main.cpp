@@ -2,15 +2,16 @@
 // published element sets. main is the one place where every end of the run
 // arrives: it restores the terminal, reports an I/O error and returns the
 // exit status.
+#include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "end/run_end.h"
 #include "platform/platform.h"
-#include "run/information_request.h"
+#include "run/command_line.h"
 #include "run/run_driver.h"
 #include "run/run_state.h"
 
@@ -22,15 +23,45 @@ void ReportIoError(const solvarra::end::RunEnd& end) {
   if (end.undo_code != 0) std::fputs(IoErrorReport(end.undo_code, end.undo_location).c_str(), stderr);
 }
 
+// Prints the text of --help or --version; a standard output that refuses it
+// is reported as any failed write is.
+int PrintInformation(const std::string& text) {
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  int error = errno == ENOSPC ? solvarra::end::kDiskFullError : (errno != 0 ? errno : EIO);
+  std::fputs(solvarra::end::IoErrorReport(error, "write standard output").c_str(), stderr);
+  return error;
+}
+
+int ReportUsageError(const solvarra::run::UsageError& error) {
+  std::fputs(solvarra::run::UsageErrorReport(error).c_str(), stderr);
+  return solvarra::end::kUsageStatus;
+}
+
+// Without a terminal the keys come from standard input, so the element sets
+// cannot come from there too while a question is still to be answered.
+bool InputCompetesWithKeys(const solvarra::run::CommandLine& line) {
+  return !line.names.empty() && line.names.front() == "-" && !line.mode &&
+         !solvarra::platform::HasTerminal();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using solvarra::end::RunEnd;
+  using solvarra::run::CommandLine;
   solvarra::platform::PrepareProcess();
-  std::vector<std::string> words(argv + 1, argv + argc);
-  if (std::optional<std::string> text = solvarra::run::InformationRequested(words)) {
-    std::fputs(text->c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+  auto parsed = solvarra::run::ParseCommandLine({argv + 1, argv + argc});
+  if (auto* error = std::get_if<solvarra::run::UsageError>(&parsed)) return ReportUsageError(*error);
+  CommandLine line = std::get<CommandLine>(std::move(parsed));
+  if (line.request == CommandLine::Request::kHelp) return PrintInformation(solvarra::run::HelpText());
+  if (line.request == CommandLine::Request::kVersion) {
+    return PrintInformation(solvarra::run::VersionText());
+  }
+  if (InputCompetesWithKeys(line)) {
+    return ReportUsageError({"'-' as INPUT reads the element sets from standard input, which "
+                             "holds the keys without a terminal: answer the questions with "
+                             "--update, or name the input"});
   }
   std::unique_ptr<solvarra::console::Terminal> terminal;
   try {
@@ -40,7 +71,8 @@ int main(int argc, char** argv) {
     return end.ExitStatus();
   }
   std::unique_ptr<solvarra::run::FileSystem> files = solvarra::platform::OpenFileSystem();
-  solvarra::run::RunState state(*terminal, *files, std::move(words));
+  solvarra::run::RunState state(*terminal, *files, line.names);
+  state.options = std::move(line);
   state.standard_input_is_terminal = files->StandardInputIsTerminal();
   RunEnd end = solvarra::run::RunSession(state);
   try {

@@ -13,6 +13,8 @@ namespace solvarra::end {
 // The exit status of a failure found in the data: EX_DATAERR of sysexits.h,
 // so that a script can tell it from success.
 inline constexpr int kDataErrorStatus = 65;
+// The exit status of a command line that cannot be run: EX_USAGE.
+inline constexpr int kUsageStatus = 64;
 
 enum class EndKind {
   kNormal,       // the run went through to its closing message

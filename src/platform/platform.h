@@ -17,6 +17,10 @@ namespace solvarra::platform {
 // each such one stands on the null device.
 void PrepareProcess();
 
+// Whether the process has a controlling terminal to draw on and read keys
+// from; without one the keys come from standard input.
+bool HasTerminal();
+
 // The controlling terminal when there is one, otherwise keys from standard
 // input and the final screen to standard output as text. Throws end::RunEnd
 // when the terminal refuses its set-up.

@@ -18,13 +18,18 @@ bool IsNameLine(const text::ShortString& line) {
   return !line.empty() && line[0] != '1' && line[0] != '2' && line[0] != ' ';
 }
 
+// Line 2's last field, the revolution number, ends in this column.
+constexpr std::size_t kLine2Length = 68;
+
+[[noreturn]] void FailInvalidData(report::Display& display) {
+  display.ShowInvalidData("This isn't valid NASA data - halting");
+  throw end::RunEnd::DataFailure();
+}
+
 void ReadElementLine(text::TextReader& input, report::Display& display, char line_number,
                      text::ShortString& line) {
   input.ReadLine(line);
-  if (line.empty() || line[0] != line_number) {
-    display.ShowInvalidData("This isn't valid NASA data - halting");
-    throw end::RunEnd::DataFailure();
-  }
+  if (line.empty() || line[0] != line_number) FailInvalidData(display);
 }
 
 // Columns 19-32 of line 1, with every blank turned into a zero.
@@ -48,6 +53,9 @@ class NasaSet final : public ElementSource {
   void WriteElementLines(text::LineSink& output) override {
     std::string decay(CutText(line_, 34, 10));
     ReadElementLine(input_, display_, '2', line_);
+    // A line 2 that stops before its revolution number is cut short (a
+    // download that broke off): its fields would be written half or empty.
+    if (line_.size() < kLine2Length) FailInvalidData(display_);
     output.WriteLine(CutText(line_, 9, 8));
     output.WriteLine(CutText(line_, 18, 8));
     output.WriteLine("." + std::string(CutText(line_, 27, 7)));

@@ -62,6 +62,7 @@ void WriteSatelliteRecord(const Conversion& conversion, const keplerian::SlotMat
 
 void ConvertSatellite(Conversion& conversion, const keplerian::FoundSatellite& satellite,
                       ElementSource& source) {
+  ++conversion.sets_found;
   if (!keplerian::ShouldIncludeSatellite(conversion.slot_table, conversion.run_mode,
                                          conversion.display, satellite)) {
     return;

@@ -32,6 +32,7 @@ struct Conversion {
   int& free_slots;  // counts down as satellites are taken
   double qth_year = 0.0;
   keplerian::RunMode run_mode = keplerian::RunMode::kReload;
+  int sets_found = 0;  // element sets the reader found, taken or not
 };
 
 // The lines of a record that come from the element set, each taken from the

@@ -1,5 +1,6 @@
 #include "run/file_selection.h"
 
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -50,12 +51,19 @@ void AskForName(RunState& state, const ReadFilePrompt& prompt, std::string& name
   console.SetTextColour(kPromptColour);
 }
 
-// Opens a file to be read; the input file's empty name is standard input.
-// Standard input that is the terminal holds keys, not element sets: reading
-// it as the input would wait for ever, unseen.
+// Whether options answer the run's questions: then nothing is asked, a name
+// not given takes its default, and a file that does not open ends the run.
+bool AnswersGiven(const RunState& state) { return state.options.AnswersGiven(); }
+
+// Opens a file to be read; the input file's empty name, and "-" on the
+// command line, is standard input. Standard input that is the terminal holds
+// keys, not element sets: reading it as the input would wait for ever,
+// unseen. `error` tells why a file did not open.
 std::unique_ptr<text::TextReader> OpenForReading(RunState& state, const std::string& name,
-                                                 bool is_input) {
-  if (is_input && name.empty()) {
+                                                 bool is_input, int& error) {
+  if (is_input && (name.empty() || state.input_from_standard_input)) {
+    state.input_from_standard_input = false;  // a name typed later is a name
+    error = ENOTSUP;
     if (state.standard_input_is_terminal) return nullptr;
     return std::make_unique<text::TextReader>(state.files.StandardInput(), "standard input",
                                               &state.display);
@@ -64,8 +72,16 @@ std::unique_ptr<text::TextReader> OpenForReading(RunState& state, const std::str
   // An open that failed for want of the system's resources (descriptors,
   // memory) would fail again for every name: it ends the run.
   if (opened.lacks_resources) throw end::RunEnd::IoError(opened.error, "open " + name);
+  error = opened.error;
   if (!opened.source) return nullptr;
   return std::make_unique<text::TextReader>(std::move(opened.source), name, &state.display);
+}
+
+// A name not given: asked for, or in a run whose options answer the
+// questions, the default taken as if Enter had been typed.
+void TakeNameOrAsk(RunState& state, const ReadFilePrompt& prompt, std::string& name) {
+  if (!AnswersGiven(state)) return AskForName(state, prompt, name);
+  name = prompt.default_name;
 }
 
 // Whether `name` leads to the same file as the open `file`.
@@ -87,21 +103,26 @@ std::optional<std::string> RefusalOf(const RunState& state, const ReadFilePrompt
   return std::nullopt;
 }
 
+// Opens the file, asking for another name while it is refused. With the
+// questions answered by options there is nobody to ask: the refusal ends the
+// run with the I/O error report and the open's error number.
 std::unique_ptr<text::TextReader> OpenAskingAgain(RunState& state, const ReadFilePrompt& prompt,
                                                   std::string& name) {
   bool is_input = prompt.default_name.empty();
   for (;;) {
-    std::unique_ptr<text::TextReader> file = OpenForReading(state, name, is_input);
+    int error = 0;
+    std::unique_ptr<text::TextReader> file = OpenForReading(state, name, is_input, error);
     std::optional<std::string> refusal = RefusalOf(state, prompt, name, file);
     if (!refusal) return file;
     file.reset();
     ShowRefusal(state, *refusal);
+    if (AnswersGiven(state)) throw end::RunEnd::IoError(error != 0 ? error : EINVAL, "open " + name);
     AskForName(state, prompt, name);
   }
 }
 
 void SelectInputFile(RunState& state) {
-  if (state.input_file_name.empty()) AskForName(state, kInputPrompt, state.input_file_name);
+  if (state.input_file_name.empty()) TakeNameOrAsk(state, kInputPrompt, state.input_file_name);
   state.input_file = OpenAskingAgain(state, kInputPrompt, state.input_file_name);
 }
 
@@ -126,22 +147,34 @@ void AskForOutputName(RunState& state) {
 // command line that is refused so is asked for.
 void SelectOutputFile(RunState& state) {
   for (;;) {
+    if (state.output_file_name.empty() && AnswersGiven(state)) {
+      state.output_file_name = kDefaultOutputFileName;
+    }
     if (state.output_file_name.empty()) AskForOutputName(state);
     if (state.output_file_name.empty()) continue;
     if (!IsSameFile(state, state.output_file_name, *state.input_file)) break;
     ShowRefusal(state, "Output file \"" + state.output_file_name + "\" is the input file");
+    if (AnswersGiven(state)) throw end::RunEnd::IoError(EINVAL, "create " + state.output_file_name);
     state.output_file_name.clear();
   }
   state.output_file.Create(state.files, state.output_file_name, &state.display);
 }
 
 void SelectOldFile(RunState& state) {
-  if (state.old_file_name.empty()) AskForName(state, kOldFilePrompt, state.old_file_name);
+  if (state.old_file_name.empty()) TakeNameOrAsk(state, kOldFilePrompt, state.old_file_name);
   state.old_file = OpenAskingAgain(state, kOldFilePrompt, state.old_file_name);
 }
 
+// Its name never comes from the command line's names: it is asked for, or
+// given by an option.
 void SelectQthFile(RunState& state) {
-  AskForName(state, kQthPrompt, state.qth_file_name);
+  if (AnswersGiven(state)) {
+    state.qth_file_name = state.options.qth_file.value_or(std::string(kDefaultQthFileName));
+    // As the question leaves it: the screen is cleared in this colour next.
+    state.console.SetTextColour(kPromptColour);
+  } else {
+    AskForName(state, kQthPrompt, state.qth_file_name);
+  }
   state.qth_file = OpenAskingAgain(state, kQthPrompt, state.qth_file_name);
 }
 
@@ -173,6 +206,7 @@ void CaptureCommandLine(RunState& state) {
   for (std::size_t i = 0; i < std::size(names); ++i) {
     *names[i] = i < state.arguments.size() ? state.arguments[i] : std::string();
   }
+  state.input_from_standard_input = state.input_file_name == "-";
 }
 
 void SelectFiles(RunState& state) {

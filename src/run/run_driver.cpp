@@ -6,6 +6,7 @@
 #include "epoch/epoch_rebase.h"
 #include "keplerian/carry_forward.h"
 #include "keplerian/keplerian_file.h"
+#include "readers/format_detection.h"
 #include "readers/input_format.h"
 #include "run/file_selection.h"
 #include "text/text_operations.h"
@@ -40,10 +41,13 @@ bool IsAnswerIn(std::string_view answers, char key) {
 }
 
 // Asks at the cursor, with a line break after every key read; returns the
-// answer, one of the question's keys.
-char AskKeyQuestion(console::Console& console, const KeyQuestion& question) {
+// answer, one of the question's keys. An answer `given` on the command line
+// is taken as if its key had been pressed: the question is written, nothing
+// is read.
+char AskKeyQuestion(console::Console& console, const KeyQuestion& question,
+                    std::optional<char> given = std::nullopt) {
   console.Write(question.prompt);
-  char key = ReadAnswerKey(console);
+  char key = given ? *given : ReadAnswerKey(console);
   console.WriteLine();
   while (!IsAnswerIn(question.answers, key)) {
     if (question.hint_ends_line) {
@@ -58,8 +62,10 @@ char AskKeyQuestion(console::Console& console, const KeyQuestion& question) {
 }
 
 // Asks what to do; Q ends the run at once.
-RunMode AskModeQuestion(console::Console& console) {
-  char key = AskKeyQuestion(console, kModeQuestion);
+RunMode AskModeQuestion(console::Console& console, std::optional<RunMode> given) {
+  std::optional<char> key_given;
+  if (given) key_given = *given == RunMode::kUpdate ? 'U' : 'R';
+  char key = AskKeyQuestion(console, kModeQuestion, key_given);
   if (key == 'Q') throw end::RunEnd::Quit();
   return key == 'U' ? RunMode::kUpdate : RunMode::kReload;
 }
@@ -101,23 +107,43 @@ std::string FormatHint() {
 }
 
 // Asks for the input format; the hint ends its line.
-InputFormat AskFormatQuestion(console::Console& console) {
+InputFormat AskFormatQuestion(console::Console& console, std::optional<InputFormat> given) {
   std::string answers;
   for (const readers::InputFormatEntry& format : readers::kInputFormats) {
     answers += format.answer_key;
   }
   std::string prompt = FormatPrompt();
   std::string hint = FormatHint();
-  char key = AskKeyQuestion(console, {prompt, answers, hint, true});
+  std::optional<char> key_given;
+  if (given) key_given = readers::EntryOf(*given).answer_key;
+  char key = AskKeyQuestion(console, {prompt, answers, hint, true}, key_given);
   return readers::kInputFormats[answers.find(key)].format;
+}
+
+// The format the command line gives, or finds from the input's first
+// element set; nothing when it asks, or finds none.
+std::optional<InputFormat> GivenFormat(RunState& state) {
+  if (state.options.format) return state.options.format;
+  if (!state.options.detect_format) return std::nullopt;
+  std::optional<InputFormat> found = readers::DetectInputFormat(*state.input_file);
+  if (!found) state.no_element_sets = true;
+  return found.value_or(InputFormat::kNasa);
 }
 
 // The questions wait in the MessageArea; the PromptPanel is active after.
 void AskQuestions(RunState& state) {
   console::DrawIn(state.console, state.areas.message, [&] {
-    state.run_mode = AskModeQuestion(state.console);
-    state.input_format = AskFormatQuestion(state.console);
+    state.run_mode = AskModeQuestion(state.console, state.options.mode);
+    state.input_format = AskFormatQuestion(state.console, GivenFormat(state));
   });
+}
+
+// A run whose options answer its questions fails on an input with no element
+// set of its format: an empty or broken download must not pass for an
+// update. (Asked by hand, the run ends as it always has: nothing refreshed.)
+void FailWithoutElementSets(RunState& state) {
+  state.display.ShowInvalidData("No element sets found in " + state.input_file_name);
+  throw end::RunEnd::DataFailure();
 }
 
 void ReadQthYear(RunState& state) {
@@ -144,10 +170,12 @@ void LoadKeplerianFile(RunState& state) {
 }
 
 void ConvertElements(RunState& state) {
+  if (state.no_element_sets) FailWithoutElementSets(state);
   readers::Conversion conversion{state.slot_table, state.output_file, state.display,
                                  state.free_slots, state.qth_year,    state.run_mode};
   readers::EntryOf(state.input_format).convert(*state.input_file, conversion);
   state.display.ShowHeldNames();
+  if (state.options.AnswersGiven() && conversion.sets_found == 0) FailWithoutElementSets(state);
 }
 
 void ShowClosingMessage(RunState& state) {

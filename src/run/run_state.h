@@ -14,6 +14,7 @@
 #include "keplerian/run_mode.h"
 #include "keplerian/slot_table.h"
 #include "readers/input_format.h"
+#include "run/command_line.h"
 #include "run/file_system.h"
 #include "run/output_file.h"
 #include "text/text_file.h"
@@ -30,19 +31,22 @@ struct RunState {
   console::ScreenDisplay display{console, areas};
   console::LineRecall line_recall;
   FileSystem& files;
-  std::vector<std::string> arguments;  // the command line's words, program name excluded
+  std::vector<std::string> arguments;  // the command line's names, program name excluded
+  CommandLine options;                 // the answers the command line gives, if any
   bool standard_input_is_terminal = false;  // then an empty input name is refused
 
   int free_slots = keplerian::kSlotsPerFile;
   // The answers to the mode and format questions.
   keplerian::RunMode run_mode = keplerian::RunMode::kReload;
   readers::InputFormat input_format = readers::InputFormat::kNasa;
+  bool no_element_sets = false;  // the input's format was to be found, and none was
 
   // As given or typed, never cut.
   std::string input_file_name;
   std::string output_file_name;
   std::string old_file_name;
   std::string qth_file_name;
+  bool input_from_standard_input = false;  // "-" as the input on the command line
 
   std::unique_ptr<text::TextReader> input_file;
   std::unique_ptr<text::TextReader> old_file;

@@ -190,7 +190,7 @@ TEST_F(ProgramTest, HelpAndVersionPrintWithoutStartingARun) {
   EXPECT_EQ(CommandOutput(Quoted(kBinary) + " --version < /dev/null; echo $?"),
             "solvarra 2.4\n0\n");
   std::string help = CommandOutput(Quoted(kBinary) + " --help < /dev/null; echo $?");
-  EXPECT_TRUE(help.starts_with("Usage: solvarra [INPUT [OUTPUT [OLD]]]")) << help;
+  EXPECT_TRUE(help.starts_with("Usage: solvarra [OPTION]... [INPUT [OUTPUT [OLD]]]")) << help;
   EXPECT_TRUE(help.ends_with("\n0\n")) << help;
   EXPECT_FALSE(FileExists("KEPC.NEW"));
 }

@@ -180,6 +180,8 @@ TEST_F(NasaReaderTest, InvalidDataAndBadEpochsHaltKeepingTheEarlierFile) {
   bad_line2[2][0] = '3';
   std::vector<std::string> cut_epoch = NasaSet("CUT EPOCH", "10003");
   cut_epoch[1].resize(24);  // ends right after "20300."
+  std::vector<std::string> cut_line2 = NasaSet("CUT LINE 2", "10004");
+  cut_line2[2].resize(67);  // a download that broke off in the revolution number
   const std::vector<FailureCase> cases = {
       {"title line", {"Current elements", good[0], good[1], good[2]},
        "This isn't valid NASA data - halting", kRed, 1},
@@ -191,6 +193,8 @@ TEST_F(NasaReaderTest, InvalidDataAndBadEpochsHaltKeepingTheEarlierFile) {
       {"name as last line", Join({good, {"LAST"}}), "This isn't valid NASA data - halting", kRed,
        2},
       {"epoch ends after the point", Join({good, cut_epoch}), "Error in epoch date", kYellow, 3},
+      {"line 2 cut short", Join({good, cut_line2}), "This isn't valid NASA data - halting", kRed,
+       3},
   };
   for (const FailureCase& failure : cases) {
     SCOPED_TRACE(failure.what);

@@ -19,6 +19,13 @@ void PrepareProcess() {
   }
 }
 
+bool HasTerminal() {
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 std::unique_ptr<console::Terminal> OpenTerminal() {
   if (std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open()) return terminal;
   return std::make_unique<StreamTerminal>(STDIN_FILENO, STDOUT_FILENO);
