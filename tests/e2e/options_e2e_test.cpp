@@ -132,13 +132,28 @@ TEST_F(OptionsTest, OnATerminalAnOptionRunGoesStraightThroughToTheSameScreen) {
     EXPECT_EQ(tmux.WaitForExit(), 0) << tmux.ScreenText();
     std::string screen;
     for (int row = 1; row <= 26; ++row) screen += tmux.RowWithColours(row);
-    return std::make_pair(screen, ReadFile("KEPC.NEW"));
+    return std::make_pair(screen, ReadFile("KEPC.NEW") + ReadFile("KEPC.DAT"));
   };
-  auto typed = final_screen(Quoted(kBinary) + " nasa.txt KEPC.NEW KEPC.DAT", "un");
-  auto given = final_screen(Quoted(kBinary) + " -u nasa.txt KEPC.NEW KEPC.DAT", "");
-  EXPECT_EQ(given.first, typed.first);
-  EXPECT_EQ(given.second, typed.second);
-  EXPECT_EQ(SplitCrLf(given.second).size(), 255u);
+  struct Case {
+    const char* options;
+    const char* names;
+    const char* keys;
+  };
+  const std::vector<Case> cases = {
+      {"-u", "nasa.txt KEPC.NEW KEPC.DAT", "un"},
+      {"-u", "amsat.txt KEPC.NEW KEPC.DAT", "ua"},
+      {"-u -f nasa", "nasa.txt KEPC.DAT KEPC.DAT", "un"},  // in place
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.options) + " " + c.names);
+    WriteFile("KEPC.DAT", ReadFile(kExamples + "/KEPC.DAT"));
+    auto typed = final_screen(Quoted(kBinary) + " " + c.names, c.keys);
+    WriteFile("KEPC.DAT", ReadFile(kExamples + "/KEPC.DAT"));
+    auto given = final_screen(Quoted(kBinary) + " " + c.options + " " + c.names, "");
+    EXPECT_EQ(given.first, typed.first);
+    EXPECT_EQ(given.second, typed.second);
+    EXPECT_NE(given.first.find("have been updated from"), std::string::npos);
+  }
 }
 
 TEST_F(OptionsTest, AFileToReadThatDoesNotOpenIsAnIoErrorInsteadOfAQuestion) {
