@@ -294,7 +294,7 @@ TEST_P(ClosedDirectoryTest, TwoInPlaceRunsAtOnceTakeTurns) {
   std::this_thread::sleep_for(seconds(1));
   EXPECT_EQ(RunWithoutTerminal("nasa.txt closed/KEPC.DAT closed/KEPC.DAT", "\run", as_user_), 0)
       << ReadFile("errors.txt");
-  ASSERT_TRUE(WaitUntil([] { return FileExists("status-a"); }, seconds(20)));
+  ASSERT_TRUE(WaitUntil([] { return ReadFile("status-a").ends_with("\n"); }, seconds(20)));
   EXPECT_EQ(ReadFile("status-a"), "0\n") << ReadFile("errors-a.txt");
   EXPECT_TRUE(ReadFile(closed_ + "/KEPC.DAT") == reloaded_then_updated);
 }
@@ -311,13 +311,13 @@ TEST_P(ClosedDirectoryTest, ASignalEndsTheWaitForALock) {
                       " < keys.txt > screen.txt 2> errors.txt & echo $! > pid; wait $!;"
                       " echo $? > status) > /dev/null 2>&1 &";
   ASSERT_EQ(std::system(start.c_str()), 0);
-  ASSERT_TRUE(WaitUntil([] { return FileExists("pid"); }, seconds(10)));
+  ASSERT_TRUE(WaitUntil([] { return ReadFile("pid").ends_with("\n"); }, seconds(10)));
   int pid = std::stoi(ReadFile("pid"));
   EXPECT_TRUE(WaitUntil([&] { return WaitChannel(pid).find("lock") != std::string::npos; },
                         seconds(10)))
       << WaitChannel(pid);
   ::kill(pid, SIGTERM);
-  EXPECT_TRUE(WaitUntil([] { return FileExists("status"); }, seconds(5)));
+  EXPECT_TRUE(WaitUntil([] { return ReadFile("status").ends_with("\n"); }, seconds(5)));
   KillProgramIfRunning(pid);
   ::close(lock);
   EXPECT_EQ(ReadFile("status"), "143\n");
