@@ -566,10 +566,10 @@ TEST_F(SyscallFaultTest, WithoutUnnamedFilesSigtermAtAQuestionLeavesNoTemporaryN
   EXPECT_TRUE(waits) << pid << " " << (pid ? WaitChannel(pid) : "");
   EXPECT_FALSE(TemporaryFiles(dir_.path()).empty());  // the named temporary file stands meanwhile
   if (waits) ::kill(pid, SIGTERM);
-  bool ended = WaitUntil([] { return FileExists("status"); }, seconds(10));
+  bool ended = WaitUntil([] { return ReadFile("status").ends_with("\n"); }, seconds(10));
   ::close(keys);  // a program that outlived the signal reads the end of its keys
   KillProgramIfRunning(pid);
-  ASSERT_TRUE(ended || WaitUntil([] { return FileExists("status"); }, seconds(10)));
+  ASSERT_TRUE(ended || WaitUntil([] { return ReadFile("status").ends_with("\n"); }, seconds(10)));
   EXPECT_EQ(std::stoi(ReadFile("status")), 128 + SIGTERM) << ReadFile("errors.txt");
   EXPECT_TRUE(MadeNamedTemporary()) << ReadFile("fallback.trace");
   EXPECT_EQ(ReadFile("KEPC.NEW"), kEarlier);
