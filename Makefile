@@ -1,6 +1,7 @@
 # make run  - build the program alone (no tests, no GoogleTest needed), then
 #             run it on the example files (from examples/)
 # make test - build, run every test, then run them again under ASan and UBSan,
+#             and once more built without the SSE2 scans (SOLVARRA_PORTABLE),
 #             printing only failures and each run's summary line; then build
 #             the packages and check them (lintian, the packaged program, the
 #             bash completion)
@@ -58,6 +59,8 @@ test: prerequisites
 	@JOBS=$(JOBS) bash tools/run_tests.sh build $(BUILD_SAN) $(BUILD_SAN_ARGS)
 	@JOBS=$(JOBS) bash tools/run_tests.sh test $(BUILD)
 	@JOBS=$(JOBS) $(SAN_ENV) bash tools/run_tests.sh test $(BUILD_SAN)
+	@JOBS=$(JOBS) bash tools/run_tests.sh build build-portable $(BUILD_ARGS) -DSOLVARRA_PORTABLE=ON
+	@JOBS=$(JOBS) bash tools/run_tests.sh test build-portable
 	@JOBS=$(JOBS) bash tools/check_package.sh $(BUILD_PKG) $(BUILD_PKG_ARGS)
 
 bench:

@@ -116,8 +116,9 @@ class Screen {
     if (cursor_row_ != window_.bottom) ApplyPendingScrolls();
   }
 
-  // A window that lists line after line scrolls once per line, and moving
-  // all its rows every time was most of a large update's work. So a scroll
+  // A window that lists line after line scrolls once per line: a reload's
+  // prompt panel once per question, and moving all its rows every time
+  // costs a reload a fifth more instructions (bench/RESULTS.md). So a scroll
   // only moves the bottom row into scrolled_rows_ (a ring of the last rows
   // that left the bottom) and blanks it; the rows above take their new
   // contents when the cells are next read or written, whatever the number

@@ -19,14 +19,14 @@ inline constexpr std::size_t kShortStringCapacity = 80;
 
 class ShortString {
  public:
-  // Nothing is cleared: lines are made per input line, and clearing 80
-  // bytes each time shows up in the time of a large run. A copy moves all
+  // Every byte of the storage is set from the start (zero until written),
+  // as PrefixWord and HasByteBelow read a whole block and mask it to the
+  // characters asked for. The readers make their lines once and read into
+  // them, so the clearing is not repeated per input line. A copy moves all
   // 80 bytes, which takes a few fixed moves where a copy of the characters
   // in use would call memcpy; the bytes past size() are never read as text.
   ShortString() = default;
-  ShortString(const ShortString& other) : size_(other.size_) {
-    std::memcpy(chars_.data(), other.chars_.data(), kShortStringCapacity);
-  }
+  ShortString(const ShortString& other) : chars_(other.chars_), size_(other.size_) {}
   ShortString& operator=(const ShortString& other) {
     if (this != &other) {
       size_ = other.size_;
@@ -80,7 +80,7 @@ class ShortString {
   // prefixes are. Comparing a short key costs one comparison.
   std::uint64_t PrefixWord(std::size_t length) const {
     std::uint64_t word;
-    std::memcpy(&word, chars_.data(), sizeof word);  // within the 80 bytes of storage
+    std::memcpy(&word, chars_.data(), sizeof word);  // set bytes, past size() too
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     std::uint64_t kept = length == 0 ? 0 : word & (~std::uint64_t{0} >> (64 - 8 * length));
     return kept | std::uint64_t{length} << 56;
@@ -88,7 +88,8 @@ class ShortString {
   // Whether one of the first `length` characters (at most 48, and at most
   // size()) is a byte below `limit` (at least 1). The names listed on
   // screen are checked for control characters before each is kept, so
-  // their bytes are compared in three blocks without a loop.
+  // their bytes are compared in three blocks without a loop (the first 48
+  // bytes of the storage, set past size() too).
   bool HasByteBelow(std::size_t length, std::uint8_t limit) const {
     return text::HasByteBelow(chars_.data(), length, limit);
   }
@@ -127,7 +128,7 @@ class ShortString {
     }
   }
 
-  std::array<char, kShortStringCapacity> chars_;  // only the first size_ are set
+  std::array<char, kShortStringCapacity> chars_{};  // the first size_ are the text
   std::uint8_t size_ = 0;
 };
 

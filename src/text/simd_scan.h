@@ -27,7 +27,8 @@ namespace plain {
 
 // The index of the first carriage return, line feed or Ctrl-Z among the
 // `count` bytes, or `count` when there is none. Only the words that hold a
-// byte below 32 are looked at byte by byte.
+// byte below 32 are looked at byte by byte, so that a processor without
+// SSE2 still passes over text eight bytes at a time.
 inline std::size_t FindLineStop(const char* bytes, std::size_t count) {
   return ScanBytes(
       bytes, count, [](std::uint64_t word) { return BytesBelow(word, 32); }, IsLineStop);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
 #include <random>
 
 namespace solvarra::text {
@@ -52,6 +54,41 @@ TEST(ShortStringTest, HasByteBelowSeesOnlyTheCharactersAskedFor) {
         }
       }
     }
+  }
+}
+
+// PrefixWord and HasByteBelow read whole blocks of the storage, past the
+// text: a string made in memory that held other bytes has zeros there until
+// they are written, whichever way it was made.
+TEST(ShortStringTest, StoragePastTheTextIsZeroUntilWritten) {
+  struct Case {
+    const char* made_as;
+    ShortString* (*make)(void* memory);
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {"default", [](void* memory) { return new (memory) ShortString; }, 0},
+      {"view", [](void* memory) { return new (memory) ShortString(std::string_view("ab")); }, 2},
+      {"pointer", [](void* memory) { return new (memory) ShortString("abc"); }, 3},
+      {"appended",
+       [](void* memory) {
+         auto* text = new (memory) ShortString;
+         text->Append("abcd");
+         text->PushBack('e');
+         return text;
+       },
+       5},
+  };
+  for (const Case& c : cases) {
+    alignas(ShortString) unsigned char memory[sizeof(ShortString)];
+    std::memset(memory, 0xFF, sizeof memory);
+    asm volatile("" : : "r"(memory) : "memory");  // the 0xFF bytes are stored
+    ShortString* text = c.make(memory);
+    ASSERT_EQ(text->size(), c.size) << c.made_as;
+    for (std::size_t i = c.size; i < kShortStringCapacity; ++i) {
+      ASSERT_EQ((*text)[i], '\0') << c.made_as << ", byte " << i;
+    }
+    text->~ShortString();
   }
 }
 
