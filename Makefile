@@ -55,6 +55,7 @@ package:
 # line show; the full output is in build*/build.log and build*/test.log.
 test: prerequisites
 	@bash tools/check_seams.sh
+	@bash tools/check_format.sh
 	@JOBS=$(JOBS) bash tools/run_tests.sh build $(BUILD) $(BUILD_ARGS)
 	@JOBS=$(JOBS) bash tools/run_tests.sh build $(BUILD_SAN) $(BUILD_SAN_ARGS)
 	@JOBS=$(JOBS) bash tools/run_tests.sh test $(BUILD)

@@ -20,7 +20,8 @@ namespace {
 void ReportIoError(const solvarra::end::RunEnd& end) {
   using solvarra::end::IoErrorReport;
   std::fputs(IoErrorReport(end.code, end.location).c_str(), stderr);
-  if (end.undo_code != 0) std::fputs(IoErrorReport(end.undo_code, end.undo_location).c_str(), stderr);
+  if (end.undo_code != 0)
+    std::fputs(IoErrorReport(end.undo_code, end.undo_location).c_str(), stderr);
 }
 
 // Prints the text of --help or --version; a standard output that refuses it
@@ -52,16 +53,19 @@ int main(int argc, char** argv) {
   using solvarra::run::CommandLine;
   solvarra::platform::PrepareProcess();
   auto parsed = solvarra::run::ParseCommandLine({argv + 1, argv + argc});
-  if (auto* error = std::get_if<solvarra::run::UsageError>(&parsed)) return ReportUsageError(*error);
+  if (auto* error = std::get_if<solvarra::run::UsageError>(&parsed))
+    return ReportUsageError(*error);
   CommandLine line = std::get<CommandLine>(std::move(parsed));
-  if (line.request == CommandLine::Request::kHelp) return PrintInformation(solvarra::run::HelpText());
+  if (line.request == CommandLine::Request::kHelp)
+    return PrintInformation(solvarra::run::HelpText());
   if (line.request == CommandLine::Request::kVersion) {
     return PrintInformation(solvarra::run::VersionText());
   }
   if (InputCompetesWithKeys(line)) {
-    return ReportUsageError({"'-' as INPUT reads the element sets from standard input, which "
-                             "holds the keys without a terminal: answer the questions with "
-                             "--update, or name the input"});
+    return ReportUsageError(
+        {"'-' as INPUT reads the element sets from standard input, which "
+         "holds the keys without a terminal: answer the questions with "
+         "--update, or name the input"});
   }
   std::unique_ptr<solvarra::console::Terminal> terminal;
   try {

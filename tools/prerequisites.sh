@@ -41,6 +41,7 @@ else
   # The file tests: system calls made to fail, and ACLs on the files replaced.
   command -v strace >/dev/null 2>&1 || missing+=(strace)
   command -v setfacl >/dev/null 2>&1 || missing+=(acl)
+  command -v clang-format >/dev/null 2>&1 || missing+=(clang-format)
   # The package check: lintian brings dpkg-dev and file with it.
   command -v lintian >/dev/null 2>&1 || missing+=(lintian)
 fi

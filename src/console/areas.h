@@ -26,12 +26,12 @@ inline constexpr Colour kAnswerColour = kYellow;     // a typed answer, the free
 // An old slot that the input refreshes, and the names written from the input.
 inline constexpr Colour kRefreshedColour = kYellow;
 inline constexpr std::string_view kRefreshedColourWord = "yellow";  // named in the closing message
-inline constexpr Colour kCarriedColour = kCyan;  // an old satellite carried forward unchanged
-inline constexpr Colour kErrorColour = kRed;     // a refused file name, input that is not data
+inline constexpr Colour kCarriedColour = kCyan;    // an old satellite carried forward unchanged
+inline constexpr Colour kErrorColour = kRed;       // a refused file name, input that is not data
 inline constexpr Colour kFileNameColour = kWhite;  // the three names on the file name row
 // The colours the areas write in when nothing else is asked for.
 inline constexpr Colour kScreenTextColour = kCyan;
-inline constexpr Colour kOldSatelliteColour = kCyan;     // the old slots as listed
+inline constexpr Colour kOldSatelliteColour = kCyan;      // the old slots as listed
 inline constexpr Colour kInputSatelliteColour = kYellow;  // the PromptPanel's list of an update
 inline constexpr Colour kMessageColour = kYellow;  // the one-key questions, the closing message
 

@@ -47,14 +47,16 @@ void Console::Shown() {
 void Console::CheckForEnd() {
   EndRequest request = terminal_.PendingEnd();
   switch (request.kind) {
-    case EndRequest::Kind::kNone: return;
+    case EndRequest::Kind::kNone:
+      return;
     case EndRequest::Kind::kBreak:
       terminal_.DiscardPendingKeys();
       screen_.WriteText("^C");
       screen_.WriteLineBreak();
       terminal_.Present(screen_, FrameTiming::kNow);
       throw end::RunEnd::Break();
-    case EndRequest::Kind::kSignal: throw end::RunEnd::Signal(request.signal_number);
+    case EndRequest::Kind::kSignal:
+      throw end::RunEnd::Signal(request.signal_number);
   }
 }
 

@@ -77,14 +77,25 @@ ConsoleLine ReadConsoleLine(Console& console, LineRecall& recall) {
   for (;;) {
     std::uint8_t key = console.ReadKey();
     switch (key) {
-      case kEnter: return editor.Finish();
+      case kEnter:
+        return editor.Finish();
       case kBackspace:
-      case kCtrlS: editor.EraseLast(); break;
+      case kCtrlS:
+        editor.EraseLast();
+        break;
       case kEscape:
-      case kCtrlA: editor.EraseAll(); break;
-      case kCtrlD: editor.RecallOne(); break;
-      case kCtrlF: editor.RecallRest(); break;
-      case kExtendedKey: console.ReadKey(); break;  // drop the key's code too
+      case kCtrlA:
+        editor.EraseAll();
+        break;
+      case kCtrlD:
+        editor.RecallOne();
+        break;
+      case kCtrlF:
+        editor.RecallRest();
+        break;
+      case kExtendedKey:
+        console.ReadKey();
+        break;  // drop the key's code too
       default:
         if (key >= 32) editor.Append(static_cast<char>(key));
         break;

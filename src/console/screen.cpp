@@ -54,8 +54,8 @@ void Screen::SetWindow(int left, int top, int right, int bottom) {
   if (top < 1 || top > bottom || bottom > kScreenRows) return;
   WindowRect window{left - 1, top - 1, right - 1, bottom - 1};
   // Coming back to the same window keeps its scrolls put off.
-  if (window.left != window_.left || window.top != window_.top ||
-      window.right != window_.right || window.bottom != window_.bottom) {
+  if (window.left != window_.left || window.top != window_.top || window.right != window_.right ||
+      window.bottom != window_.bottom) {
     ApplyPendingScrolls();
   }
   window_ = window;
@@ -105,13 +105,20 @@ void Screen::WriteText(std::string_view text) {
 
 void Screen::ActOnControlCharacter(char c) {
   switch (c) {
-    case kCarriageReturn: cursor_column_ = window_.left; break;
-    case kLineFeed: LineFeed(); break;
+    case kCarriageReturn:
+      cursor_column_ = window_.left;
+      break;
+    case kLineFeed:
+      LineFeed();
+      break;
     case kBackspace:
       if (cursor_column_ > window_.left) --cursor_column_;
       break;
-    case kBell: ++bells_; break;
-    default: break;
+    case kBell:
+      ++bells_;
+      break;
+    default:
+      break;
   }
 }
 

@@ -9,8 +9,8 @@
 namespace solvarra::console {
 
 struct WindowState {
-  std::uint16_t upper_left = 0;   // low byte 0-based column, high byte 0-based row
-  std::uint16_t lower_right = 0;  // low byte 0-based column, high byte 0-based row
+  std::uint16_t upper_left = 0;     // low byte 0-based column, high byte 0-based row
+  std::uint16_t lower_right = 0;    // low byte 0-based column, high byte 0-based row
   std::uint16_t cursor_column = 1;  // 1-based, relative to the window
   std::uint16_t cursor_row = 1;     // 1-based, relative to the window
   std::uint8_t attribute = 0;

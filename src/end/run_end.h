@@ -46,11 +46,16 @@ struct RunEnd {
   // The process exit status that belongs to this end.
   int ExitStatus() const {
     switch (kind) {
-      case EndKind::kIoError: return code;
-      case EndKind::kBreak: return 255;
-      case EndKind::kSignal: return 128 + code;
-      case EndKind::kDataFailure: return kDataErrorStatus;
-      default: return 0;
+      case EndKind::kIoError:
+        return code;
+      case EndKind::kBreak:
+        return 255;
+      case EndKind::kSignal:
+        return 128 + code;
+      case EndKind::kDataFailure:
+        return kDataErrorStatus;
+      default:
+        return 0;
     }
   }
 
@@ -74,10 +79,14 @@ inline constexpr int kFileNotOpenForOutputError = 105;
 // texts of their own (101 is a full disk, whatever the system calls 101).
 inline std::string ReasonFor(int error_number) {
   switch (error_number) {
-    case kDiskFullError: return "No space left on device";
-    case kFileNotOpenError: return "File not open";
-    case kFileNotOpenForOutputError: return "File not open for output";
-    default: return std::strerror(error_number);
+    case kDiskFullError:
+      return "No space left on device";
+    case kFileNotOpenError:
+      return "File not open";
+    case kFileNotOpenForOutputError:
+      return "File not open for output";
+    default:
+      return std::strerror(error_number);
   }
 }
 

@@ -38,7 +38,8 @@ RebasedEpoch RebaseEpoch(double qth_year, double epoch) {
 
 std::array<std::string, 2> EpochBeforeQthYearMessage(double qth_year, double epoch_year) {
   std::string qth = text::FormatFixed(qth_year, 3, 0);
-  return {"ERROR - QTH year date is " + qth + " and is later than epoch year in keplerian data of " +
+  return {"ERROR - QTH year date is " + qth +
+              " and is later than epoch year in keplerian data of " +
               text::FormatFixed(epoch_year, 3, 0),
           "You must go get a set of Keplerian elements that are no earlier than " + qth};
 }

@@ -1,8 +1,8 @@
 // Keeping the old satellites that the input did not refresh.
 #pragma once
 
-#include "report/display.h"
 #include "keplerian/slot_table.h"
+#include "report/display.h"
 #include "text/line_sink.h"
 
 namespace solvarra::keplerian {

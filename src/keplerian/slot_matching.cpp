@@ -8,8 +8,7 @@ bool Matches(const SlotTable& table, int slot, std::uint64_t catalog_word) {
   return table.CatalogKeyWord(slot) == catalog_word;
 }
 
-bool IncludeIfUpdated(SlotTable& table, report::Display& display,
-                      const FoundSatellite& satellite) {
+bool IncludeIfUpdated(SlotTable& table, report::Display& display, const FoundSatellite& satellite) {
   display.ListInputSatellite(satellite.name);
   std::uint64_t catalog_word = CatalogWord(satellite.catalog_number);
   if (!table.MayMatchSomeSlot(catalog_word)) return false;

@@ -8,10 +8,10 @@
 
 #include <string_view>
 
-#include "report/display.h"
 #include "keplerian/found_satellite.h"
 #include "keplerian/run_mode.h"
 #include "keplerian/slot_table.h"
+#include "report/display.h"
 
 namespace solvarra::keplerian {
 
@@ -24,7 +24,7 @@ bool ShouldIncludeSatellite(SlotTable& table, RunMode mode, report::Display& dis
 
 // The old slot that a taken satellite refreshes, and the name its record gets.
 struct SlotMatch {
-  int slot = 0;                    // the highest matching slot, 0 for none
+  int slot = 0;                     // the highest matching slot, 0 for none
   text::ShortString name_to_write;  // that slot's name, else the satellite's
 };
 

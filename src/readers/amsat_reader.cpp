@@ -102,8 +102,8 @@ void CutAfterLabel(std::string_view label, const text::ShortString& line, std::s
 // Reads the line that holds the "Satellite: " label, which SkipLinesWithout
 // found at `label_position` (0: the line may hold it), and takes the name
 // from it. False when the line lacks the label.
-bool ReadSatelliteName(text::TextReader& input, std::size_t label_position,
-                       text::ShortString& line, text::ShortString& name) {
+bool ReadSatelliteName(text::TextReader& input, std::size_t label_position, text::ShortString& line,
+                       text::ShortString& name) {
   if (label_position == 1) {
     input.ReadLineAfter(kSatelliteLabel.size(), name);
     text::TrimTrailingBlanks(name);

@@ -27,8 +27,8 @@ std::optional<text::ShortString> LabelledValue(std::string_view label, std::stri
   return value;
 }
 
-void ExtractLabelledValue(report::Display& display, text::LineSink& output,
-                          std::string_view label, const text::ShortString& line) {
+void ExtractLabelledValue(report::Display& display, text::LineSink& output, std::string_view label,
+                          const text::ShortString& line) {
   std::optional<text::ShortString> value = LabelledValue(label, line);
   if (!value) FailInputData(display);
   output.WriteLine(*value);

@@ -22,7 +22,7 @@ std::optional<text::ShortString> LabelledValue(std::string_view label, std::stri
 // Writes the value of `line` as the next line of the new file. A line
 // without the label shows "Error in input data, program aborted" as invalid
 // data and ends the run.
-void ExtractLabelledValue(report::Display& display, text::LineSink& output,
-                          std::string_view label, const text::ShortString& line);
+void ExtractLabelledValue(report::Display& display, text::LineSink& output, std::string_view label,
+                          const text::ShortString& line);
 
 }  // namespace solvarra::readers

@@ -46,9 +46,7 @@ class NasaSet final : public ElementSource {
   NasaSet(text::TextReader& input, report::Display& display, text::ShortString& line)
       : input_(input), display_(display), line_(line) {}
 
-  void WriteCatalogLine(text::LineSink& output) override {
-    output.WriteLine(CutText(line_, 3, 6));
-  }
+  void WriteCatalogLine(text::LineSink& output) override { output.WriteLine(CutText(line_, 3, 6)); }
   std::string EpochText() override { return Line1EpochText(line_); }
   void WriteElementLines(text::LineSink& output) override {
     std::string decay(CutText(line_, 34, 10));

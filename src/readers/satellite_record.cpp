@@ -13,11 +13,16 @@ namespace {
 // The retained line written when no old slot matched.
 std::string_view DefaultRetainedLine(int line) {
   switch (line) {
-    case 11: return "145.0";
-    case 12: return "0.00000000";
-    case 13: return "180.00000000";
-    case 15: return "XXXXXXX";
-    default: return "1";  // lines 16 and 17
+    case 11:
+      return "145.0";
+    case 12:
+      return "0.00000000";
+    case 13:
+      return "180.00000000";
+    case 15:
+      return "XXXXXXX";
+    default:
+      return "1";  // lines 16 and 17
   }
 }
 

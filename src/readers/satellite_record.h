@@ -16,10 +16,10 @@
 #include <string>
 #include <string_view>
 
-#include "report/display.h"
 #include "keplerian/found_satellite.h"
 #include "keplerian/run_mode.h"
 #include "keplerian/slot_table.h"
+#include "report/display.h"
 #include "text/line_sink.h"
 
 namespace solvarra::readers {

@@ -108,8 +108,9 @@ class Parser {
     if (line_.request != CommandLine::Request::kRun) return line_;
     if (line_.mode && !line_.format) line_.detect_format = true;
     if (line_.AnswersGiven() && line_.names.empty()) {
-      return UsageError{"missing INPUT: with an option that answers a question, name the "
-                        "element sets (\"-\" for standard input)"};
+      return UsageError{
+          "missing INPUT: with an option that answers a question, name the "
+          "element sets (\"-\" for standard input)"};
     }
     return line_;
   }
@@ -131,7 +132,8 @@ class Parser {
     const LongOption& option = *std::get<const LongOption*>(found);
     std::string full = "--" + std::string(option.name);
     if (!option.takes_value) {
-      if (equals != std::string_view::npos) return Fail("option '" + full + "' doesn't allow an argument");
+      if (equals != std::string_view::npos)
+        return Fail("option '" + full + "' doesn't allow an argument");
       return Apply(option, {}, full);
     }
     if (equals != std::string_view::npos) return Apply(option, text.substr(equals + 1), full);
@@ -190,8 +192,7 @@ class Parser {
       line_.detect_format = false;
       return;
     }
-    Fail("invalid argument '" + std::string(value) + "' for '" + shown +
-         "' (nasa, amsat or auto)");
+    Fail("invalid argument '" + std::string(value) + "' for '" + shown + "' (nasa, amsat or auto)");
   }
 
   void Fail(std::string message) {

@@ -23,10 +23,10 @@ struct CommandLine {
   Request request = Request::kRun;
   std::vector<std::string> names;  // INPUT, OUTPUT, OLD: at most three
   // The answers the options give, each as if it had been typed.
-  std::optional<keplerian::RunMode> mode;       // -u: the mode question answered U
-  std::optional<readers::InputFormat> format;   // -f nasa|amsat
-  bool detect_format = false;                   // -f auto, or -u without -f
-  std::optional<std::string> qth_file;          // -q FILE
+  std::optional<keplerian::RunMode> mode;      // -u: the mode question answered U
+  std::optional<readers::InputFormat> format;  // -f nasa|amsat
+  bool detect_format = false;                  // -f auto, or -u without -f
+  std::optional<std::string> qth_file;         // -q FILE
 
   // Whether any option answers a question: every name not given then takes
   // its default without being asked, and the input must be given.

@@ -116,7 +116,8 @@ std::unique_ptr<text::TextReader> OpenAskingAgain(RunState& state, const ReadFil
     if (!refusal) return file;
     file.reset();
     ShowRefusal(state, *refusal);
-    if (AnswersGiven(state)) throw end::RunEnd::IoError(error != 0 ? error : EINVAL, "open " + name);
+    if (AnswersGiven(state))
+      throw end::RunEnd::IoError(error != 0 ? error : EINVAL, "open " + name);
     AskForName(state, prompt, name);
   }
 }

@@ -4,8 +4,7 @@
 
 namespace solvarra::run {
 
-void OutputFile::Create(FileSystem& files, const std::string& name,
-                        text::WaitObserver* observer) {
+void OutputFile::Create(FileSystem& files, const std::string& name, text::WaitObserver* observer) {
   Discard();
   name_ = name;
   content_.clear();

@@ -31,8 +31,8 @@ struct RunState {
   console::ScreenDisplay display{console, areas};
   console::LineRecall line_recall;
   FileSystem& files;
-  std::vector<std::string> arguments;  // the command line's names, program name excluded
-  CommandLine options;                 // the answers the command line gives, if any
+  std::vector<std::string> arguments;       // the command line's names, program name excluded
+  CommandLine options;                      // the answers the command line gives, if any
   bool standard_input_is_terminal = false;  // then an empty input name is refused
 
   int free_slots = keplerian::kSlotsPerFile;

@@ -34,8 +34,7 @@ std::size_t LastLineEnd(std::string_view text, std::size_t before) {
 
 // ---- TextReader ------------------------------------------------------------
 
-TextReader::TextReader(std::unique_ptr<ByteSource> source, std::string name,
-                       WaitObserver* observer)
+TextReader::TextReader(std::unique_ptr<ByteSource> source, std::string name, WaitObserver* observer)
     : source_(std::move(source)), name_(std::move(name)), observer_(observer) {
   may_wait_ = source_ && source_->MayWait();
 }
@@ -157,8 +156,8 @@ std::size_t TextReader::SkipLinesWithout(std::string_view text) {
 void TextReader::FindCtrlZ() {
   const char* start = buffer_.get() + position_;
   const void* found = position_ == end_ ? nullptr : std::memchr(start, kCtrlZ, end_ - position_);
-  ctrl_z_ = found ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get())
-                  : end_;
+  ctrl_z_ =
+      found ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.get()) : end_;
   ctrl_z_known_ = true;
 }
 

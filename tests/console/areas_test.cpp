@@ -8,8 +8,8 @@
 namespace solvarra::console {
 namespace {
 
-using testing::AttributeAt;
 using testing::Attr;
+using testing::AttributeAt;
 using testing::RowText;
 using testing::RowTrimmed;
 

@@ -13,7 +13,10 @@ char32_t DecodeUtf8(const std::string& bytes) {
   constexpr char32_t kInvalid = 0xFFFFFFFF;
   if (bytes.empty()) return kInvalid;
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  std::size_t length = byte(0) < 0x80 ? 1 : (byte(0) >> 5) == 0x6 ? 2 : (byte(0) >> 4) == 0xE ? 3 : 0;
+  std::size_t length = byte(0) < 0x80          ? 1
+                       : (byte(0) >> 5) == 0x6 ? 2
+                       : (byte(0) >> 4) == 0xE ? 3
+                                               : 0;
   if (length == 0 || bytes.size() != length) return kInvalid;
   char32_t code = length == 1 ? byte(0) : length == 2 ? (byte(0) & 0x1F) : (byte(0) & 0x0F);
   for (std::size_t i = 1; i < length; ++i) {
@@ -33,7 +36,10 @@ TEST(Cp437Test, EveryByteIsAppendedAsTheUtf8OfItsGlyph) {
 }
 
 TEST(Cp437Test, GlyphsOfEachKind) {
-  struct Case { std::uint8_t byte; char32_t code; };
+  struct Case {
+    std::uint8_t byte;
+    char32_t code;
+  };
   const Case cases[] = {
       {0x00, U' '},      {0x01, U'\u263A'}, {0x1F, U'\u25BC'}, {'A', U'A'},
       {0x7E, U'~'},      {0x7F, U'\u2302'}, {0x80, U'\u00C7'}, {0x9B, U'\u00A2'},

@@ -23,17 +23,31 @@ class LineInputTest : public ::testing::Test {
 };
 
 TEST_F(LineInputTest, EditingKeys) {
-  struct Case { std::string keys; std::string line; };
+  struct Case {
+    std::string keys;
+    std::string line;
+  };
   const Case cases[] = {
       {"abc\r", "abc"},
       {"\r", ""},
-      {"\babc\b\bx\r", "ax"},          // Backspace on an empty line does nothing
-      {"abc\x13\x13" "d\r", "ad"},      // Ctrl-S erases like Backspace
-      {"abc\x1b" "de\r", "de"},         // Esc erases the whole line
-      {"abc\x01" "f\r", "f"},           // so does Ctrl-A
-      {std::string("a\x00\x48" "b\r", 5), "ab"},  // a cursor key and its code are ignored
-      {"a\x1a\x02\t\n" "b\r", "ab"},  // Ctrl-Z and other control keys are ignored
-      {"  x  \r", "  x  "},             // blanks are kept
+      {"\babc\b\bx\r", "ax"},  // Backspace on an empty line does nothing
+      {"abc\x13\x13"
+       "d\r",
+       "ad"},  // Ctrl-S erases like Backspace
+      {"abc\x1b"
+       "de\r",
+       "de"},  // Esc erases the whole line
+      {"abc\x01"
+       "f\r",
+       "f"},  // so does Ctrl-A
+      {std::string("a\x00\x48"
+                   "b\r",
+                   5),
+       "ab"},  // a cursor key and its code are ignored
+      {"a\x1a\x02\t\n"
+       "b\r",
+       "ab"},                // Ctrl-Z and other control keys are ignored
+      {"  x  \r", "  x  "},  // blanks are kept
       {"\xe9\xff\r", "\xe9\xff"},
   };
   for (const Case& c : cases) {
@@ -64,7 +78,10 @@ TEST_F(LineInputTest, AKeyBeyondTheLimitRingsTheBellAndTheLineIsCut) {
       {"one more", full + "b\r", full, true, 1},
       {"three more", full + "bcd\r", full, true, 3},
       {"an erase after the drop", full + "b\b\r", std::string(125, 'a'), true, 1},
-      {"erased whole with Esc", full + "b\x1b" "c\r", "c", false, 1},
+      {"erased whole with Esc",
+       full + "b\x1b"
+              "c\r",
+       "c", false, 1},
       {"erased whole with Backspace", full + "b" + std::string(126, '\b') + "c\r", "c", false, 1},
       {"Ctrl-F recalls up to the limit", full + "\r\x06\r", full, false, 0},
   };

@@ -7,8 +7,8 @@
 namespace solvarra::console {
 namespace {
 
-using testing::AttributeAt;
 using testing::Attr;
+using testing::AttributeAt;
 using testing::RowTrimmed;
 
 TEST(ScreenTest, StartsBlankInTheNormalAttributeWithTheWholeScreenActive) {
@@ -22,10 +22,13 @@ TEST(ScreenTest, StartsBlankInTheNormalAttributeWithTheWholeScreenActive) {
 }
 
 TEST(ScreenTest, SetWindowIgnoresRectanglesOutsideTheScreen) {
-  struct Case { int left, top, right, bottom; bool taken; };
+  struct Case {
+    int left, top, right, bottom;
+    bool taken;
+  };
   const Case cases[] = {
-      {25, 8, 60, 20, true}, {1, 1, 80, 25, true}, {80, 25, 80, 25, true},
-      {0, 1, 80, 25, false}, {1, 0, 80, 25, false}, {1, 1, 81, 25, false},
+      {25, 8, 60, 20, true}, {1, 1, 80, 25, true},   {80, 25, 80, 25, true},
+      {0, 1, 80, 25, false}, {1, 0, 80, 25, false},  {1, 1, 81, 25, false},
       {1, 1, 80, 26, false}, {30, 1, 29, 25, false}, {1, 10, 80, 9, false},
   };
   for (const Case& c : cases) {

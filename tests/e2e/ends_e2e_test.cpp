@@ -2,8 +2,8 @@
 // file, names longer than a line, signals in every wait and at the prompts,
 // a resize storm. At every end but the normal one, what stood under the
 // output name must still stand there, byte for byte.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -49,7 +49,8 @@ class EndsTest : public ::testing::Test {
  protected:
   EndsTest() { CopyExampleFiles(); }
   int RunWithoutTerminal(const std::string& arguments, const std::string& keys,
-                         const std::string& as_user = "", const std::string& output = "> screen.txt") {
+                         const std::string& as_user = "",
+                         const std::string& output = "> screen.txt") {
     return solvarra::testing::RunWithoutTerminal(dir_.path(), arguments, keys, as_user, output);
   }
   // Starts the shell command in a fresh window; the files of an earlier one
@@ -137,8 +138,7 @@ void PrintTo(ClosedDirectory kind, std::ostream* out) {
   *out << (kind == ClosedDirectory::kNotWritable ? "NotWritable" : "Immutable");
 }
 
-class ClosedDirectoryTest : public EndsTest,
-                            public ::testing::WithParamInterface<ClosedDirectory> {
+class ClosedDirectoryTest : public EndsTest, public ::testing::WithParamInterface<ClosedDirectory> {
  protected:
   void SetUp() override {
     closed_ = dir_.path() + "/closed";
@@ -225,8 +225,8 @@ TEST_P(ClosedDirectoryTest, ARunWaitsForTheLockOfAnotherWriter) {
   AnswerTheQthPrompt();
   int pid = tmux_->ProgramPid();
   tmux_->Type("un");
-  bool waited = WaitUntil([&] { return WaitChannel(pid).find("lock") != std::string::npos; },
-                          seconds(10));
+  bool waited =
+      WaitUntil([&] { return WaitChannel(pid).find("lock") != std::string::npos; }, seconds(10));
   EXPECT_TRUE(waited) << WaitChannel(pid);
   EXPECT_EQ(ReadFile(closed_ + "/KEPC.NEW"), kEarlier);
   ::close(lock);
@@ -287,7 +287,8 @@ TEST_P(ClosedDirectoryTest, TwoInPlaceRunsAtOnceTakeTurns) {
   WriteFile("keys-a.txt", "\r" + kReloadAll);
   std::string run_a = "cd " + Quoted(dir_.path()) +
                       " && (setsid -w env ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -P " +
-                      Quoted(closed_ + "/KEPC.DAT") + " -e inject=write:delay_enter=2000000:when=1 " +
+                      Quoted(closed_ + "/KEPC.DAT") +
+                      " -e inject=write:delay_enter=2000000:when=1 " +
                       ClosedProgram("nasa.txt closed/KEPC.DAT closed/KEPC.DAT") +
                       " < keys-a.txt > screen-a.txt 2> errors-a.txt; echo $? > status-a) &";
   ASSERT_EQ(std::system(run_a.c_str()), 0);
@@ -313,8 +314,8 @@ TEST_P(ClosedDirectoryTest, ASignalEndsTheWaitForALock) {
   ASSERT_EQ(std::system(start.c_str()), 0);
   ASSERT_TRUE(WaitUntil([] { return ReadFile("pid").ends_with("\n"); }, seconds(10)));
   int pid = std::stoi(ReadFile("pid"));
-  EXPECT_TRUE(WaitUntil([&] { return WaitChannel(pid).find("lock") != std::string::npos; },
-                        seconds(10)))
+  EXPECT_TRUE(
+      WaitUntil([&] { return WaitChannel(pid).find("lock") != std::string::npos; }, seconds(10)))
       << WaitChannel(pid);
   ::kill(pid, SIGTERM);
   EXPECT_TRUE(WaitUntil([] { return ReadFile("status").ends_with("\n"); }, seconds(5)));
@@ -369,8 +370,7 @@ TEST_F(EndsTest, SignalsEndTheReadOfAnInputThatWaitsOrNeverEnds) {
       // Standard input: Enter at the input prompt. The writer's sleep holds
       // the pipe; the shell does not wait for it.
       {"a pipe that stalls",
-       "(head -c 1500 nasa.txt; sleep 30 & echo $! > writer.pid) | " + Program(""),
-       "\r\r\r\run"},
+       "(head -c 1500 nasa.txt; sleep 30 & echo $! > writer.pid) | " + Program(""), "\r\r\r\run"},
       {"an input without end", Program("/dev/zero KEPC.NEW KEPC.DAT"), "\run"},
   };
   const std::vector<std::pair<int, int>> signals = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 255}};
@@ -385,7 +385,8 @@ TEST_F(EndsTest, SignalsEndTheReadOfAnInputThatWaitsOrNeverEnds) {
       ASSERT_GT(pid, 0);
       tmux_->Type(input.keys);
       EXPECT_TRUE(WaitUntil([&] { return ReadsTheInput(pid); }, seconds(10)))
-          << WaitChannel(pid) << "\n" << tmux_->ScreenText();
+          << WaitChannel(pid) << "\n"
+          << tmux_->ScreenText();
       ::kill(pid, signal);
       EXPECT_EQ(tmux_->WaitForExit(seconds(5)), status) << tmux_->ScreenText();
       EXPECT_TRUE(tmux_->TerminalRestored());
@@ -491,7 +492,8 @@ TEST_F(EndsTest, AnOutputPipeWhoseReaderWentAwayIsReportedAsError32) {
   AnswerTheQthPrompt();
   tmux_->Type("un");
   EXPECT_EQ(tmux_->WaitForExit(), 32) << tmux_->WindowText();
-  EXPECT_TRUE(tmux_->WaitForText("Runtime error 032 at write out.fifo: Broken pipe.")) << tmux_->WindowText();
+  EXPECT_TRUE(tmux_->WaitForText("Runtime error 032 at write out.fifo: Broken pipe."))
+      << tmux_->WindowText();
 }
 
 // Started as a job of a shell with job control, so that a stop request
@@ -507,8 +509,8 @@ TEST_F(EndsTest, AStoppedRunGivesTheTerminalBackAndTakesItAgainWhenContinued) {
   ASSERT_TRUE(WaitUntil([&] { return ProcessState(pid) == 'T'; }, seconds(10)));
   EXPECT_EQ(CommandOutput("stty -g < " + tty), ReadFile("modes.txt"));
   WriteFile(tty, "\x1b[H\x1b[2J");  // what the shell would draw meanwhile
-  ASSERT_TRUE(WaitUntil([&] { return tmux_->ScreenText().find(kModeQuestion) == std::string::npos; },
-                        seconds(10)));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return tmux_->ScreenText().find(kModeQuestion) == std::string::npos; }, seconds(10)));
 
   ::kill(pid, SIGCONT);
   EXPECT_TRUE(tmux_->WaitForText(std::string("Quit? ") + kModeQuestion)) << tmux_->ScreenText();
@@ -549,7 +551,7 @@ TEST_F(EndsTest, ADirectoryNamedAsAFileToReadIsAskedForAgain) {
   struct Case {
     const char* keys_before;  // from the start up to the name
     const char* message;
-    const char* prompt;     // asked again
+    const char* prompt;      // asked again
     const char* keys_after;  // to the end of an update
   };
   const std::vector<Case> cases = {

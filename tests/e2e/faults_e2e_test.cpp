@@ -38,7 +38,8 @@ TEST_F(FaultTest, NamesThatCannotBeWrittenEndWithTheRuntimeErrorReport) {
   };
   const std::vector<Case> cases = {
       {"/dev/full", 101, "Runtime error 101 at write /dev/full: No space left on device.\n"},
-      {"missing/KEPC.NEW", 2, "Runtime error 002 at create missing/KEPC.NEW: No such file or directory.\n"},
+      {"missing/KEPC.NEW", 2,
+       "Runtime error 002 at create missing/KEPC.NEW: No such file or directory.\n"},
       {"read-only.new", 13, "Runtime error 013 at create read-only.new: Permission denied.\n"},
   };
   for (const Case& fault : cases) {
@@ -60,12 +61,13 @@ TEST_F(FaultTest, AFullDiskInATerminalIsReportedAfterTheScreenIsRestored) {
   tmux.Type("un");
   EXPECT_EQ(tmux.WaitForExit(), 101);
   EXPECT_TRUE(tmux.TerminalRestored());
-  EXPECT_TRUE(tmux.WaitForText("Runtime error 101 at write /dev/full: No space left on device.")) << tmux.ScreenText();
+  EXPECT_TRUE(tmux.WaitForText("Runtime error 101 at write /dev/full: No space left on device."))
+      << tmux.ScreenText();
   // The file never stood in place, so the closing message was never drawn,
   // not even for a moment: the report is the last thing the terminal got.
-  ASSERT_TRUE(WaitUntil([] { return ReadFile("terminal.log").find("Runtime error 101") !=
-                                    std::string::npos; },
-                        std::chrono::seconds(10)));
+  ASSERT_TRUE(WaitUntil(
+      [] { return ReadFile("terminal.log").find("Runtime error 101") != std::string::npos; },
+      std::chrono::seconds(10)));
   EXPECT_EQ(TerminalText(ReadFile("terminal.log")).find("Satellites in yellow"), std::string::npos);
 }
 

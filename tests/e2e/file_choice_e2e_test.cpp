@@ -2,8 +2,8 @@
 // reads, never a terminal as a file to read, the screen shown before the
 // open of a FIFO waits, the bell at the line input's limit, and the old file
 // read under a lock that another run's in-place write holds.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -51,13 +51,15 @@ TEST_F(OptionsTest, UsageErrorsEndWith64AndDrawNothing) {
       {"--help=x", "solvarra: option '--help' doesn't allow an argument\n"},
       {"-f xml nasa.txt", "solvarra: invalid argument 'xml' for '-f' (nasa, amsat or auto)\n"},
       {"nasa.txt a b c", "solvarra: extra operand 'c'\n"},
-      {"-u", "solvarra: missing INPUT: with an option that answers a question, name the element "
-             "sets (\"-\" for standard input)\n"},
+      {"-u",
+       "solvarra: missing INPUT: with an option that answers a question, name the element "
+       "sets (\"-\" for standard input)\n"},
       // Without a terminal the keys come from standard input: a reload would
       // read its answers from the element sets.
-      {"- KEPC.NEW", "solvarra: '-' as INPUT reads the element sets from standard input, which "
-                     "holds the keys without a terminal: answer the questions with --update, or "
-                     "name the input\n"},
+      {"- KEPC.NEW",
+       "solvarra: '-' as INPUT reads the element sets from standard input, which "
+       "holds the keys without a terminal: answer the questions with --update, or "
+       "name the input\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -74,7 +76,8 @@ TEST_F(OptionsTest, HelpAndVersionStandWhereverTheyStand) {
   EXPECT_EQ(ReadFile("screen.txt"), "solvarra 2.4\n");
   EXPECT_EQ(Run("-u nasa.txt --help"), 0);
   std::string help = ReadFile("screen.txt");
-  for (const char* option : {"-u, --update", "-f, --format=FORMAT", "-q, --qth=FILE", "64 ", "65 "}) {
+  for (const char* option :
+       {"-u, --update", "-f, --format=FORMAT", "-q, --qth=FILE", "64 ", "65 "}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(Run("--help", "", "> /dev/full"), 101);
@@ -89,8 +92,8 @@ TEST_F(OptionsTest, AnOptionRunIsTheRunWithItsAnswersTyped) {
   struct Case {
     const char* options;  // before the names
     const char* names;
-    const char* keys;          // the same answers, typed
-    const char* keys_left;     // the answers no option gives
+    const char* keys;       // the same answers, typed
+    const char* keys_left;  // the answers no option gives
   };
   const std::vector<Case> cases = {
       {"-u", "nasa.txt KEPC.NEW KEPC.DAT", "\run", ""},  // the format found

@@ -179,7 +179,8 @@ TEST_F(ProgramTest, CtrlSCtrlZAndCtrlBackslashArriveAsKeys) {
   AnswerUpToTheModeQuestion();
   tmux_->Press("C-z");  // refused answers: neither suspends nor kills the program
   tmux_->Press("C-\\");
-  ASSERT_TRUE(tmux_->WaitForText(std::string(kModeHint) + "\n" + std::string(9, ' ') + kModeHint + "\n"))
+  ASSERT_TRUE(
+      tmux_->WaitForText(std::string(kModeHint) + "\n" + std::string(9, ' ') + kModeHint + "\n"))
       << tmux_->ScreenText();
   tmux_->Type("q");
   EXPECT_EQ(tmux_->WaitForExit(), 0);

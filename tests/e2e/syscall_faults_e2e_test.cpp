@@ -4,8 +4,8 @@
 // run must end with the whole new file in place, or with a report and what
 // stood under the output name kept byte for byte, and leave no temporary
 // name behind.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

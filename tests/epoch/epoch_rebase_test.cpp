@@ -12,16 +12,16 @@ namespace {
 using testing::RowTrimmed;
 
 TEST(ReadQthYearTest, LineFiveMustBeANumberAndNothingElse) {
-  struct Case { std::string qth_file; bool valid; double year; };
+  struct Case {
+    std::string qth_file;
+    bool valid;
+    double year;
+  };
   const Case cases[] = {
-      {testing::QthFile("93"), true, 93},
-      {testing::QthFile("   93"), true, 93},
-      {testing::QthFile("93.0"), true, 93},
-      {testing::QthFile("1993"), true, 1993},
-      {testing::QthFile("93 "), false, 0},
-      {testing::QthFile("93a"), false, 0},
-      {testing::QthFile("year 93"), false, 0},
-      {testing::CrLf({"a", "b", "c", "d"}), false, 0},
+      {testing::QthFile("93"), true, 93},      {testing::QthFile("   93"), true, 93},
+      {testing::QthFile("93.0"), true, 93},    {testing::QthFile("1993"), true, 1993},
+      {testing::QthFile("93 "), false, 0},     {testing::QthFile("93a"), false, 0},
+      {testing::QthFile("year 93"), false, 0}, {testing::CrLf({"a", "b", "c", "d"}), false, 0},
   };
   for (const Case& c : cases) {
     testing::Session session;
@@ -40,7 +40,7 @@ TEST(ReadQthYearTest, LineFiveMustBeANumberAndNothingElse) {
     EXPECT_EQ(testing::AttributeAt(session.screen(), 10, 22),
               testing::Attr(console::kYellow, console::kBlue));
     EXPECT_EQ(testing::ReadFile("KEPC.NEW"), "earlier");  // nothing was written, nothing replaced
-    EXPECT_EQ(session.terminal().KeysLeft(), 1u);        // the run ended before the questions
+    EXPECT_EQ(session.terminal().KeysLeft(), 1u);         // the run ended before the questions
   }
 }
 
@@ -53,7 +53,11 @@ TEST(IsLeapYearTest, EveryFourthYearWithoutACenturyRule) {
 }
 
 TEST(RebaseEpochTest, CountsDaysFromTheStartOfTheQthYear) {
-  struct Case { double qth_year; double epoch; double days; };
+  struct Case {
+    double qth_year;
+    double epoch;
+    double days;
+  };
   const Case cases[] = {
       {93, 93123.45678901, 123.45678901},
       {93, 93123.5, 123.5},
@@ -75,12 +79,17 @@ TEST(RebaseEpochTest, CountsDaysFromTheStartOfTheQthYear) {
 }
 
 TEST(RebaseEpochTest, AnEpochBeforeTheQthYearFailsWithTheTwoLineMessage) {
-  struct Case { double qth_year; double epoch; std::string first, second; };
+  struct Case {
+    double qth_year;
+    double epoch;
+    std::string first, second;
+  };
   const Case cases[] = {
       {93, 92365.5,
        "ERROR - QTH year date is  93 and is later than epoch year in keplerian data of  92",
        "You must go get a set of Keplerian elements that are no earlier than  93"},
-      {99, 1.5, "ERROR - QTH year date is  99 and is later than epoch year in keplerian data of   0",
+      {99, 1.5,
+       "ERROR - QTH year date is  99 and is later than epoch year in keplerian data of   0",
        "You must go get a set of Keplerian elements that are no earlier than  99"},
       {1993, 93001.0,
        "ERROR - QTH year date is 1993 and is later than epoch year in keplerian data of  93",

@@ -22,8 +22,8 @@ struct CorpusTarget {
 };
 
 const CorpusTarget kTargets[] = {
-    {"nasa_reader", RunNasaReader}, {"amsat_reader", RunAmsatReader},
-    {"old_file", RunOldFileLoad},   {"qth_year", RunQthYear},
+    {"nasa_reader", RunNasaReader},      {"amsat_reader", RunAmsatReader},
+    {"old_file", RunOldFileLoad},        {"qth_year", RunQthYear},
     {"numbers", CheckNumberConversions},
 };
 

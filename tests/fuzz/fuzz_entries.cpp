@@ -47,7 +47,8 @@ std::size_t CountOf(std::string_view text, std::string_view pattern) {
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
   std::vector<std::string_view> lines;
-  for (std::size_t end = text.find("\r\n"); end != std::string_view::npos; end = text.find("\r\n")) {
+  for (std::size_t end = text.find("\r\n"); end != std::string_view::npos;
+       end = text.find("\r\n")) {
     lines.push_back(text.substr(0, end));
     text.remove_prefix(end + 2);
   }
@@ -84,13 +85,17 @@ std::string CheckCompleteFile(const Workspace& workspace, const run::RunState& s
 std::string CheckEnd(const Workspace& workspace, const console::ScriptedTerminal& terminal,
                      const run::RunState& state, const end::RunEnd& end) {
   switch (end.kind) {
-    case end::EndKind::kNormal: return CheckCompleteFile(workspace, state);
+    case end::EndKind::kNormal:
+      return CheckCompleteFile(workspace, state);
     case end::EndKind::kQuit:
-    case end::EndKind::kDataFailure: return "";
-    case end::EndKind::kBreak: return terminal.RanOutOfKeys() ? "" : "a break nobody asked for";
+    case end::EndKind::kDataFailure:
+      return "";
+    case end::EndKind::kBreak:
+      return terminal.RanOutOfKeys() ? "" : "a break nobody asked for";
     case end::EndKind::kIoError:
       return "I/O error " + std::to_string(end.code) + " at " + end.location;
-    case end::EndKind::kSignal: return "a signal nobody sent";
+    case end::EndKind::kSignal:
+      return "a signal nobody sent";
   }
   return "an unknown end";
 }
@@ -103,9 +108,9 @@ std::string RunOver(const Workspace& workspace, const RunFiles& files, std::stri
   terminal.PushKeys(workspace.Path(files.qth) + "\r");
   terminal.PushKeys(keys);
   platform::PosixFileSystem file_system;
-  run::RunState state(terminal, file_system,
-                      {workspace.Path(files.input), workspace.Path(kOutputName),
-                       workspace.Path(files.old_file)});
+  run::RunState state(
+      terminal, file_system,
+      {workspace.Path(files.input), workspace.Path(kOutputName), workspace.Path(files.old_file)});
   end::RunEnd end = run::RunSession(state);
   return CheckEnd(workspace, terminal, state, end);
 }

@@ -55,7 +55,8 @@ std::string ReferenceForm(std::string_view text) {
   int base = text[at] == '$' ? 16 : 10;
   if (base == 16) ++at;
   long exponent = 0;
-  for (; at < text.size(); ++at) exponent = std::min(exponent * base + HexValue(text[at]), 1000000L);
+  for (; at < text.size(); ++at)
+    exponent = std::min(exponent * base + HexValue(text[at]), 1000000L);
   return form + "e" + std::to_string(negative ? -exponent : exponent);
 }
 

@@ -11,8 +11,8 @@ namespace {
 using console::kBlue;
 using console::kCyan;
 using console::kWhite;
-using testing::AttributeAt;
 using testing::Attr;
+using testing::AttributeAt;
 using testing::CrLf;
 using testing::RowText;
 using testing::RowTrimmed;
@@ -77,8 +77,8 @@ TEST_F(LoadTest, LongLinesAreCutAndReadingGoesOnAtTheNextLine) {
 }
 
 TEST_F(LoadTest, TrailingBlanksGoAndLeadingBlanksStay) {
-  std::string bytes = CrLf({".   ", "x", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-                            "", " .", "  "});
+  std::string bytes =
+      CrLf({".   ", "x", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", " .", "  "});
   Load(bytes);
   EXPECT_TRUE(table().IsFillerSlot(1));
   EXPECT_FALSE(table().IsFillerSlot(2));
@@ -86,7 +86,9 @@ TEST_F(LoadTest, TrailingBlanksGoAndLeadingBlanksStay) {
 }
 
 TEST_F(LoadTest, ACtrlZEndsTheOldFile) {
-  Load("SAT1\r\n100\x1a" "01U\r\nmore\r\n");
+  Load(
+      "SAT1\r\n100\x1a"
+      "01U\r\nmore\r\n");
   EXPECT_EQ(table().Line(1, 1), "SAT1");
   EXPECT_EQ(table().Line(2, 1), "100");
   EXPECT_EQ(table().Line(3, 1), "");
@@ -112,8 +114,9 @@ TEST_F(LoadTest, AFileOf15RecordsLoadsItsFirst14) {
 
 TEST_F(LoadTest, ALongOutputNameRunsOnIntoRowEight) {
   Load(testing::OldFile(), {"elements.txt", "a-rather-long-output-name.new", "KEPC.DAT"});
-  EXPECT_EQ(RowText(session_.screen(), console::kFileNameRow).substr(console::kOutputNameColumn - 1),
-            "a-rather-long-ou");
+  EXPECT_EQ(
+      RowText(session_.screen(), console::kFileNameRow).substr(console::kOutputNameColumn - 1),
+      "a-rather-long-ou");
   EXPECT_EQ(Row(console::kFileNameRow + 1).substr(0, 13), "tput-name.new");
 }
 

@@ -107,8 +107,8 @@ TEST(SlotMatchingTest, AnUpdateRefreshesEachMatchingOldSlotOnce) {
   EXPECT_FALSE(ShouldIncludeSatellite(table, RunMode::kUpdate, display, first));
   EXPECT_FALSE(ShouldIncludeSatellite(table, RunMode::kUpdate, display, {"NEW", "99999"}));
   // Every satellite looked at is listed, taken or not; nothing is asked.
-  EXPECT_EQ(display.calls, (std::vector<std::string>{"input: FIRST", "input: FIRST",
-                                                     "input: FIRST", "input: NEW"}));
+  EXPECT_EQ(display.calls, (std::vector<std::string>{"input: FIRST", "input: FIRST", "input: FIRST",
+                                                     "input: NEW"}));
 }
 
 TEST(SlotMatchingTest, AReloadAsksAndMarksNothing) {

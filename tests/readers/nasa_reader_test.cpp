@@ -183,8 +183,11 @@ TEST_F(NasaReaderTest, InvalidDataAndBadEpochsHaltKeepingTheEarlierFile) {
   std::vector<std::string> cut_line2 = NasaSet("CUT LINE 2", "10004");
   cut_line2[2].resize(67);  // a download that broke off in the revolution number
   const std::vector<FailureCase> cases = {
-      {"title line", {"Current elements", good[0], good[1], good[2]},
-       "This isn't valid NASA data - halting", kRed, 1},
+      {"title line",
+       {"Current elements", good[0], good[1], good[2]},
+       "This isn't valid NASA data - halting",
+       kRed,
+       1},
       {"bad line 1", Join({good, {"NAME", "X 10002"}}), "This isn't valid NASA data - halting",
        kRed, 2},
       {"bad line 2", Join({good, bad_line2}), "This isn't valid NASA data - halting", kRed, 3},

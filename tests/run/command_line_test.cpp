@@ -81,10 +81,12 @@ TEST(CommandLineTest, UsageErrorsSayWhatIsWrong) {
       {{"-f", "xml", "in"}, "invalid argument 'xml' for '-f' (nasa, amsat or auto)"},
       {{"--format=NASA", "in"}, "invalid argument 'NASA' for '--format' (nasa, amsat or auto)"},
       {{"a", "b", "c", "d"}, "extra operand 'd'"},
-      {{"-u"}, "missing INPUT: with an option that answers a question, name the element sets "
-               "(\"-\" for standard input)"},
-      {{"-q", "qthc.dat"}, "missing INPUT: with an option that answers a question, name the "
-                           "element sets (\"-\" for standard input)"},
+      {{"-u"},
+       "missing INPUT: with an option that answers a question, name the element sets "
+       "(\"-\" for standard input)"},
+      {{"-q", "qthc.dat"},
+       "missing INPUT: with an option that answers a question, name the "
+       "element sets (\"-\" for standard input)"},
   };
   for (const Case& c : cases) {
     auto parsed = ParseCommandLine(c.words);

@@ -22,8 +22,8 @@ using console::kBlue;
 using console::kCyan;
 using console::kRed;
 using console::kYellow;
-using testing::AttributeAt;
 using testing::Attr;
+using testing::AttributeAt;
 using testing::RowTrimmed;
 
 class FileSelectionTest : public ::testing::Test {
@@ -54,7 +54,10 @@ TEST_F(FileSelectionTest, PromptsForEveryMissingNameAndAppliesTheDefaults) {
       {{}, "elements.txt\r\r\r\rq", "elements.txt", "KEPC.NEW", "KEPC.DAT"},
       {{"elements.txt"}, "out.new\rKEPC.DAT\rqthc.dat\rq", "elements.txt", "out.new", "KEPC.DAT"},
       {{"elements.txt", "out.new"}, "\r\rq", "elements.txt", "out.new", "KEPC.DAT"},
-      {{"elements.txt", "out.new", "KEPC.DAT", "ignored"}, "\rq", "elements.txt", "out.new",
+      {{"elements.txt", "out.new", "KEPC.DAT", "ignored"},
+       "\rq",
+       "elements.txt",
+       "out.new",
        "KEPC.DAT"},
       {{}, "\r\r\r\rq", "", "KEPC.NEW", "KEPC.DAT"},  // Enter alone: standard input
   };
@@ -218,8 +221,7 @@ TEST_F(FileSelectionTest, AQthFileThatIsTheOutputFileIsAskedForAgain) {
   };
   EXPECT_EQ(Rows(4, expected), expected);
   EXPECT_EQ(AttributeAt(session_.screen(), 1, 5), Attr(kRed, kBlack));
-  EXPECT_EQ(Run({"elements.txt", "qthc.dat", "KEPC.DAT"}, "\rstation.qth\rq").kind,
-            EndKind::kQuit);
+  EXPECT_EQ(Run({"elements.txt", "qthc.dat", "KEPC.DAT"}, "\rstation.qth\rq").kind, EndKind::kQuit);
   EXPECT_EQ(state().qth_file_name, "station.qth");
   EXPECT_EQ(testing::ReadFile("qthc.dat"), station);
 }

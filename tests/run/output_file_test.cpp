@@ -1,10 +1,9 @@
 #include "run/output_file.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -36,8 +35,7 @@ std::vector<std::string> DirectoryEntries() {
   return names;
 }
 
-const std::vector<std::string> kSessionFiles = {"KEPC.DAT", "KEPC.NEW", "elements.txt",
-                                                "qthc.dat"};
+const std::vector<std::string> kSessionFiles = {"KEPC.DAT", "KEPC.NEW", "elements.txt", "qthc.dat"};
 
 class OutputFileTest : public ::testing::Test {
  protected:
@@ -45,7 +43,11 @@ class OutputFileTest : public ::testing::Test {
 };
 
 TEST_F(OutputFileTest, EndsThatWriteNothingKeepTheEarlierFileByteForByte) {
-  struct Case { const char* name; std::string keys; EndKind kind; };
+  struct Case {
+    const char* name;
+    std::string keys;
+    EndKind kind;
+  };
   const Case cases[] = {
       {"quit", "q", EndKind::kQuit},
       {"break", "", EndKind::kBreak},
@@ -108,7 +110,10 @@ TEST_F(OutputFileTest, ANewFileGetsThePermissionsTheUmaskLeaves) {
 TEST_F(OutputFileTest, NamesThatCannotBeWrittenEndWithTheIoErrorAtFileSelection) {
   WriteFile("readonly.new", "keep me");
   ::chmod("readonly.new", 0444);
-  struct Case { std::string name; int error; };
+  struct Case {
+    std::string name;
+    int error;
+  };
   const Case cases[] = {
       {"nodir/KEPC.NEW", ENOENT},
       {"readonly.new", EACCES},
@@ -273,8 +278,7 @@ TEST(OutputFileAloneTest, AFailureWhileWritingOverInPlaceWritesTheEarlierBytesBa
 }
 
 TEST_F(OutputFileTest, DevicesAreWrittenDirectly) {
-  EXPECT_EQ(session_.Run({"elements.txt", "/dev/null", "KEPC.DAT"}, "\rrn").kind,
-            EndKind::kNormal);
+  EXPECT_EQ(session_.Run({"elements.txt", "/dev/null", "KEPC.DAT"}, "\rrn").kind, EndKind::kNormal);
   RunEnd full = session_.Run({"elements.txt", "/dev/full", "KEPC.DAT"}, "\rrn");
   EXPECT_EQ(full.kind, EndKind::kIoError);
   EXPECT_EQ(full.code, 101);

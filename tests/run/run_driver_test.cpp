@@ -22,8 +22,8 @@ using console::kBlue;
 using console::kCyan;
 using console::kLightCyan;
 using console::kYellow;
-using testing::AttributeAt;
 using testing::Attr;
+using testing::AttributeAt;
 using testing::RowTrimmed;
 
 // The run's questions, reached with every file named on the command line.
@@ -47,8 +47,9 @@ class RunDriverTest : public ::testing::Test {
   platform::WriteCall write_call_ = [](int fd, const void* bytes, std::size_t count) {
     return ::write(fd, bytes, count);
   };
-  platform::PosixFileSystem file_system_{
-      [this](int fd, const void* bytes, std::size_t count) { return write_call_(fd, bytes, count); }};
+  platform::PosixFileSystem file_system_{[this](int fd, const void* bytes, std::size_t count) {
+    return write_call_(fd, bytes, count);
+  }};
   RunState state_{terminal_, file_system_, {"elements.txt", "KEPC.NEW", "KEPC.DAT"}};
 };
 
@@ -121,7 +122,7 @@ TEST_F(RunDriverTest, QuitEndsAtOnceWithoutTheFormatQuestion) {
 
 TEST_F(RunDriverTest, RefusedModeAnswersBringTheHintWithTheCursorAfterItsBlank) {
   terminal_.PushKeys(" ");
-  terminal_.PushKey(0);   // a cursor key: a zero, then its code
+  terminal_.PushKey(0);  // a cursor key: a zero, then its code
   terminal_.PushKey(72);
   RunSession(state_);  // runs out of keys at the third hint
   EXPECT_TRUE(terminal_.RanOutOfKeys());

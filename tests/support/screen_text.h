@@ -35,8 +35,8 @@ inline std::vector<std::string> ScreenRows(const console::Screen& screen) {
 // Row `row` (1-based, within the area) of an area, trailing blanks removed.
 inline std::string AreaRow(const console::Screen& screen, const console::AreaLayout& area,
                            int row) {
-  std::string text = RowText(screen, area.top - 1 + row)
-                         .substr(area.left - 1, area.right - area.left + 1);
+  std::string text =
+      RowText(screen, area.top - 1 + row).substr(area.left - 1, area.right - area.left + 1);
   return text.erase(text.find_last_not_of(' ') + 1);
 }
 

@@ -167,7 +167,9 @@ class TmuxSession {
     return std::stoi(ReadFile(dir_ + "/status"));
   }
   // From now on, every byte the window receives is appended to `file`.
-  void LogOutput(const std::string& file) { Tmux("pipe-pane -o " + Quoted("cat >> " + Quoted(file))); }
+  void LogOutput(const std::string& file) {
+    Tmux("pipe-pane -o " + Quoted("cat >> " + Quoted(file)));
+  }
   bool TerminalRestored() const { return FileExists(dir_ + "/tty"); }
   // The terminal device of the window, e.g. /dev/pts/3.
   std::string PaneTty() {

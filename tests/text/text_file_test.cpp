@@ -166,10 +166,22 @@ TEST(TextReaderTest, ReadsAFileLargerThanItsBufferAndReportsAMissingOne) {
 TEST(TextReaderTest, SkippingLinesWithoutATextKeepsEveryLineWithIt) {
   TempDir dir;
   const std::string label = "Satellite: ";
-  const std::vector<std::string> pieces = {
-      "Satellite: AO-7", "Catalog number: 07530", "x", "", "Sat", "ellite: ", "  Satellite: X",
-      std::string(69, 'a') + "Satellite: edge", std::string(70, 'b') + "Satellite: past",
-      std::string(120, 'c'), "\r", "\n", "\r\n", "\n\r", "\r\n", "\n"};
+  const std::vector<std::string> pieces = {"Satellite: AO-7",
+                                           "Catalog number: 07530",
+                                           "x",
+                                           "",
+                                           "Sat",
+                                           "ellite: ",
+                                           "  Satellite: X",
+                                           std::string(69, 'a') + "Satellite: edge",
+                                           std::string(70, 'b') + "Satellite: past",
+                                           std::string(120, 'c'),
+                                           "\r",
+                                           "\n",
+                                           "\r\n",
+                                           "\n\r",
+                                           "\r\n",
+                                           "\n"};
   std::uint32_t seed = 7;
   auto next = [&seed](std::uint32_t bound) {
     seed = seed * 1103515245u + 12345u;
@@ -358,7 +370,10 @@ TEST(TextReaderTest, TheIdentityIsTheFileWhateverNameLeadsThere) {
   }
   EXPECT_NE(platform::PosixFileSystem().IdentityOf(dir.File("other")), reader->Identity());
   EXPECT_EQ(platform::PosixFileSystem().IdentityOf(dir.File("missing")), std::nullopt);
-  EXPECT_EQ(std::make_unique<TextReader>(platform::PosixFileSystem().StandardInput(), "standard input")->Identity(), platform::PosixFileSystem().IdentityOf("/dev/stdin"));
+  EXPECT_EQ(
+      std::make_unique<TextReader>(platform::PosixFileSystem().StandardInput(), "standard input")
+          ->Identity(),
+      platform::PosixFileSystem().IdentityOf("/dev/stdin"));
   EXPECT_EQ(TextReader::FromBytes("a")->Identity(), std::nullopt);
 }
 

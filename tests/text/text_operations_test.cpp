@@ -40,8 +40,8 @@ TEST(ShortStringTest, AppendKeepsEveryCharacterOfEveryLength) {
 // every limit), against a plain look at each byte; bytes past the length
 // asked for never count.
 TEST(ShortStringTest, HasByteBelowSeesOnlyTheCharactersAskedFor) {
-  for (std::uint8_t limit : {std::uint8_t{1}, std::uint8_t{14}, std::uint8_t{32},
-                             std::uint8_t{100}}) {
+  for (std::uint8_t limit :
+       {std::uint8_t{1}, std::uint8_t{14}, std::uint8_t{32}, std::uint8_t{100}}) {
     for (int value = 0; value < 256; ++value) {
       for (std::size_t place : std::initializer_list<std::size_t>{0, 7, 15, 16, 31, 39, 47}) {
         ShortString text(std::string(48, 'x'));

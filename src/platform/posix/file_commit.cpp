@@ -127,7 +127,8 @@ std::optional<std::vector<std::string>> AttributeNames(int fd, const std::string
     if (size < 0 && errno == ERANGE) continue;  // an attribute came meanwhile
     if (size < 0) return std::nullopt;
     std::vector<std::string> names;
-    for (const char* name = list.data(); name < list.data() + size; name += names.back().size() + 1) {
+    for (const char* name = list.data(); name < list.data() + size;
+         name += names.back().size() + 1) {
       names.emplace_back(name);
     }
     return names;
@@ -222,9 +223,8 @@ class SignalsHeldBack {
 
 }  // namespace
 
-
 void PosixFileCommit::Create(const std::string& name, WriteCall write_call,
-                        text::WaitObserver* observer) {
+                             text::WaitObserver* observer) {
   Discard();
   name_ = name;
   write_call_ = std::move(write_call);
@@ -319,8 +319,12 @@ void PosixFileCommit::Commit(std::string_view bytes) {
   if (fd_ < 0) return;
   switch (mode_) {
     case Mode::kUnnamed:
-    case Mode::kNamedTemporary: ReplaceWithNewFile(bytes); break;
-    case Mode::kInPlace: WriteOverInPlace(bytes); break;
+    case Mode::kNamedTemporary:
+      ReplaceWithNewFile(bytes);
+      break;
+    case Mode::kInPlace:
+      WriteOverInPlace(bytes);
+      break;
     case Mode::kDirect: {
       std::size_t stored = 0;
       StoreAll(bytes, stored);
@@ -417,8 +421,9 @@ void PosixFileCommit::WriteOver(std::string_view bytes, InPlaceProgress& progres
 // as far as the new ones reached (all of them once it was cut), and its
 // length. A failure here is told after the first one.
 void PosixFileCommit::WriteBack(const std::string& earlier, const InPlaceProgress& progress,
-                           RunEnd& failure) noexcept {
-  std::size_t changed = progress.truncated ? earlier.size() : std::min(progress.stored, earlier.size());
+                                RunEnd& failure) noexcept {
+  std::size_t changed =
+      progress.truncated ? earlier.size() : std::min(progress.stored, earlier.size());
   try {
     if (::lseek(fd_, 0, SEEK_SET) != 0) throw RunEnd::IoError(errno, "seek");
     std::size_t stored = 0;

@@ -88,7 +88,7 @@ class PosixFileCommit final : public run::FileCommit {
   struct stat existing_ {};     // the file under the name at Create, when there was one
   bool existed_ = false;
   Mode mode_ = Mode::kDirect;
-  int fd_ = -1;          // the new file's, or the file written over, while it is open
+  int fd_ = -1;  // the new file's, or the file written over, while it is open
   WriteCall write_call_;
   text::WaitObserver* observer_ = nullptr;
 };

@@ -65,7 +65,9 @@ void AppendStyleChange(std::uint8_t from, std::uint8_t to, std::string& out) {
 
 static_assert(sizeof(Cell) == 2, "cells compare as bytes");
 
-bool SameRow(const CellRow& a, const CellRow& b) { return std::memcmp(a.data(), b.data(), sizeof a) == 0; }
+bool SameRow(const CellRow& a, const CellRow& b) {
+  return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
 
 // The first column from `from` on where the rows differ, kScreenColumns when
 // none does. Unchanged stretches are passed over four cells at a time.
@@ -115,7 +117,8 @@ std::string FrameRenderer::Draw(const CellGrid& cells, int cursor_column, int cu
     terminal_column_ = terminal_row_ = terminal_style_ = -1;
   }
   for (int row = 0; row < kScreenRows; ++row) {
-    if (repaint_all || !SameRow(cells[row], shown_[row])) DrawRow(cells[row], row, repaint_all, out);
+    if (repaint_all || !SameRow(cells[row], shown_[row]))
+      DrawRow(cells[row], row, repaint_all, out);
     if (&cells != &shown_) shown_[row] = cells[row];
   }
   bool drew = !out.empty();
@@ -132,7 +135,9 @@ std::string FrameRenderer::Draw(const CellGrid& cells, int cursor_column, int cu
 
 void FrameRenderer::DrawRow(const CellRow& cells, int row, bool every_cell, std::string& out) {
   const CellRow& shown = shown_[row];
-  auto next = [&](int column) { return every_cell ? column : NextChangedColumn(cells, shown, column); };
+  auto next = [&](int column) {
+    return every_cell ? column : NextChangedColumn(cells, shown, column);
+  };
   for (int column = next(0); column < kScreenColumns; column = next(column + 1)) {
     if (out.empty()) out += kHideCursor;
     AppendCell(cells[column], column, row, out);
@@ -156,7 +161,8 @@ void FrameRenderer::AppendCell(const Cell& cell, int column, int row, std::strin
 void FrameRenderer::AppendCursorMove(int column, int row, std::string& out) {
   if (row == terminal_row_ && terminal_column_ >= 0) {
     // Along the row, a relative move is shorter than naming the cell.
-    int distance = column > terminal_column_ ? column - terminal_column_ : terminal_column_ - column;
+    int distance =
+        column > terminal_column_ ? column - terminal_column_ : terminal_column_ - column;
     int relative_length = 3 + (distance == 1 ? 0 : DecimalDigits(distance));
     int absolute_length = 4 + DecimalDigits(row + 1) + DecimalDigits(column + 1);
     if (relative_length < absolute_length) {

@@ -18,9 +18,9 @@ namespace solvarra::platform {
 using console::Cell;
 using console::CellGrid;
 using console::CellRow;
-using console::Screen;
 using console::kScreenColumns;
 using console::kScreenRows;
+using console::Screen;
 
 inline constexpr char kHideCursor[] = "\x1b[?25l";
 inline constexpr char kShowCursor[] = "\x1b[?25h";

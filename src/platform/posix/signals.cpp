@@ -83,8 +83,8 @@ void SignalHandlers::Install(int signal_number, void (*handler)(int), int flags,
 
 void SignalHandlers::Restore() {
   for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-    bool was_default = (it->previous.sa_flags & SA_SIGINFO) == 0 &&
-                       it->previous.sa_handler == SIG_DFL;
+    bool was_default =
+        (it->previous.sa_flags & SA_SIGINFO) == 0 && it->previous.sa_handler == SIG_DFL;
     if (it->restoring == Restoring::kUnlessDefault && was_default) continue;
     sigaction(it->signal_number, &it->previous, nullptr);
   }

@@ -77,7 +77,6 @@ bool ResizePending();
 void ArmTerminalRescue(int fd, const termios& saved);
 void DisarmTerminalRescue();
 
-
 // Bytes that give a terminal its default colours and a visible cursor, then
 // put the cursor on column 1 of the row below the 80x25 screen (on a terminal
 // of exactly 25 rows the line feed scrolls the screen up by one), so that what

@@ -20,7 +20,6 @@ using namespace console;  // the keys and the screen this adapter serves
 
 namespace {
 
-
 // Frames while output streams reach the terminal at most 60 times a second.
 constexpr auto kFrameInterval = std::chrono::microseconds(1'000'000 / 60);
 // How long a lone Esc waits for the rest of an escape sequence. Terminals
@@ -154,8 +153,8 @@ std::optional<std::uint8_t> TtyTerminal::ReadKey() {
     // The run is about to wait for the user: the screen must be current.
     if (frame_put_off_ && !InputWaiting()) DrawFrame(*frame_put_off_, Clock::now());
     int repaint_wait = RepaintWhenDue();
-    bool escape_wait = decoder_.AwaitingMore() &&
-                       (repaint_wait < 0 || repaint_wait >= kEscapeWaitMilliseconds);
+    bool escape_wait =
+        decoder_.AwaitingMore() && (repaint_wait < 0 || repaint_wait >= kEscapeWaitMilliseconds);
     int timeout = escape_wait ? kEscapeWaitMilliseconds : repaint_wait;
     pollfd input{fd_, POLLIN, 0};
     int ready = poll(&input, 1, timeout);
@@ -185,7 +184,9 @@ int TtyTerminal::RepaintWhenDue() {
   return -1;
 }
 
-bool TtyTerminal::FrameDue(Clock::time_point now) const { return now - last_frame_ >= kFrameInterval; }
+bool TtyTerminal::FrameDue(Clock::time_point now) const {
+  return now - last_frame_ >= kFrameInterval;
+}
 
 void TtyTerminal::ReadAvailableBytes() {
   // Keys typed ahead come in by the thousand; one read takes what is there.
@@ -206,8 +207,8 @@ void TtyTerminal::ReadAvailableBytes() {
 void TtyTerminal::Present(const Screen& screen, FrameTiming timing) {
   if (restored_) return;
   Clock::time_point now = Clock::now();
-  bool now_or_when_due = timing == FrameTiming::kNow ||
-                         (timing == FrameTiming::kBeforeKey && !KeyWaiting());
+  bool now_or_when_due =
+      timing == FrameTiming::kNow || (timing == FrameTiming::kBeforeKey && !KeyWaiting());
   if (!now_or_when_due && !FrameDue(now)) {
     frame_put_off_ = &screen;  // drawn by a later frame, or before a read waits
     return;

@@ -89,7 +89,7 @@ class TtyTerminal final : public console::Terminal {
   SignalHandlers handlers_;
   Clock::time_point last_frame_;
   const Screen* frame_put_off_ = nullptr;  // the screen of a frame not drawn yet
-  bool screen_fits_ = false;  // the terminal was last found large enough
+  bool screen_fits_ = false;               // the terminal was last found large enough
   bool notice_shown_ = false;
   bool repaint_due_ = false;  // the terminal lost the frame it showed
   bool restored_ = false;

@@ -18,8 +18,7 @@ using console::kEnter;
 std::vector<int> KeysFrom(const std::string& bytes) {
   int pipe_fds[2];
   EXPECT_EQ(::pipe(pipe_fds), 0);
-  EXPECT_EQ(::write(pipe_fds[1], bytes.data(), bytes.size()),
-            static_cast<ssize_t>(bytes.size()));
+  EXPECT_EQ(::write(pipe_fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   ::close(pipe_fds[1]);
   int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   std::vector<int> keys;
