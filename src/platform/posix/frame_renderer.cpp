@@ -87,12 +87,6 @@ int NextChangedColumn(const CellRow& now, const CellRow& before, int from) {
 
 }  // namespace
 
-std::string StyleCode(std::uint8_t attribute) {
-  std::string code;
-  AppendStyleCode(attribute, code);
-  return code;
-}
-
 std::string FrameRenderer::Render(const Screen& screen) {
   // Bells written between two frames are heard as one.
   bool bell = screen.BellCount() > bells_heard_;

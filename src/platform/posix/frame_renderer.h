@@ -27,11 +27,9 @@ inline constexpr char kShowCursor[] = "\x1b[?25h";
 // Default colours, then the whole terminal cleared in them.
 inline constexpr char kClearTerminal[] = "\x1b[0m\x1b[2J";
 
-// The SGR code that selects a cell attribute: PC colour c is ANSI colour
+// Cells are drawn in their attribute's SGR code: PC colour c is ANSI colour
 // [0,4,2,6,1,5,3,7][c]; foreground 0-7 is 30+i and 8-15 is 90+i, background
-// 40+i, blink 5. Starts with a reset so no earlier style lingers.
-std::string StyleCode(std::uint8_t attribute);
-
+// 40+i, blink 5; each code starts with a reset so no earlier style lingers.
 class FrameRenderer {
  public:
   // The bytes that turn the last frame rendered into `screen`'s: the changed

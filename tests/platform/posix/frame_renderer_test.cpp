@@ -153,7 +153,11 @@ TEST(FrameRendererTest, StyleCodesMapPcColoursToAnsi) {
       {0x8F, "\x1b[0;97;40;5m"},  // blinking white
       {0x48, "\x1b[0;90;41m"},    // dark grey on red
   };
-  for (const Case& c : cases) EXPECT_EQ(StyleCode(c.attribute), c.code) << int{c.attribute};
+  for (const Case& c : cases) {
+    // A screen of blanks in the attribute: its first frame selects it.
+    std::string frame = FrameRenderer().Render(Screen(c.attribute));
+    EXPECT_NE(frame.find(c.code), std::string::npos) << int{c.attribute};
+  }
 }
 
 TEST(FrameRendererTest, AfterInvalidationEveryCellIsSentAgain) {
