@@ -4,9 +4,15 @@
 #             and once more built without the SSE2 scans (SOLVARRA_PORTABLE),
 #             printing only failures and each run's summary line; then build
 #             the packages and check them (lintian, the packaged program, the
-#             bash completion)
+#             bash completion); last, cross-build the Windows program and its
+#             tests and run them under Wine, then its end-to-end tests in tmux
+#             beside the POSIX program's (tools/test_windows.sh)
 # make package - build the Debian package and the tarball of the installed
-#             tree from a Release build without tests, and print their paths
+#             tree from a Release build without tests, and the Windows zip
+#             (solvarra.exe, README, the manual page as text), and print
+#             their paths
+# make windows - cross-build solvarra.exe for Windows (x86-64) with mingw-w64
+#             in build-windows (its tests run under Wine in make test)
 # make bench - build the release binary and measure it (not part of make test)
 # make fuzz - build the fuzz targets with clang and run each for FUZZ_SECONDS
 #             (default 60), keeping their minimised corpus in tests/fuzz/corpus
@@ -17,6 +23,8 @@ BUILD_FUZZ := build-fuzz
 # The program alone, a Release build without the tests: make run runs it and
 # make package packs it.
 BUILD_PKG  := build-pkg
+# The Windows program and its tests, cross-built; Wine's prefix is inside it.
+BUILD_WIN  := build-windows
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= nasa_reader amsat_reader old_file qth_year numbers
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
@@ -24,9 +32,11 @@ CMAKE_GEN  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 BUILD_ARGS     := $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 BUILD_SAN_ARGS := $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSOLVARRA_SANITIZE=ON
 BUILD_PKG_ARGS := $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+BUILD_WIN_ARGS := $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+                  -DCMAKE_BUILD_TYPE=Release
 SAN_ENV        := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
-.PHONY: run test build build-sanitize package prerequisites bench fuzz clean
+.PHONY: run test build build-sanitize package windows prerequisites bench fuzz clean
 
 build: prerequisites
 	cmake -S . -B $(BUILD) $(BUILD_ARGS) >/dev/null
@@ -42,6 +52,12 @@ run:
 	cmake --build $(BUILD_PKG) -j $(JOBS) --target solvarra
 	cd examples && ../$(BUILD_PKG)/solvarra nasa.txt
 
+windows:
+	@bash tools/prerequisites.sh windows
+	cmake -S . -B $(BUILD_WIN) $(BUILD_WIN_ARGS) >/dev/null
+	cmake --build $(BUILD_WIN) -j $(JOBS) --target solvarra
+	@echo $(BUILD_WIN)/solvarra.exe
+
 # CPack's own output goes to $(BUILD_PKG)/cpack.log and shows only when it
 # fails; the packages' paths are the lines it ends with.
 package:
@@ -50,6 +66,11 @@ package:
 	cmake --build $(BUILD_PKG) -j $(JOBS) --target solvarra
 	@cd $(BUILD_PKG) && cpack >cpack.log 2>&1 || { cat cpack.log; exit 1; }
 	@sed -n 's/^CPack: - package: \(.*\) generated\.$$/\1/p' $(BUILD_PKG)/cpack.log
+	@bash tools/prerequisites.sh windows
+	@cmake -S . -B $(BUILD_WIN) $(BUILD_WIN_ARGS) >/dev/null
+	@cmake --build $(BUILD_WIN) -j $(JOBS) --target solvarra >$(BUILD_WIN)/package.log 2>&1 || \
+	  { cat $(BUILD_WIN)/package.log; exit 1; }
+	@bash tools/windows_zip.sh $(BUILD_WIN)/solvarra.exe $(BUILD_PKG)
 
 # Quiet: only build errors, the failing tests' output and each run's summary
 # line show; the full output is in build*/build.log and build*/test.log.
@@ -63,6 +84,7 @@ test: prerequisites
 	@JOBS=$(JOBS) bash tools/run_tests.sh build build-portable $(BUILD_ARGS) -DSOLVARRA_PORTABLE=ON
 	@JOBS=$(JOBS) bash tools/run_tests.sh test build-portable
 	@JOBS=$(JOBS) bash tools/check_package.sh $(BUILD_PKG) $(BUILD_PKG_ARGS)
+	@JOBS=$(JOBS) bash tools/test_windows.sh $(BUILD_WIN) $(CMAKE_GEN)
 
 bench:
 	bash bench/run.sh
@@ -78,4 +100,4 @@ prerequisites:
 	@bash tools/prerequisites.sh
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_PKG)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_PKG) $(BUILD_WIN)

@@ -19,9 +19,10 @@ namespace {
 
 void ReportIoError(const solvarra::end::RunEnd& end) {
   using solvarra::end::IoErrorReport;
-  std::fputs(IoErrorReport(end.code, end.location).c_str(), stderr);
+  using solvarra::platform::SystemErrorText;
+  std::fputs(IoErrorReport(end.code, end.location, SystemErrorText).c_str(), stderr);
   if (end.undo_code != 0)
-    std::fputs(IoErrorReport(end.undo_code, end.undo_location).c_str(), stderr);
+    std::fputs(IoErrorReport(end.undo_code, end.undo_location, SystemErrorText).c_str(), stderr);
 }
 
 // Prints the text of --help or --version; a standard output that refuses it
@@ -30,7 +31,10 @@ int PrintInformation(const std::string& text) {
   errno = 0;
   if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
   int error = errno == ENOSPC ? solvarra::end::kDiskFullError : (errno != 0 ? errno : EIO);
-  std::fputs(solvarra::end::IoErrorReport(error, "write standard output").c_str(), stderr);
+  std::fputs(solvarra::end::IoErrorReport(error, "write standard output",
+                                          solvarra::platform::SystemErrorText)
+                 .c_str(),
+             stderr);
   return error;
 }
 
@@ -52,7 +56,7 @@ int main(int argc, char** argv) {
   using solvarra::end::RunEnd;
   using solvarra::run::CommandLine;
   solvarra::platform::PrepareProcess();
-  auto parsed = solvarra::run::ParseCommandLine({argv + 1, argv + argc});
+  auto parsed = solvarra::run::ParseCommandLine(solvarra::platform::CommandLineWords(argc, argv));
   if (auto* error = std::get_if<solvarra::run::UsageError>(&parsed))
     return ReportUsageError(*error);
   CommandLine line = std::get<CommandLine>(std::move(parsed));

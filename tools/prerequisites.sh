@@ -10,6 +10,14 @@
 #                                   file, which CPack runs when the program is
 #                                   not linked fully static
 #   tools/prerequisites.sh fuzz     what `make fuzz` needs: clang with libFuzzer
+#   tools/prerequisites.sh windows  what the Windows program and its tests need
+#                                   (`make windows`, the Windows steps of
+#                                   `make test` and `make package`): mingw-w64
+#                                   with POSIX threads, GoogleTest's sources,
+#                                   Wine, tmux and the host's g++ and GoogleTest
+#                                   for the end-to-end tests, zip, unzip and
+#                                   groff for the zip with the manual page as
+#                                   text
 set -euo pipefail
 
 mode=${1:-}
@@ -33,6 +41,19 @@ elif [ "$mode" = fuzz ]; then
       clang++ -fsanitize=fuzzer,address,undefined -x c++ - -o /dev/null >/dev/null 2>&1; then
     missing+=(libclang-rt-dev)
   fi
+elif [ "$mode" = windows ]; then
+  command -v g++ >/dev/null 2>&1 || missing+=(g++)
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(g++-mingw-w64-x86-64-posix)
+  [ -f /usr/src/googletest/googletest/CMakeLists.txt ] || missing+=(googletest)
+  # wine64 is the program, wine the command that starts it.
+  [ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
+  command -v wine >/dev/null 2>&1 || missing+=(wine)
+  command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+  command -v setsid >/dev/null 2>&1 || missing+=(util-linux)
+  command -v flock >/dev/null 2>&1 || missing+=(util-linux)
+  command -v zip >/dev/null 2>&1 || missing+=(zip)
+  command -v unzip >/dev/null 2>&1 || missing+=(unzip)
+  command -v groff >/dev/null 2>&1 || missing+=(groff-base)
 else
   command -v g++ >/dev/null 2>&1 || missing+=(g++)
   command -v tmux >/dev/null 2>&1 || missing+=(tmux)

@@ -74,10 +74,15 @@ inline constexpr int kDiskFullError = 101;
 inline constexpr int kFileNotOpenError = 103;
 inline constexpr int kFileNotOpenForOutputError = 105;
 
+// The system's words for one of its error numbers; the platform gives them,
+// as a system's numbers need not be the C library's.
+using SystemReason = std::string (*)(int error_number);
+
 // What the error number means, in the system's words, for the end of the
 // report's location: "Permission denied". The report's own numbers have
 // texts of their own (101 is a full disk, whatever the system calls 101).
-inline std::string ReasonFor(int error_number) {
+// Without `system_reason`, the C library's words.
+inline std::string ReasonFor(int error_number, SystemReason system_reason = nullptr) {
   switch (error_number) {
     case kDiskFullError:
       return "No space left on device";
@@ -86,17 +91,18 @@ inline std::string ReasonFor(int error_number) {
     case kFileNotOpenForOutputError:
       return "File not open for output";
     default:
-      return std::strerror(error_number);
+      return system_reason ? system_reason(error_number) : std::strerror(error_number);
   }
 }
 
 // The report's line: "Runtime error 013 at create KEPC.NEW: Permission
 // denied." with a line break.
-inline std::string IoErrorReport(int error_number, const std::string& location) {
+inline std::string IoErrorReport(int error_number, const std::string& location,
+                                 SystemReason system_reason = nullptr) {
   char number[16];
   std::snprintf(number, sizeof number, "%03d", error_number);
   return "Runtime error " + std::string(number) + " at " + location + ": " +
-         ReasonFor(error_number) + ".\n";
+         ReasonFor(error_number, system_reason) + ".\n";
 }
 
 }  // namespace solvarra::end

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "console/terminal.h"
 #include "run/file_system.h"
@@ -20,6 +22,16 @@ void PrepareProcess();
 // Whether the process has a controlling terminal to draw on and read keys
 // from; without one the keys come from standard input.
 bool HasTerminal();
+
+// The words of the command line after the program's name, as the program's
+// names are: on POSIX the bytes as they stand; on Windows the system's
+// UTF-16 words in CP437, the characters the screen shows (the C runtime's
+// `argv` there is in the ANSI code page, which loses letters).
+std::vector<std::string> CommandLineWords(int argc, char** argv);
+
+// The system's words for one of its error numbers, for the I/O error
+// report: "Permission denied".
+std::string SystemErrorText(int error_number);
 
 // The controlling terminal when there is one, otherwise keys from standard
 // input and the final screen to standard output as text. Throws end::RunEnd

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/stream_terminal.h"
@@ -25,6 +26,12 @@ bool HasTerminal() {
   ::close(fd);
   return true;
 }
+
+std::vector<std::string> CommandLineWords(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+std::string SystemErrorText(int error_number) { return std::strerror(error_number); }
 
 std::unique_ptr<console::Terminal> OpenTerminal() {
   if (std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open()) return terminal;

@@ -1,0 +1,74 @@
+// The new file's commit on Windows, written so that what stands under its
+// name is never lost or mixed: nothing reaches that name until the commit,
+// and then the new file replaces it whole.
+//
+// The file is made at file selection, so that a name that cannot be written
+// ends the run before any question; its bytes come at the commit. How:
+// - a hidden temporary file `.NAME.XXXXXX` in the output's directory, marked
+//   for deletion on close from its making on, so that the system removes it
+//   at every end but the commit: a break, a closed console, a crash;
+// - at the commit its bytes are written and flushed (FlushFileBuffers), the
+//   mark and the hidden attribute taken off, and the file put in place:
+//   with ReplaceFileW over an existing file (which keeps the replaced file's
+//   attributes and ACL), with MoveFileExW(MOVEFILE_WRITE_THROUGH) under a
+//   new name;
+// - a name that is no disk file (a device such as CON or NUL, a pipe) is
+//   written directly, at the commit.
+// A file that another program holds open against writers (a sharing
+// violation), a read-only file and a missing directory are refused at the
+// making, with the system's error number.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "run/file_system.h"
+#include "text/wait_observer.h"
+
+namespace solvarra::platform {
+
+// The call the new file's bytes are stored with, WriteFile's form; tests
+// replace it to make writes fail.
+using WriteCall = std::function<BOOL(HANDLE file, const void* bytes, DWORD count, DWORD* written)>;
+
+class WindowsFileCommit final : public run::FileCommit {
+ public:
+  WindowsFileCommit() = default;
+  ~WindowsFileCommit() override { Discard(); }
+  WindowsFileCommit(const WindowsFileCommit&) = delete;
+  WindowsFileCommit& operator=(const WindowsFileCommit&) = delete;
+
+  // Prepares writing under `name` (CP437, as the program's names are).
+  // Throws the I/O error (its GetLastError number, location "create NAME")
+  // when the name cannot be written.
+  void Create(const std::string& name, WriteCall write_call = {},
+              text::WaitObserver* observer = nullptr);
+
+  // On a failure, what stood under the name is still there, byte for byte,
+  // and no temporary file is left.
+  void Commit(std::string_view bytes) override;
+  void Discard() noexcept override;
+
+ private:
+  void CreateTemporary();
+  void StoreAll(std::string_view bytes);
+  // Takes the deletion mark and the hidden attribute off the temporary
+  // file, which is then closed.
+  void KeepTemporary();
+  void PutInPlace();
+  void CloseFile() noexcept;
+
+  std::string name_;             // as given, for messages
+  std::wstring target_;          // the file the name leads to
+  std::wstring temporary_path_;  // the temporary file, while it exists
+  bool existed_ = false;         // a file stood under the name at Create
+  bool direct_ = false;          // no disk file: written directly
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  WriteCall write_call_;
+  text::WaitObserver* observer_ = nullptr;
+};
+
+}  // namespace solvarra::platform

@@ -1,0 +1,79 @@
+#include "platform/windows/handle_source.h"
+
+#include <climits>
+
+namespace solvarra::platform {
+
+namespace {
+
+// How often a lock held by another program is tried again.
+constexpr DWORD kLockRetryMilliseconds = 50;
+
+// Locks the whole file, however long it grows.
+constexpr DWORD kWholeFile = MAXDWORD;
+
+}  // namespace
+
+std::optional<text::FileIdentity> IdentityOfHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info)) {
+    return std::nullopt;
+  }
+  std::uint64_t index =
+      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return text::FileIdentity{info.dwVolumeSerialNumber, index};
+}
+
+HandleSource::HandleSource(HANDLE handle, bool owns) : handle_(handle), owns_(owns) {
+  DWORD type = ::GetFileType(handle_);
+  may_wait_ = type != FILE_TYPE_DISK;
+  is_pipe_ = type == FILE_TYPE_PIPE;
+  identity_ = IdentityOfHandle(handle_);
+}
+
+text::ReadResult HandleSource::Read(char* buffer, std::size_t count) {
+  if (handle_ == INVALID_HANDLE_VALUE) return {};
+  DWORD wanted = count > INT_MAX ? INT_MAX : static_cast<DWORD>(count);
+  DWORD got = 0;
+  if (::ReadFile(handle_, buffer, wanted, &got, nullptr)) return {got, 0, false};
+  DWORD error = ::GetLastError();
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return {};
+  return {0, static_cast<int>(error), error == ERROR_OPERATION_ABORTED};
+}
+
+bool HandleSource::BytesWaiting() const {
+  if (!is_pipe_) return !may_wait_;
+  DWORD available = 0;
+  // A pipe whose writer left reads its end at once; so does an error.
+  if (!::PeekNamedPipe(handle_, nullptr, 0, nullptr, &available, nullptr)) return true;
+  return available > 0;
+}
+
+void HandleSource::LockForReading(text::WaitObserver* observer) {
+  if (handle_ == INVALID_HANDLE_VALUE || locked_ || may_wait_) return;
+  OVERLAPPED whole{};
+  auto try_lock = [&] {
+    return ::LockFileEx(handle_, LOCKFILE_FAIL_IMMEDIATELY, 0, kWholeFile, kWholeFile, &whole) != 0;
+  };
+  locked_ = try_lock();
+  if (locked_ || ::GetLastError() != ERROR_LOCK_VIOLATION) return;  // no locks here: read unlocked
+  if (observer) observer->BeforeWait();
+  while (!(locked_ = try_lock())) {
+    if (::GetLastError() != ERROR_LOCK_VIOLATION) return;
+    ::Sleep(kLockRetryMilliseconds);
+    if (observer) observer->AfterWait();  // a control event ends the wait
+  }
+}
+
+void HandleSource::Close() noexcept {
+  if (handle_ == INVALID_HANDLE_VALUE) return;
+  if (locked_) {
+    OVERLAPPED whole{};
+    ::UnlockFileEx(handle_, 0, kWholeFile, kWholeFile, &whole);
+  }
+  locked_ = false;
+  if (owns_) ::CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
+}
+
+}  // namespace solvarra::platform

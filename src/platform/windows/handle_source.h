@@ -1,0 +1,45 @@
+// A file, pipe or device that a text reader reads, by its handle.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+
+#include "text/byte_source.h"
+
+namespace solvarra::platform {
+
+class HandleSource final : public text::ByteSource {
+ public:
+  // Reads `handle`, which it closes at the end when it `owns` it.
+  HandleSource(HANDLE handle, bool owns);
+  ~HandleSource() override { Close(); }
+  HandleSource(const HandleSource&) = delete;
+  HandleSource& operator=(const HandleSource&) = delete;
+
+  // The end of a pipe whose writer went away reads as the end of the input;
+  // a read that a control event cancelled is an interrupted one.
+  text::ReadResult Read(char* buffer, std::size_t count) override;
+  bool MayWait() const override { return may_wait_; }
+  bool BytesWaiting() const override;
+  // A shared lock on the whole file (LockFileEx), waited for while another
+  // program holds an exclusive one: such a lock keeps every reader out.
+  void LockForReading(text::WaitObserver* observer) override;
+  std::optional<text::FileIdentity> Identity() const override { return identity_; }
+  void Close() noexcept override;
+
+ private:
+  HANDLE handle_;
+  bool owns_;
+  bool may_wait_;  // not a disk file: a read can wait for its writer
+  bool is_pipe_;
+  std::optional<text::FileIdentity> identity_;
+  bool locked_ = false;
+};
+
+// The identity of an open file: its volume's serial number and its index on
+// the volume, the same for every name that leads to it, whatever the case of
+// its letters. Nothing for a handle that is no file (a pipe, the console).
+std::optional<text::FileIdentity> IdentityOfHandle(HANDLE handle);
+
+}  // namespace solvarra::platform

@@ -1,0 +1,56 @@
+#include "platform/platform.h"
+
+#include <windows.h>
+
+#include "end/run_end.h"
+#include "platform/windows/console_terminal.h"
+#include "platform/windows/names.h"
+#include "platform/windows/stream_terminal.h"
+#include "platform/windows/system_errors.h"
+#include "platform/windows/windows_file_system.h"
+
+namespace solvarra::platform {
+
+namespace {
+
+constexpr DWORD kStandardHandles[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+
+}  // namespace
+
+void PrepareProcess() {
+  // A standard handle the program was started without reads as an empty
+  // input and takes what is written to it, as the null device does.
+  for (DWORD which : kStandardHandles) {
+    HANDLE handle = ::GetStdHandle(which);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    HANDLE null_device =
+        ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (null_device != INVALID_HANDLE_VALUE) ::SetStdHandle(which, null_device);
+  }
+}
+
+std::string SystemErrorText(int error_number) { return SystemReason(error_number); }
+
+bool HasTerminal() { return ConsoleTerminal::ConsoleAtHand(); }
+
+std::vector<std::string> CommandLineWords(int argc, char** argv) {
+  // The C runtime's words are in the ANSI code page, which loses what it
+  // lacks; the system's own command line is UTF-16.
+  (void)argc;
+  (void)argv;
+  std::vector<std::wstring> wide = SplitCommandLine(::GetCommandLineW());
+  std::vector<std::string> words;
+  for (std::size_t i = 1; i < wide.size(); ++i) words.push_back(Cp437Text(wide[i]));
+  return words;
+}
+
+std::unique_ptr<console::Terminal> OpenTerminal() {
+  if (std::unique_ptr<ConsoleTerminal> terminal = ConsoleTerminal::Open()) return terminal;
+  return std::make_unique<StreamTerminal>(::GetStdHandle(STD_INPUT_HANDLE),
+                                          ::GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+std::unique_ptr<run::FileSystem> OpenFileSystem() { return std::make_unique<WindowsFileSystem>(); }
+
+}  // namespace solvarra::platform

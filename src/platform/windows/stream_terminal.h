@@ -1,0 +1,52 @@
+// The terminal of a run without a console at hand (Task Scheduler, a batch
+// job with standard input and output redirected): keys from standard input,
+// the final screen as text on standard output, as on POSIX.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/terminal.h"
+
+namespace solvarra::platform {
+
+using console::CellGrid;
+using console::EndRequest;
+using console::FrameTiming;
+using console::Screen;
+
+class StreamTerminal final : public console::Terminal {
+ public:
+  // Keys from `input` byte by byte; the final screen to `output`.
+  StreamTerminal(HANDLE input, HANDLE output);
+  StreamTerminal(const StreamTerminal&) = delete;
+  StreamTerminal& operator=(const StreamTerminal&) = delete;
+
+  // CR or LF (a CR LF pair once) is Enter 13; Ctrl-C (3) and the end of the
+  // input are a break request.
+  std::optional<std::uint8_t> ReadKey() override;
+  // Nothing is drawn while the run goes on.
+  void Present(const Screen&, FrameTiming) override {}
+  EndRequest PendingEnd() override;
+  // The keys are read unbuffered, one at a time, so none wait here.
+  void DiscardPendingKeys() override {}
+  void Bell() override {}
+  // Writes the screen as 25 lines of text, once.
+  void Finish(const Screen& screen) override;
+
+ private:
+  HANDLE input_;
+  HANDLE output_;
+  bool input_ended_ = false;
+  bool last_was_carriage_return_ = false;
+  bool finished_ = false;
+};
+
+// The screen as 25 lines of text: each row's glyphs in UTF-8 without its
+// trailing blanks, ended by "\n", the same bytes as on POSIX.
+std::string FinalScreenText(const CellGrid& cells);
+
+}  // namespace solvarra::platform

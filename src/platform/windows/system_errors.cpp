@@ -1,0 +1,34 @@
+#include "platform/windows/system_errors.h"
+
+#include <windows.h>
+
+#include "end/run_end.h"
+#include "platform/windows/names.h"
+
+namespace solvarra::platform {
+
+std::string SystemReason(int error_number) {
+  wchar_t* text = nullptr;
+  DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(error_number), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring reason(text ? text : L"", text ? length : 0);
+  if (text) ::LocalFree(text);
+  while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' ||
+                             reason.back() == L' ' || reason.back() == L'.')) {
+    reason.pop_back();
+  }
+  if (reason.empty()) return "Error " + std::to_string(error_number);
+  return Cp437Text(reason);
+}
+
+int StoreError(unsigned long error_number) {
+  if (error_number == ERROR_DISK_FULL || error_number == ERROR_HANDLE_DISK_FULL) {
+    return end::kDiskFullError;
+  }
+  return static_cast<int>(error_number);
+}
+
+int LastError() { return static_cast<int>(::GetLastError()); }
+
+}  // namespace solvarra::platform

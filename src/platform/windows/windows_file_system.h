@@ -1,0 +1,29 @@
+// The run's files on Windows: files read by handle, the new file committed
+// by WindowsFileCommit. Names are CP437, as the program's names are.
+#pragma once
+
+#include "platform/windows/file_commit.h"
+#include "run/file_system.h"
+
+namespace solvarra::platform {
+
+class WindowsFileSystem final : public run::FileSystem {
+ public:
+  // `write_call` stores the new file's bytes; tests make it fail.
+  explicit WindowsFileSystem(WriteCall write_call = {}) : write_call_(std::move(write_call)) {}
+
+  // Opened to share reading, writing and deletion with others, so that the
+  // run's own commit (an in-place update) and other readers are not refused.
+  // A directory and the console do not open.
+  run::OpenedFile OpenForReading(const std::string& name, text::WaitObserver* observer) override;
+  std::unique_ptr<text::ByteSource> StandardInput() override;
+  bool StandardInputIsTerminal() override;
+  std::optional<text::FileIdentity> IdentityOf(const std::string& name) override;
+  std::unique_ptr<run::FileCommit> CreateForWriting(const std::string& name,
+                                                    text::WaitObserver* observer) override;
+
+ private:
+  WriteCall write_call_;
+};
+
+}  // namespace solvarra::platform

@@ -1,0 +1,269 @@
+// The Windows program under Wine in a real terminal, beside the POSIX
+// program in the same: each run in a fresh directory with the demo files,
+// in an 80x26 tmux window, and what a user would see and keep afterwards
+// (the final screen with its colours, the cursor, the exit status and every
+// file's bytes), so that the two programs' runs can be compared whole.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/session.h"
+#include "support/tmux_session.h"
+
+namespace solvarra::testing {
+
+inline const std::string kWindowsBinary = SOLVARRA_WINDOWS_BINARY;
+inline const std::string kWineRun = SOLVARRA_WINE_RUN;
+inline const std::string kWinePrefix = SOLVARRA_WINE_PREFIX;
+
+// Which program runs.
+enum class Program { kPosix, kWindows };
+
+// The shell command that runs `program` with `arguments`. Wine writes the
+// console to the terminal in the locale's character set: UTF-8, as the
+// POSIX program writes.
+inline std::string ProgramCommand(Program program, const std::string& arguments) {
+  if (program == Program::kPosix) return Quoted(kBinary) + " " + arguments;
+  return "env LANG=C.UTF-8 " + Quoted(kWineRun) + " " + Quoted(kWinePrefix) + " " +
+         Quoted(kWindowsBinary) + " " + arguments;
+}
+
+// One key press: text typed as it stands, or a key named as tmux names it
+// (Enter, C-c, Escape), after `wait_for` shows in the window when it is
+// given. Wine reads a burst of bytes as one key (Esc and a letter as
+// Alt-letter), so keys go one at a time, a little apart.
+struct Key {
+  std::string text;
+  bool named = false;
+  std::string wait_for;
+};
+inline Key Typed(const std::string& text) { return {text, false, ""}; }
+inline Key Named(const std::string& name) { return {name, true, ""}; }
+inline Key After(const std::string& shown, Key key) {
+  key.wait_for = shown;
+  return key;
+}
+
+// A run: the arguments, a change to the demo files first, the keys.
+struct Scenario {
+  std::string name;
+  std::string arguments;
+  std::vector<Key> keys;
+  void (*setup)(const std::string& dir) = nullptr;
+};
+
+// What a run left.
+struct RunResult {
+  std::vector<std::string> screen;  // the 26 rows with their colours, as CellColours gives them
+  std::vector<std::string> text;    // the 26 rows' text
+  std::pair<int, int> cursor;
+  std::optional<int> status;
+  std::map<std::string, std::string> files;  // every file's bytes by its name
+  bool terminal_restored = false;
+};
+
+// A row captured with its colours, written out so that two captures of the
+// same cells compare equal however tmux chose its escape codes: "{fg;bg}"
+// before each cell whose colours differ from the cell before, with the
+// terminal's default colours taken as the PC's light grey on black, which
+// they are on a PC screen and in the panes here.
+inline std::string CellColours(const std::string& captured) {
+  constexpr int kDefaultForeground = 37;
+  constexpr int kDefaultBackground = 40;
+  int foreground = kDefaultForeground, background = kDefaultBackground;
+  bool blink = false;
+  std::string cells, shown_state;
+  for (std::size_t i = 0; i < captured.size(); ++i) {
+    if (captured[i] == '\x1b' && i + 1 < captured.size() && captured[i + 1] == '[') {
+      std::size_t end = captured.find('m', i);
+      std::string parameters = captured.substr(i + 2, end - i - 2);
+      for (std::size_t at = 0; at <= parameters.size();) {
+        std::size_t next = parameters.find(';', at);
+        if (next == std::string::npos) next = parameters.size();
+        int code = parameters.substr(at, next - at).empty()
+                       ? 0
+                       : std::stoi(parameters.substr(at, next - at));
+        if (code == 0) {
+          foreground = kDefaultForeground;
+          background = kDefaultBackground;
+          blink = false;
+        } else if (code == 39) {
+          foreground = kDefaultForeground;
+        } else if (code == 49) {
+          background = kDefaultBackground;
+        } else if (code == 5 || code == 25) {
+          blink = code == 5;
+        } else if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) {
+          foreground = code;
+        } else if (code >= 40 && code <= 47) {
+          background = code;
+        }
+        at = next + 1;
+      }
+      i = end;
+      continue;
+    }
+    if (captured[i] == '\n') break;
+    // A cell: one character, the continuation bytes of its UTF-8 after it.
+    bool continuation = (static_cast<unsigned char>(captured[i]) & 0xC0) == 0x80;
+    std::string state =
+        "{" + std::to_string(foreground) + ";" + std::to_string(background) + (blink ? ";5}" : "}");
+    if (!continuation && state != shown_state) {
+      cells += state;
+      shown_state = state;
+    }
+    cells += captured[i];
+  }
+  return cells;
+}
+
+inline constexpr auto kBetweenKeys = std::chrono::milliseconds(300);
+
+// The files in `dir` and below, but the tmux session's own.
+inline std::map<std::string, std::string> FilesIn(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::string name = std::filesystem::relative(entry.path(), dir).string();
+    if (name.starts_with("tmux-") || name == ".tmux.conf" || name == "status" || name == "tty") {
+      continue;
+    }
+    files[name] = ReadFile(entry.path().string());
+  }
+  return files;
+}
+
+// The names of the files that differ between two runs' files, or that only
+// one of them has.
+inline std::vector<std::string> DifferentFiles(const std::map<std::string, std::string>& a,
+                                               const std::map<std::string, std::string>& b) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : a) {
+    auto other = b.find(name);
+    if (other == b.end() || other->second != bytes) names.push_back(name);
+  }
+  for (const auto& [name, bytes] : b) {
+    if (!a.contains(name)) names.push_back(name);
+  }
+  return names;
+}
+
+// Runs `scenario` with `program` in a fresh directory (the working one while
+// it lasts) and gives what it left. A run that has not ended 20 s after its
+// last key gives no status.
+inline RunResult RunInWindow(Program program, const Scenario& scenario) {
+  TempDir dir;
+  CopyExampleFiles();
+  WriteFile("KEPC.NEW", ReadFile("KEPC.DAT"));  // an earlier output, kept or replaced
+  if (scenario.setup) scenario.setup(dir.path());
+  RunResult result;
+  {
+    TmuxSession session(dir.path(), ProgramCommand(program, scenario.arguments));
+    for (const Key& key : scenario.keys) {
+      if (!key.wait_for.empty()) session.WaitForText(key.wait_for);
+      if (key.named) {
+        session.Press(key.text);
+      } else {
+        session.Type(key.text);
+      }
+      std::this_thread::sleep_for(kBetweenKeys);
+    }
+    result.status = session.WaitForExit();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last bytes drawn
+    for (int row = 1; row <= TmuxSession::kWindowRows; ++row) {
+      result.screen.push_back(CellColours(session.RowWithColours(row)));
+      result.text.push_back(session.Row(row));
+    }
+    result.cursor = session.Cursor();
+    result.terminal_restored = session.TerminalRestored();
+  }
+  result.files = FilesIn(dir.path());
+  return result;
+}
+
+// Runs the program without a terminal (setsid), the keys on standard input
+// and the final screen on standard output, in a fresh directory with the
+// demo files, changed by `setup` first when it is given.
+struct StreamResult {
+  std::string screen;
+  std::string errors;  // standard error
+  int status = -1;
+  std::map<std::string, std::string> files;
+};
+inline StreamResult RunWithoutConsole(Program program, const std::string& arguments,
+                                      const std::string& keys,
+                                      void (*setup)(const std::string& dir) = nullptr) {
+  TempDir dir;
+  CopyExampleFiles();
+  if (setup) setup(dir.path());
+  WriteFile("keys.txt", keys);
+  std::string command = "cd " + Quoted(dir.path()) + " && setsid -w " +
+                        ProgramCommand(program, arguments) +
+                        " < keys.txt > screen.txt 2> errors.txt; echo $?";
+  StreamResult result;
+  result.status = std::stoi(CommandOutput(command));
+  result.screen = ReadFile("screen.txt");
+  result.errors = ReadFile("errors.txt");
+  result.files = FilesIn(dir.path());
+  for (const char* own : {"screen.txt", "errors.txt", "keys.txt"}) result.files.erase(own);
+  return result;
+}
+
+// The demo files' nasa.txt with its first epoch spoilt.
+inline void SpoilFirstEpoch(const std::string& dir) {
+  std::string nasa = ReadFile(dir + "/nasa.txt");
+  std::size_t at = nasa.find("20300.90363487");
+  if (at != std::string::npos) nasa[at + 13] = 'x';
+  WriteFile(dir + "/nasa.txt", nasa);
+}
+
+// The runs both programs make alike: both formats, update and reload, Q,
+// Ctrl-C, bad data, an update in place, an option run.
+inline std::vector<Scenario> SharedScenarios() {
+  Key enter = Named("Enter");
+  std::vector<Key> reload = {After("QTH", enter), Typed("r"), Typed("n")};
+  for (int i = 0; i < 8; ++i) {
+    reload.push_back(Typed("y"));
+    reload.push_back(Typed("n"));
+  }
+  for (int i = 0; i < 14; ++i) reload.push_back(Typed("y"));
+  std::vector<Key> amsat_reload = {After("QTH", enter), Typed("r"), Typed("a")};
+  for (int i = 0; i < 14; ++i) amsat_reload.push_back(Typed("y"));
+  return {
+      {"NASA update, names typed",
+       "nasa.txt",
+       {After("output file", enter), After("old keplerian", enter), After("QTH", enter), Typed("u"),
+        Typed("n")}},
+      {"NASA reload", "nasa.txt KEPC.NEW KEPC.DAT", reload},
+      {"AMSAT update",
+       "amsat.txt KEPC.NEW KEPC.DAT",
+       {After("QTH", enter), Typed("u"), Typed("a")}},
+      {"AMSAT reload", "amsat.txt KEPC.NEW KEPC.DAT", amsat_reload},
+      {"Q", "nasa.txt KEPC.NEW KEPC.DAT", {After("QTH", enter), Typed("q")}},
+      {"Ctrl-C in a reload",
+       "nasa.txt KEPC.NEW KEPC.DAT",
+       {After("QTH", enter), Typed("r"), Typed("n"), Typed("y"), Named("C-c")}},
+      {"a bad epoch, in place",
+       "nasa.txt KEPC.DAT KEPC.DAT",
+       {After("QTH", enter), Typed("u"), Typed("n")},
+       SpoilFirstEpoch},
+      {"an update in place",
+       "nasa.txt KEPC.DAT KEPC.DAT",
+       {After("QTH", enter), Typed("u"), Typed("n")}},
+      {"typed names, erased and refused",
+       "",
+       {After("input file", Typed("nasa.tz")), Named("BSpace"), Typed("xt"), enter,
+        After("output file", Typed("out.new")), Named("Escape"), Typed("KEPC.NEW"), enter,
+        After("old keplerian", Typed("missing.dat")), enter, Typed("KEPC.DAT"), enter,
+        After("QTH", enter), Typed("x"), Typed("u"), Typed("?"), Typed("n")}},
+      {"an option run", "-u nasa.txt", {}},
+  };
+}
+
+}  // namespace solvarra::testing

@@ -1,0 +1,158 @@
+// An in-process run over files in a temporary directory, with scripted keys,
+// on the Windows file system: the Windows build's form of the suite's
+// support/session.h, found first on its include path, so that the tests of
+// the layers above the platform run there unchanged.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "console/scripted_terminal.h"
+#include "platform/windows/windows_file_system.h"
+#include "run/run_driver.h"
+#include "run/run_state.h"
+
+namespace solvarra::testing {
+
+// A fresh directory that is the working directory while the object lives.
+class TempDir {
+ public:
+  TempDir() {
+    namespace fs = std::filesystem;
+    previous_ = fs::current_path();
+    fs::path base = fs::temp_directory_path();
+    for (unsigned attempt = 0;; ++attempt) {
+      fs::path candidate =
+          base / ("solvarra-test-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                  std::to_string(::GetTickCount64() % 100000) + "-" + std::to_string(attempt));
+      if (fs::create_directory(candidate)) {
+        path_ = candidate.string();
+        break;
+      }
+    }
+    fs::current_path(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    // Read-only files are made writable first, as the tests leave some.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+      ::SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::filesystem::path previous_;
+};
+
+inline void WriteFile(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+inline std::string ReadFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+inline bool FileExists(const std::string& name) {
+  std::error_code ignored;
+  return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
+}
+
+// Lines joined with CR LF, each ended by one.
+inline std::string CrLf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// A QTH file whose fifth line is `year`.
+inline std::string QthFile(const std::string& year) {
+  return CrLf({"Station", "51.5", "-0.1", "45", year});
+}
+
+// The 17 lines of an old slot with the given name and catalog line.
+inline std::vector<std::string> OldSlot(const std::string& name, const std::string& catalog) {
+  return {name,    catalog, "  293.500000", "98.7",       "120.5", ".0012345",
+          "45.0",  "315.1", " 14.2",        " .00000010", "436.5", "0.0",
+          "180.0", "12345", "BBAAJJ",       "1",          "1"};
+}
+
+// Slot `slot` of OldFile(): named SATn with catalog number 1000nU.
+inline std::vector<std::string> OldRecord(int slot) {
+  return OldSlot("SAT" + std::to_string(slot), std::to_string(10000 + slot) + "U");
+}
+
+// An old Keplerian file of 14 slots named SAT1..SAT14 with catalog numbers
+// 10001U..10014U.
+inline std::string OldFile() {
+  std::vector<std::string> lines;
+  for (int slot = 1; slot <= 14; ++slot) {
+    auto record = OldRecord(slot);
+    lines.insert(lines.end(), record.begin(), record.end());
+  }
+  return CrLf(lines);
+}
+
+// The bytes of `count` filler records.
+inline std::string FillerRecords(int count) {
+  std::string one =
+      CrLf({".", ".", "1.000000000", "1.000000000", "2.000000000", "0.010000000", "3.000000000",
+            "4.000000000", "5.0", "6.0", "145.0", "0.0", "180.0", "10000", "000A", "1", "2"});
+  std::string all;
+  for (int i = 0; i < count; ++i) all += one;
+  return all;
+}
+
+class Session {
+ public:
+  // Writes the usual files: an old file, a QTH file for year 20 and an empty
+  // element file.
+  Session() {
+    WriteFile("KEPC.DAT", OldFile());
+    WriteFile("qthc.dat", QthFile("20"));
+    WriteFile("elements.txt", "");
+  }
+  // Runs the program with the command-line words and the keys.
+  end::RunEnd Run(std::vector<std::string> words, std::string_view keys) {
+    terminal_ = std::make_unique<console::ScriptedTerminal>();
+    terminal_->PushKeys(keys);
+    if (signal_after_keys != 0) terminal_->PushSignal(signal_after_keys);
+    state_.reset();
+    files_ = std::make_unique<platform::WindowsFileSystem>(write_call);
+    state_ = std::make_unique<run::RunState>(*terminal_, *files_, std::move(words));
+    state_->standard_input_is_terminal = standard_input_is_terminal;
+    return run::RunSession(*state_);
+  }
+  // A run with all three names given: the QTH prompt takes the default.
+  end::RunEnd RunWithFiles(std::string_view keys) {
+    return Run({"elements.txt", "KEPC.NEW", "KEPC.DAT"}, std::string("\r") + std::string(keys));
+  }
+  console::ScriptedTerminal& terminal() { return *terminal_; }
+  run::RunState& state() { return *state_; }
+  const console::Screen& screen() const { return state_->console.screen(); }
+
+  platform::WriteCall write_call;
+  int signal_after_keys = 0;  // a signal that arrives once the keys are used up
+  bool standard_input_is_terminal = false;
+
+ private:
+  TempDir dir_;
+  std::unique_ptr<console::ScriptedTerminal> terminal_;
+  std::unique_ptr<platform::WindowsFileSystem> files_;
+  std::unique_ptr<run::RunState> state_;
+};
+
+}  // namespace solvarra::testing

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The Windows step of `make test`: cross-builds the program and its tests in
+# DIR, runs the tests under Wine, then builds the end-to-end tests for this
+# machine in DIR/e2e (beside the POSIX program they compare it with) and runs
+# them: solvarra.exe under Wine in 80x26 tmux windows. Each test run prints
+# its summary line, failures in full; the logs are in DIR and DIR/e2e. Last,
+# the zip that `make package` makes is packed and its program run.
+#   tools/test_windows.sh DIR HOST-CMAKE-ARGS...
+# The Wine prefix is DIR/wine-prefix, made on the first run (about 30 s).
+set -euo pipefail
+
+dir=${1:?usage: test_windows.sh DIR HOST-CMAKE-ARGS...}
+shift
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash tools/prerequisites.sh windows
+bash tools/run_tests.sh build "$dir" "$@" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release
+bash tools/run_tests.sh test "$dir"
+bash tools/run_tests.sh build "$dir/e2e" "$@" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+  -DSOLVARRA_WINDOWS_E2E="$root/$dir/solvarra.exe"
+bash tools/run_tests.sh test "$dir/e2e"
+
+# The zip holds the program, the README and the manual page, and the program
+# it holds runs.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+zip_path=$(bash tools/windows_zip.sh "$dir/solvarra.exe" "$work")
+listing=$(cd "$work" && unzip -Z1 "$zip_path" | sort | tr '\n' ' ')
+name=$(basename "$zip_path" .zip)
+expected="$name/ $name/README.txt $name/solvarra.exe $name/solvarra.txt "
+if [ "$listing" != "$expected" ]; then
+  echo "Windows zip holds: $listing; expected: $expected" >&2
+  exit 1
+fi
+(cd "$work" && unzip -q "$zip_path")
+version=$(bash tools/wine_run.sh "$root/$dir/wine-prefix" "$work/$name/solvarra.exe" --version </dev/null | tr -d '\r' | head -1)
+case "$version" in
+  solvarra*) echo "Windows zip check passed: $(basename "$zip_path"), its program says: $version" ;;
+  *) echo "The zipped program's --version said: $version" >&2; exit 1 ;;
+esac

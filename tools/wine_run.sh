@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine with the build's own prefix, quietly and
+# without a window system:
+#   tools/wine_run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
+# PREFIX is made on first use (about 30 s), under a lock, so that tests
+# started at once wait for it instead of making it twice.
+set -euo pipefail
+
+prefix=${1:?usage: wine_run.sh PREFIX PROGRAM.exe [ARGUMENTS...]}
+shift
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
+# No Mono and no Gecko: console programs need neither, and their installers
+# would ask through a window.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+if [ ! -f "$prefix/system.reg" ]; then
+  mkdir -p "$(dirname "$prefix")"
+  (
+    flock 9
+    if [ ! -f "$prefix/system.reg" ]; then
+      wineboot --init >/dev/null 2>&1 || true
+      wineserver --wait || true
+    fi
+  ) 9>"$prefix.lock"
+fi
+exec wine "$@"
