@@ -30,9 +30,9 @@ foreach(test_file IN LISTS windows_candidates)
 endforeach()
 
 add_executable(solvarra_tests ${windows_tests} tests/platform/windows/test_main.cpp
-  # The POSIX adapter's key decoder and screen text, which the Windows
-  # adapter's keys and text are compared with.
-  src/platform/posix/key_decoder.cpp src/platform/posix/frame_renderer.cpp)
+  # The POSIX adapter's key decoder, which the Windows adapter's keys are
+  # compared with.
+  src/platform/posix/key_decoder.cpp)
 add_dependencies(solvarra_tests solvarra)
 target_include_directories(solvarra_tests BEFORE PRIVATE tests/platform/windows)
 target_include_directories(solvarra_tests PRIVATE tests)

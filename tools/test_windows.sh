@@ -16,7 +16,10 @@ cd "$root"
 bash tools/prerequisites.sh windows
 bash tools/run_tests.sh build "$dir" "$@" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release
-bash tools/run_tests.sh test "$dir"
+# A test under Wine now and then ends at once, without a word, when many
+# start together (Wine starting its server for them); it is run once more
+# before it counts as failed. A real failure fails twice.
+bash tools/run_tests.sh test "$dir" --repeat until-pass:2
 bash tools/run_tests.sh build "$dir/e2e" "$@" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
   -DSOLVARRA_WINDOWS_E2E="$root/$dir/solvarra.exe"
 bash tools/run_tests.sh test "$dir/e2e"

@@ -19,8 +19,6 @@ constexpr std::uint8_t kIntensityBit = 0x08;
 // it seldom reallocates.
 constexpr std::size_t kTypicalFrameBytes = 1024;
 
-bool IsTrailingBlank(std::uint8_t byte) { return byte == ' ' || byte == 0; }
-
 // Appends a non-negative number in decimal, without the allocation of
 // std::to_string: frames are made of many of these.
 void AppendDecimal(int value, std::string& out) {
@@ -174,17 +172,6 @@ void FrameRenderer::AppendCursorMove(int column, int row, std::string& out) {
   out += 'H';
   terminal_column_ = column;
   terminal_row_ = row;
-}
-
-std::string ScreenAsText(const CellGrid& cells) {
-  std::string text;
-  for (const auto& row : cells) {
-    int length = kScreenColumns;
-    while (length > 0 && IsTrailingBlank(row[length - 1].byte)) --length;
-    for (int column = 0; column < length; ++column) AppendCp437Glyph(row[column].byte, text);
-    text += '\n';
-  }
-  return text;
 }
 
 }  // namespace solvarra::platform

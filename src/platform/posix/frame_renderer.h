@@ -69,8 +69,4 @@ class FrameRenderer {
   unsigned bells_heard_ = 0;  // the screen's bell count at the last frame
 };
 
-// The screen as 25 lines of text: each row's glyphs in UTF-8 without its
-// trailing blanks, ended by "\n". For a run without a terminal.
-std::string ScreenAsText(const CellGrid& cells);
-
 }  // namespace solvarra::platform

@@ -4,19 +4,13 @@
 
 #include <cerrno>
 
-#include "console/control_keys.h"
+#include "console/screen_text.h"
 #include "end/run_end.h"
 #include "platform/posix/descriptor_writes.h"
-#include "platform/posix/frame_renderer.h"
 
 namespace solvarra::platform {
 
-namespace {
-
-constexpr char kCarriageReturn = '\r';
-constexpr char kLineFeed = '\n';
-
-}  // namespace
+namespace {}  // namespace
 
 using namespace console;  // the keys and the screen this adapter serves
 
@@ -34,22 +28,17 @@ std::optional<std::uint8_t> StreamTerminal::ReadKey() {
     ssize_t count = read(input_fd_, &byte, 1);  // one byte: the rest is not ours to take
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) throw end::RunEnd::IoError(errno, "read standard input");
-    if (count == 0 || byte == kCtrlC) {
-      input_ended_ = true;
+    if (count == 0) {
+      keys_.End();
       continue;
     }
-    bool after_carriage_return = last_was_carriage_return_;
-    last_was_carriage_return_ = byte == kCarriageReturn;
-    // A script written with CR LF line ends presses Enter once per line.
-    if (byte == kLineFeed && after_carriage_return) continue;
-    if (byte == kCarriageReturn || byte == kLineFeed) return kEnter;
-    return byte;
+    if (std::optional<std::uint8_t> key = keys_.Take(byte)) return key;
   }
 }
 
 EndRequest StreamTerminal::PendingEnd() {
   EndRequest request = PendingSignalEnd();
-  if (request.kind == EndRequest::Kind::kNone && input_ended_) {
+  if (request.kind == EndRequest::Kind::kNone && keys_.Ended()) {
     request = {EndRequest::Kind::kBreak, 0};
   }
   return request;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "console/stream_keys.h"
 #include "console/terminal.h"
 #include "platform/posix/signals.h"
 
@@ -39,8 +40,7 @@ class StreamTerminal final : public console::Terminal {
   int input_fd_;
   int output_fd_;
   SignalHandlers handlers_;
-  bool input_ended_ = false;
-  bool last_was_carriage_return_ = false;
+  console::StreamKeys keys_;
   bool finished_ = false;
 };
 

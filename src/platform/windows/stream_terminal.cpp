@@ -2,8 +2,7 @@
 
 #include <string_view>
 
-#include "console/control_keys.h"
-#include "console/cp437.h"
+#include "console/screen_text.h"
 #include "end/run_end.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/system_errors.h"
@@ -13,11 +12,6 @@ namespace solvarra::platform {
 using namespace console;  // the keys and the screen this adapter serves
 
 namespace {
-
-constexpr char kCarriageReturn = '\r';
-constexpr char kLineFeed = '\n';
-
-bool IsTrailingBlank(std::uint8_t byte) { return byte == ' ' || byte == 0; }
 
 // Writes all of `bytes`; 0 or the system's error number.
 DWORD WriteAll(HANDLE output, std::string_view bytes) {
@@ -33,17 +27,6 @@ DWORD WriteAll(HANDLE output, std::string_view bytes) {
 }
 
 }  // namespace
-
-std::string FinalScreenText(const CellGrid& cells) {
-  std::string text;
-  for (const auto& row : cells) {
-    int length = kScreenColumns;
-    while (length > 0 && IsTrailingBlank(row[length - 1].byte)) --length;
-    for (int column = 0; column < length; ++column) AppendCp437Glyph(row[column].byte, text);
-    text += '\n';
-  }
-  return text;
-}
 
 StreamTerminal::StreamTerminal(HANDLE input, HANDLE output) : input_(input), output_(output) {
   InstallControlHandler();
@@ -63,22 +46,17 @@ std::optional<std::uint8_t> StreamTerminal::ReadKey() {
       }
       count = 0;
     }
-    if (count == 0 || byte == kCtrlC) {
-      input_ended_ = true;
+    if (count == 0) {
+      keys_.End();
       continue;
     }
-    bool after_carriage_return = last_was_carriage_return_;
-    last_was_carriage_return_ = byte == kCarriageReturn;
-    // A script written with CR LF line ends presses Enter once per line.
-    if (byte == kLineFeed && after_carriage_return) continue;
-    if (byte == kCarriageReturn || byte == kLineFeed) return kEnter;
-    return byte;
+    if (std::optional<std::uint8_t> key = keys_.Take(byte)) return key;
   }
 }
 
 EndRequest StreamTerminal::PendingEnd() {
   EndRequest request = PendingControlEnd();
-  if (request.kind == EndRequest::Kind::kNone && input_ended_) {
+  if (request.kind == EndRequest::Kind::kNone && keys_.Ended()) {
     request = {EndRequest::Kind::kBreak, 0};
   }
   return request;
@@ -87,7 +65,7 @@ EndRequest StreamTerminal::PendingEnd() {
 void StreamTerminal::Finish(const Screen& screen) {
   if (finished_) return;
   finished_ = true;
-  DWORD error = WriteAll(output_, FinalScreenText(screen.Cells()));
+  DWORD error = WriteAll(output_, ScreenAsText(screen.Cells()));
   RemoveControlHandler();
   if (error != 0) throw end::RunEnd::IoError(StoreError(error), "write standard output");
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "console/stream_keys.h"
 #include "console/terminal.h"
 
 namespace solvarra::platform {
@@ -40,13 +41,8 @@ class StreamTerminal final : public console::Terminal {
  private:
   HANDLE input_;
   HANDLE output_;
-  bool input_ended_ = false;
-  bool last_was_carriage_return_ = false;
+  console::StreamKeys keys_;
   bool finished_ = false;
 };
-
-// The screen as 25 lines of text: each row's glyphs in UTF-8 without its
-// trailing blanks, ended by "\n", the same bytes as on POSIX.
-std::string FinalScreenText(const CellGrid& cells);
 
 }  // namespace solvarra::platform

@@ -183,18 +183,5 @@ TEST(FrameRendererTest, RepaintDrawsTheLastFrameNotALaterScreen) {
   EXPECT_EQ(repaint.substr(repaint.size() - 12), std::string("\x1b[1;2H") + kShow);
 }
 
-TEST(FrameRendererTest, ScreenAsTextKeepsEachRowWithoutTrailingBlanks) {
-  Screen screen;
-  screen.WriteText("Satellites remaining = 14   ");
-  screen.MoveCursor(5, 3);
-  screen.SetBackground(kBlue);  // coloured blanks are blanks too
-  screen.WriteText("\xc9\xcd\xbb   ");
-  screen.MoveCursor(79, 25);
-  screen.WriteText(std::string_view("\0", 1));  // shows as a blank, trimmed as one
-  std::string expected = "Satellites remaining = 14\n\n    \u2554\u2550\u2557\n";
-  for (int row = 4; row <= kScreenRows; ++row) expected += "\n";
-  EXPECT_EQ(ScreenAsText(screen.Cells()), expected);
-}
-
 }  // namespace
 }  // namespace solvarra::platform

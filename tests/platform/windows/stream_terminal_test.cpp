@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "console/screen.h"
+#include "console/screen_text.h"
 #include "end/run_end.h"
-#include "platform/posix/frame_renderer.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/handle_source.h"
 
@@ -52,9 +52,9 @@ TEST(WindowsStreamTerminalTest, ScreenTextIsThePosixStreamsBytes) {
   screen.WriteText("KEPC.DAT \xC9\xCD\xBB caf\x82 ");
   screen.MoveCursor(5, 25);
   screen.WriteText("\x01\x7F end");
-  EXPECT_EQ(FinalScreenText(screen.Cells()), ScreenAsText(screen.Cells()));
-  EXPECT_EQ(FinalScreenText(screen.Cells()).rfind("KEPC.DAT \u2554\u2550\u2557 caf\u00E9\n", 0),
-            0u);
+  EXPECT_EQ(
+      console::ScreenAsText(screen.Cells()).rfind("KEPC.DAT \u2554\u2550\u2557 caf\u00E9\n", 0),
+      0u);
 }
 
 TEST(WindowsStreamTerminalTest, KeysComeFromTheInputAndItsEndIsABreak) {
@@ -84,7 +84,7 @@ TEST(WindowsStreamTerminalTest, TheFinalScreenIsWrittenOnceAsText) {
   terminal.Finish(screen);
   terminal.Finish(screen);
   std::string text = output.ReadAll();
-  EXPECT_EQ(text, FinalScreenText(screen.Cells()));
+  EXPECT_EQ(text, console::ScreenAsText(screen.Cells()));
   EXPECT_EQ(text.rfind("Satellites in yellow\n", 0), 0u);
 }
 
