@@ -137,7 +137,9 @@ TEST_F(FileChoiceTest, AnOutputNameCutAtTheLimitRingsTheBellAndIsAskedForAgain) 
   EXPECT_TRUE(tmux_->WaitForText(
       "Output file name is longer than 126 characters\nEnter output file name (default KEPC.NEW):"))
       << tmux_->ScreenText();
-  EXPECT_NE(ReadFile("terminal.log").find('\a'), std::string::npos);
+  // The pane's output reaches the log through a pipe, after the screen.
+  EXPECT_TRUE(WaitUntil([] { return ReadFile("terminal.log").find('\a') != std::string::npos; },
+                        seconds(5)));
   tmux_->Press("C-c");
   EXPECT_EQ(tmux_->WaitForExit(), 255) << tmux_->ScreenText();
   EXPECT_EQ(ReadFile(kept), kEarlier);
