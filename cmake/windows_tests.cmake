@@ -2,8 +2,8 @@
 # tests of the layers above the platform that need no POSIX call (each file
 # that includes a POSIX header, or the POSIX adapter, stays out), and the
 # Windows adapter's own tests in tests/platform/windows/. Its
-# support/session.h stands first on the include path, so that the sessions
-# of those tests run on the Windows file system.
+# support/test_platform.h stands first on the include path, so that the
+# sessions of those tests run on the Windows file system.
 #
 # GoogleTest is built here, for Windows, from the sources that Debian's
 # googletest package ships. Each test runs under tools/wine_run.sh with the

@@ -16,18 +16,36 @@ cd "$root"
 bash tools/prerequisites.sh windows
 bash tools/run_tests.sh build "$dir" "$@" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release
-# A test under Wine now and then ends at once, without a word, when many
-# start together (Wine starting its server for them); it is run once more
-# before it counts as failed. A real failure fails twice.
+
+# One Wine server serves every test of the step, started before the first
+# test and ended with the step: otherwise it starts with the first program
+# of a burst and stops a few seconds after the last, and a program that
+# starts while it stops may end at once without a word. The server that the
+# prefix's first use left, or an earlier step that was cut short, is ended
+# first. The server and the Wine services that its first program starts
+# live as long as it does, so they get no descriptor of ours: one holding a
+# test's output pipe would keep ctest waiting for that test to end.
+prefix="$root/$dir/wine-prefix"
+quiet_wine() {
+  bash tools/wine_run.sh "$prefix" "$dir/solvarra.exe" --version </dev/null >/dev/null 2>&1
+}
+quiet_wine
+WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+WINEPREFIX=$prefix wineserver -p </dev/null >/dev/null 2>&1
+quiet_wine
+trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null || true' EXIT
+
+# A test under Wine that still ends at once is run once more before it
+# counts as failed; a real failure fails twice.
 bash tools/run_tests.sh test "$dir" --repeat until-pass:2
 bash tools/run_tests.sh build "$dir/e2e" "$@" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
   -DSOLVARRA_WINDOWS_E2E="$root/$dir/solvarra.exe"
-bash tools/run_tests.sh test "$dir/e2e"
+bash tools/run_tests.sh test "$dir/e2e" --repeat until-pass:2
 
 # The zip holds the program, the README and the manual page, and the program
 # it holds runs.
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; WINEPREFIX=$prefix wineserver -k 2>/dev/null || true' EXIT
 zip_path=$(bash tools/windows_zip.sh "$dir/solvarra.exe" "$work")
 listing=$(cd "$work" && unzip -Z1 "$zip_path" | sort | tr '\n' ' ')
 name=$(basename "$zip_path" .zip)

@@ -1,11 +1,7 @@
-// An in-process run over files in a temporary directory, with scripted keys.
+// An in-process run over files in a temporary directory, with scripted keys,
+// on the file system of the platform the tests are built for.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -13,33 +9,11 @@
 #include <vector>
 
 #include "console/scripted_terminal.h"
-#include "platform/posix/posix_file_system.h"
 #include "run/run_driver.h"
 #include "run/run_state.h"
+#include "support/test_platform.h"
 
 namespace solvarra::testing {
-
-// A fresh directory that is the working directory while the object lives.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/solvarra-test-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-    char previous[4096];
-    previous_ = ::getcwd(previous, sizeof previous);
-    [[maybe_unused]] int ignored = ::chdir(path_.c_str());
-  }
-  ~TempDir() {
-    [[maybe_unused]] int ignored = ::chdir(previous_.c_str());
-    ignored =
-        std::system(("chmod -R u+w '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'").c_str());
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  std::string previous_;
-};
 
 inline void WriteFile(const std::string& name, const std::string& bytes) {
   std::ofstream(name, std::ios::binary) << bytes;
@@ -50,11 +24,6 @@ inline std::string ReadFile(const std::string& name) {
   std::stringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
-}
-
-inline bool FileExists(const std::string& name) {
-  struct stat info;
-  return ::lstat(name.c_str(), &info) == 0;
 }
 
 // Lines joined with CR LF, each ended by one.
@@ -117,7 +86,7 @@ class Session {
     terminal_->PushKeys(keys);
     if (signal_after_keys != 0) terminal_->PushSignal(signal_after_keys);
     state_.reset();
-    files_ = std::make_unique<platform::PosixFileSystem>(write_call);
+    files_ = std::make_unique<TestFileSystem>(write_call);
     state_ = std::make_unique<run::RunState>(*terminal_, *files_, std::move(words));
     state_->standard_input_is_terminal = standard_input_is_terminal;
     return run::RunSession(*state_);
@@ -137,7 +106,7 @@ class Session {
  private:
   TempDir dir_;
   std::unique_ptr<console::ScriptedTerminal> terminal_;
-  std::unique_ptr<platform::PosixFileSystem> files_;
+  std::unique_ptr<TestFileSystem> files_;
   std::unique_ptr<run::RunState> state_;
 };
 

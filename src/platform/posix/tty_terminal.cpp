@@ -21,7 +21,6 @@ using namespace console;  // the keys and the screen this adapter serves
 namespace {
 
 // Frames while output streams reach the terminal at most 60 times a second.
-constexpr auto kFrameInterval = std::chrono::microseconds(1'000'000 / 60);
 // How long a lone Esc waits for the rest of an escape sequence. Terminals
 // send a sequence in one burst, far faster than anyone types Esc and a key.
 constexpr int kEscapeWaitMilliseconds = 30;
@@ -78,7 +77,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open() {
 // asks nothing, draws its first frame (which clears the terminal) when one
 // is due or a read would wait, not at once.
 TtyTerminal::TtyTerminal(int fd, const termios& saved)
-    : fd_(fd), saved_(saved), last_frame_(Clock::now()) {}
+    : fd_(fd), saved_(saved), schedule_(Clock::now()) {}
 
 void TtyTerminal::EnterRawMode() {
   termios raw = saved_;
@@ -172,20 +171,13 @@ int TtyTerminal::RepaintWhenDue() {
   if (ResizePending()) repaint_due_ = true;
   if (!repaint_due_) return -1;
   Clock::time_point now = Clock::now();
-  if (!FrameDue(now)) {
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(last_frame_ + kFrameInterval - now);
-    return static_cast<int>(wait.count());
-  }
+  if (!schedule_.Due(now)) return schedule_.MillisecondsUntilDue(now);
   // A resize storm repaints at the frame rate, never once per signal, so the
   // keys typed meanwhile are read between the frames.
   repaint_due_ = false;
-  last_frame_ = now;
+  schedule_.Drawn(now);
   if (WaitUntilScreenFits()) Send(renderer_.Repaint());
   return -1;
-}
-
-bool TtyTerminal::FrameDue(Clock::time_point now) const {
-  return now - last_frame_ >= kFrameInterval;
 }
 
 void TtyTerminal::ReadAvailableBytes() {
@@ -207,9 +199,7 @@ void TtyTerminal::ReadAvailableBytes() {
 void TtyTerminal::Present(const Screen& screen, FrameTiming timing) {
   if (restored_) return;
   Clock::time_point now = Clock::now();
-  bool now_or_when_due =
-      timing == FrameTiming::kNow || (timing == FrameTiming::kBeforeKey && !KeyWaiting());
-  if (!now_or_when_due && !FrameDue(now)) {
+  if (!schedule_.DrawsNow(timing, now, [this] { return KeyWaiting(); })) {
     frame_put_off_ = &screen;  // drawn by a later frame, or before a read waits
     return;
   }
@@ -221,7 +211,7 @@ void TtyTerminal::DrawFrame(const Screen& screen, Clock::time_point now) {
   if (!WaitUntilScreenFits()) return;
   Send(renderer_.Render(screen));
   repaint_due_ = false;  // a frame after an invalidation draws every cell
-  last_frame_ = now;
+  schedule_.Drawn(now);
 }
 
 bool TtyTerminal::KeyWaiting() {

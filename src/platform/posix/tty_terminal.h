@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "console/frame_schedule.h"
 #include "console/terminal.h"
 #include "platform/posix/frame_clock.h"
 #include "platform/posix/frame_renderer.h"
@@ -79,7 +80,6 @@ class TtyTerminal final : public console::Terminal {
   // frame is due; otherwise gives the milliseconds until it is due (-1 when
   // nothing waits to be drawn).
   int RepaintWhenDue();
-  bool FrameDue(Clock::time_point now) const;
   void Send(const std::string& bytes);
 
   int fd_;
@@ -87,7 +87,7 @@ class TtyTerminal final : public console::Terminal {
   KeyDecoder decoder_;
   FrameRenderer renderer_;
   SignalHandlers handlers_;
-  Clock::time_point last_frame_;
+  console::FrameSchedule<Clock> schedule_;
   const Screen* frame_put_off_ = nullptr;  // the screen of a frame not drawn yet
   bool screen_fits_ = false;               // the terminal was last found large enough
   bool notice_shown_ = false;

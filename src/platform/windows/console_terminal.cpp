@@ -18,7 +18,6 @@ using console::kScreenRows;
 namespace {
 
 // Frames while output streams reach the console at most 60 times a second.
-constexpr auto kFrameInterval = std::chrono::microseconds(1'000'000 / 60);
 // How often a too-small window is measured again.
 constexpr DWORD kSizeCheckMilliseconds = 250;
 // Events taken from the console in one read; keys typed ahead come by the
@@ -98,7 +97,7 @@ std::unique_ptr<ConsoleTerminal> ConsoleTerminal::Open() {
 // The opening counts as a frame, as on every terminal: a run whose keys were
 // typed ahead draws its first frame when one is due or a read would wait.
 ConsoleTerminal::ConsoleTerminal(HANDLE input, HANDLE output, const Saved& saved)
-    : input_(input), output_(output), saved_(saved), last_frame_(Clock::now()) {}
+    : input_(input), output_(output), saved_(saved), schedule_(Clock::now()) {}
 
 void ConsoleTerminal::EnterRunModes() {
   DWORD input_mode = ENABLE_PROCESSED_INPUT    // Ctrl-C comes to the handler, the break
@@ -193,13 +192,10 @@ int ConsoleTerminal::RepaintWhenDue() {
   if (resized_) repaint_due_ = true;
   if (!repaint_due_ || !has_frame_) return -1;
   Clock::time_point now = Clock::now();
-  if (!FrameDue(now)) {
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(last_frame_ + kFrameInterval - now);
-    return static_cast<int>(wait.count());
-  }
+  if (!schedule_.Due(now)) return schedule_.MillisecondsUntilDue(now);
   // A storm of resizes repaints at the frame rate, never once per event.
   repaint_due_ = false;
-  last_frame_ = now;
+  schedule_.Drawn(now);
   if (WaitUntilScreenFits()) {
     window_known_ = false;
     Draw(shown_, cursor_column_, cursor_row_, false);
@@ -207,16 +203,10 @@ int ConsoleTerminal::RepaintWhenDue() {
   return -1;
 }
 
-bool ConsoleTerminal::FrameDue(Clock::time_point now) const {
-  return now - last_frame_ >= kFrameInterval;
-}
-
 void ConsoleTerminal::Present(const Screen& screen, FrameTiming timing) {
   if (restored_) return;
   Clock::time_point now = Clock::now();
-  bool now_or_when_due =
-      timing == FrameTiming::kNow || (timing == FrameTiming::kBeforeKey && !KeyWaiting());
-  if (!now_or_when_due && !FrameDue(now)) {
+  if (!schedule_.DrawsNow(timing, now, [this] { return KeyWaiting(); })) {
     frame_put_off_ = &screen;  // drawn by a later frame, or before a read waits
     return;
   }
@@ -231,7 +221,7 @@ void ConsoleTerminal::DrawFrame(const Screen& screen, Clock::time_point now) {
   bells_heard_ = screen.BellCount();
   Draw(screen.Cells(), screen.CursorScreenColumn(), screen.CursorScreenRow(), bell);
   repaint_due_ = false;
-  last_frame_ = now;
+  schedule_.Drawn(now);
 }
 
 void ConsoleTerminal::Draw(const CellGrid& cells, int cursor_column, int cursor_row, bool bell) {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "console/frame_schedule.h"
 #include "console/terminal.h"
 
 namespace solvarra::platform {
@@ -89,7 +90,6 @@ class ConsoleTerminal final : public console::Terminal {
   // Draws the last frame anew when a resize asked for it and a frame is due;
   // otherwise gives the milliseconds until it is due (-1: nothing to draw).
   int RepaintWhenDue();
-  bool FrameDue(Clock::time_point now) const;
   // A console call that failed: the end it belongs to when a control event
   // cut it short, else the I/O error.
   void Failed(const char* operation);
@@ -105,7 +105,7 @@ class ConsoleTerminal final : public console::Terminal {
   bool window_known_ = false;
   COORD origin_{};  // the window's top-left cell, where the screen's stands
   unsigned bells_heard_ = 0;
-  Clock::time_point last_frame_;
+  console::FrameSchedule<Clock> schedule_;
   const Screen* frame_put_off_ = nullptr;
   bool screen_fits_ = false;
   bool resized_ = false;  // a resize event came and was not yet acted on
