@@ -58,6 +58,12 @@ TEST_F(FileIdentityTest, TheReplacedFileKeepsItsAclAndExtendedAttributes) {
       ::setxattr("KEPC.NEW", "user.station", "G4ABC", 5, 0) != 0) {
     GTEST_SKIP() << "no ACLs or user attributes on this file system";
   }
+  // More names than the first read of the list takes.
+  std::vector<std::string> passes;
+  for (int i = 0; i < 80; ++i) passes.push_back("user.pass-" + std::to_string(1000 + i));
+  for (const std::string& name : passes) {
+    ASSERT_EQ(::setxattr("KEPC.NEW", name.c_str(), name.data(), name.size(), 0), 0) << name;
+  }
   std::string acl = Acl("KEPC.NEW");
   mode_t mode = StatusOf("KEPC.NEW").st_mode;
   ExpectUpdated("KEPC.NEW");
@@ -66,6 +72,11 @@ TEST_F(FileIdentityTest, TheReplacedFileKeepsItsAclAndExtendedAttributes) {
   char value[16] = {};
   EXPECT_EQ(::getxattr("KEPC.NEW", "user.station", value, sizeof value), 5);
   EXPECT_STREQ(value, "G4ABC");
+  for (const std::string& name : passes) {
+    EXPECT_EQ(::getxattr("KEPC.NEW", name.c_str(), value, sizeof value),
+              static_cast<ssize_t>(name.size()))
+        << name;
+  }
 }
 
 // A new file in a directory with a default ACL inherits it; the file it

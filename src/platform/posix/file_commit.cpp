@@ -112,19 +112,25 @@ mode_t StartingMode(const struct stat* existing) {
   return existing ? (existing->st_mode & 0777) : 0666;
 }
 
+ssize_t ListAttributes(int fd, const std::string& path, char* list, std::size_t size) {
+  return fd >= 0 ? ::flistxattr(fd, list, size) : ::listxattr(path.c_str(), list, size);
+}
+
 // The names of the extended attributes of a file, or nothing when they
-// cannot be listed. A file system without them has none.
+// cannot be listed. A file system without them has none. Most files have
+// none or a few, so the list is read into a buffer of a usual size at once,
+// and its size is asked for only when it does not fit.
 std::optional<std::vector<std::string>> AttributeNames(int fd, const std::string& path) {
+  std::vector<char> list(1024);
   for (;;) {
-    ssize_t size = fd >= 0 ? ::flistxattr(fd, nullptr, 0) : ::listxattr(path.c_str(), nullptr, 0);
-    if (size < 0) {
-      if (errno == ENOTSUP) return std::vector<std::string>{};
-      return std::nullopt;
+    ssize_t size = ListAttributes(fd, path, list.data(), list.size());
+    if (size < 0 && errno == ENOTSUP) return std::vector<std::string>{};
+    if (size < 0 && errno == ERANGE) {
+      ssize_t needed = ListAttributes(fd, path, nullptr, 0);
+      if (needed < 0) return std::nullopt;
+      list.resize(static_cast<std::size_t>(needed) + 1);
+      continue;  // read again: an attribute may come meanwhile
     }
-    std::vector<char> list(static_cast<std::size_t>(size) + 1);
-    size = fd >= 0 ? ::flistxattr(fd, list.data(), list.size())
-                   : ::listxattr(path.c_str(), list.data(), list.size());
-    if (size < 0 && errno == ERANGE) continue;  // an attribute came meanwhile
     if (size < 0) return std::nullopt;
     std::vector<std::string> names;
     for (const char* name = list.data(); name < list.data() + size;
