@@ -46,6 +46,7 @@ void Console::Shown() {
 
 void Console::CheckForEnd() {
   EndRequest request = terminal_.PendingEnd();
+  if (past_point_of_no_return_) return;
   switch (request.kind) {
     case EndRequest::Kind::kNone:
       return;

@@ -53,7 +53,13 @@ class Console : public text::WaitObserver {
   // Acts on a break or signal that arrived; throws the run's end if one did.
   void CheckForEnd();
   // Whether a break or signal arrived that CheckForEnd would act on.
-  bool EndRequested() { return terminal_.PendingEnd().kind != EndRequest::Kind::kNone; }
+  bool EndRequested() {
+    return terminal_.PendingEnd().kind != EndRequest::Kind::kNone && !past_point_of_no_return_;
+  }
+  // The new file stands in place: a break or signal from now on comes too
+  // late to keep the earlier file, and ending on it would tell the user that
+  // the earlier file was kept, so the run goes on to its normal end.
+  void PassPointOfNoReturn() { past_point_of_no_return_ = true; }
 
   // A file is about to wait for its writer: the screen is shown in full, so
   // that the user sees where the run stands.
@@ -66,6 +72,7 @@ class Console : public text::WaitObserver {
 
   Terminal& terminal_;
   Screen screen_;
+  bool past_point_of_no_return_ = false;
 };
 
 }  // namespace solvarra::console

@@ -21,6 +21,10 @@ class ScriptedTerminal : public Terminal {
   void PushSignal(int signal_number);
   // Makes a break arrive right away, as during output between key reads.
   void RequestBreakNow() { pending_ = {EndRequest::Kind::kBreak, 0}; }
+  // Makes a termination signal arrive right away.
+  void RequestSignalNow(int signal_number) {
+    pending_ = {EndRequest::Kind::kSignal, signal_number};
+  }
 
   std::optional<std::uint8_t> ReadKey() override;
   void Present(const Screen&, FrameTiming timing) override;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "console/control_keys.h"
+#include "console/terminal.h"
 
 namespace solvarra::console {
 
@@ -27,8 +28,13 @@ class StreamKeys {
   }
   // The stream has no more bytes.
   void End() { ended_ = true; }
-  // Whether the keys have ended: the run takes that as a break.
-  bool Ended() const { return ended_; }
+  // The end the run is to take: the signal's or control event's when one
+  // came, else a break once the keys have ended.
+  EndRequest PendingEnd(EndRequest from_signals) const {
+    if (from_signals.kind == EndRequest::Kind::kNone && ended_)
+      return {EndRequest::Kind::kBreak, 0};
+    return from_signals;
+  }
 
  private:
   bool ended_ = false;

@@ -210,8 +210,9 @@ void RunSteps(RunState& state) {
   }
   WriteFillerRecords(state);
   // The closing message tells of a new file that is in place, so it comes
-  // only once the file is.
+  // only once the file is; from then on the run ends as the success it is.
   state.output_file.Commit();
+  state.console.PassPointOfNoReturn();
   ShowClosingMessage(state);
 }
 

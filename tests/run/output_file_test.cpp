@@ -1,11 +1,11 @@
 #include "run/output_file.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 #include "platform/posix/posix_file_system.h"
@@ -18,22 +18,10 @@ namespace {
 using end::EndKind;
 using end::RunEnd;
 
+using testing::DirectoryNames;
 using testing::FileExists;
 using testing::ReadFile;
 using testing::WriteFile;
-
-// Names in the working directory, to see that no temporary file is left.
-std::vector<std::string> DirectoryEntries() {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(".");
-  while (dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 const std::vector<std::string> kSessionFiles = {"KEPC.DAT", "KEPC.NEW", "elements.txt", "qthc.dat"};
 
@@ -56,7 +44,7 @@ TEST_F(OutputFileTest, EndsThatWriteNothingKeepTheEarlierFileByteForByte) {
     WriteFile("KEPC.NEW", "earlier\r\nfile\r\n");
     EXPECT_EQ(session_.RunWithFiles(c.keys).kind, c.kind) << c.name;
     EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier\r\nfile\r\n") << c.name;
-    EXPECT_EQ(DirectoryEntries(), kSessionFiles) << c.name;
+    EXPECT_EQ(DirectoryNames(), kSessionFiles) << c.name;
   }
   ::unlink("KEPC.NEW");
   session_.RunWithFiles("q");
@@ -70,7 +58,7 @@ TEST_F(OutputFileTest, ASignalKeepsTheEarlierFile) {
   EXPECT_EQ(end.kind, EndKind::kSignal);
   EXPECT_EQ(end.ExitStatus(), 143);
   EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier");
-  EXPECT_EQ(DirectoryEntries(), kSessionFiles);
+  EXPECT_EQ(DirectoryNames(), kSessionFiles);
 }
 
 TEST_F(OutputFileTest, NamingTheOldFileAsTheOutputUpdatesItInPlace) {
@@ -147,10 +135,54 @@ TEST_F(OutputFileTest, AFullDiskDuringTheRunKeepsTheEarlierFile) {
   EXPECT_EQ(end.code, 101);
   EXPECT_EQ(end.location, "write KEPC.NEW");
   EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier");
-  EXPECT_EQ(DirectoryEntries(), kSessionFiles);
+  EXPECT_EQ(DirectoryNames(), kSessionFiles);
   // The closing message tells of a file in place; this run has none.
   EXPECT_EQ(testing::RowTrimmed(session_.screen(), 22).find("Satellites in yellow"),
             std::string::npos);
+}
+
+// A break or signal that comes while the new file is written still ends the
+// run with the earlier file kept, up to the rename that puts the new one in
+// place. A file written over in place (here one with a second link) is the
+// new one once the writing is done: the end comes too late then, and the run
+// ends as the success it is.
+TEST_F(OutputFileTest, AnEndDuringTheCommitKeepsTheEarlierFileUnlessTheNewOneStands) {
+  struct Case {
+    const char* what;
+    bool is_break;
+    bool in_place;
+  };
+  for (const Case& c :
+       {Case{"a break, a new file", true, false}, Case{"SIGTERM, a new file", false, false},
+        Case{"a break, in place", true, true}, Case{"SIGTERM, in place", false, true}}) {
+    SCOPED_TRACE(c.what);
+    ::unlink("other-name");
+    WriteFile("KEPC.NEW", "earlier");
+    if (c.in_place) ASSERT_EQ(::link("KEPC.NEW", "other-name"), 0);
+    session_.write_call = [&](int fd, const void* bytes, std::size_t count) -> ssize_t {
+      if (c.is_break) {
+        session_.terminal().RequestBreakNow();
+      } else {
+        session_.terminal().RequestSignalNow(SIGTERM);
+      }
+      return ::write(fd, bytes, count);
+    };
+    RunEnd end = session_.RunWithFiles("rn");
+    bool closing_message =
+        testing::RowTrimmed(session_.screen(), 22).find("Satellites in yellow") !=
+        std::string::npos;
+    if (c.in_place) {
+      EXPECT_EQ(end.kind, EndKind::kNormal);
+      EXPECT_EQ(end.ExitStatus(), 0);
+      EXPECT_EQ(ReadFile("KEPC.NEW"), testing::FillerRecords(15));
+      EXPECT_TRUE(closing_message);
+    } else {
+      EXPECT_EQ(end.kind, c.is_break ? EndKind::kBreak : EndKind::kSignal);
+      EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier");
+      EXPECT_EQ(DirectoryNames(), kSessionFiles);
+      EXPECT_FALSE(closing_message);
+    }
+  }
 }
 
 TEST(OutputFileAloneTest, NoNameLeadsToTheNewFileBeforeTheCommit) {
@@ -160,10 +192,10 @@ TEST(OutputFileAloneTest, NoNameLeadsToTheNewFileBeforeTheCommit) {
   platform::PosixFileSystem files;
   output.Create(files, "KEPC.NEW");
   output.WriteLine("new");
-  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"KEPC.NEW"});
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"KEPC.NEW"});
   EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier");
   output.Commit();
-  EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{"KEPC.NEW"});
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"KEPC.NEW"});
   EXPECT_EQ(ReadFile("KEPC.NEW"), "new\r\n");
 }
 
@@ -213,7 +245,7 @@ TEST(OutputFileAloneTest, AFileWithASecondNameStaysOneFile) {
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_nlink, 2u);
   EXPECT_EQ(ReadFile("other-name"), "new\r\n");
-  EXPECT_EQ(DirectoryEntries(), (std::vector<std::string>{"KEPC.NEW", "other-name"}));
+  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"KEPC.NEW", "other-name"}));
 }
 
 // Writing over a file in place fails at every step it has: the file then

@@ -2,6 +2,8 @@
 // on the file system of the platform the tests are built for.
 #pragma once
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -24,6 +26,17 @@ inline std::string ReadFile(const std::string& name) {
   std::stringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// The names in the working directory, hidden ones included, in order: to
+// see that a run left no temporary file.
+inline std::vector<std::string> DirectoryNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // Lines joined with CR LF, each ended by one.

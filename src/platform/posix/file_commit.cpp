@@ -351,6 +351,9 @@ void PosixFileCommit::ReplaceWithNewFile(std::string_view bytes) {
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) throw RunEnd::IoError(StoreError(errno), "close " + name_);
+  // The last moment at which a break or signal that came during the writes
+  // and syncs still ends the run with the earlier file kept.
+  if (observer_) observer_->AfterWait();
   if (::rename(temporary_path_.c_str(), target_.c_str()) == 0) {
     temporary_path_.clear();
     ForgetTemporaryFile();
@@ -359,8 +362,10 @@ void PosixFileCommit::ReplaceWithNewFile(std::string_view bytes) {
   }
   int error = errno;
   RemoveTemporary();
-  // A sticky directory lets only a file's owner replace it, while the file
-  // itself may be writable: then it is written over in place.
+  // A rename refused while the file itself may be written (a security
+  // module's rule, or a sticky directory where the owner could be taken
+  // over): it is written over in place. Another user's file in a sticky
+  // directory goes in place already at Create, as its owner cannot be kept.
   if (!existed_ || (error != EPERM && error != EACCES)) {
     throw RunEnd::IoError(error, "rename " + name_);
   }

@@ -13,12 +13,11 @@ using console::kEscape;
 
 namespace {
 
+using namespace console::scan_codes;
+
 // Longer parameter strings than this belong to no key; the sequence is
 // swallowed to its end and dropped.
 constexpr std::size_t kMaxParameterLength = 16;
-constexpr std::uint8_t kScanKeypadCentre = 76;
-constexpr std::uint8_t kScanBackTab = 15;
-constexpr std::uint8_t kScanCtrlAt = 3;
 
 // What a recognised sequence stands for: a scan code (sent as zero, code) or
 // a plain character.

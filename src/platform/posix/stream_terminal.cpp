@@ -36,13 +36,7 @@ std::optional<std::uint8_t> StreamTerminal::ReadKey() {
   }
 }
 
-EndRequest StreamTerminal::PendingEnd() {
-  EndRequest request = PendingSignalEnd();
-  if (request.kind == EndRequest::Kind::kNone && keys_.Ended()) {
-    request = {EndRequest::Kind::kBreak, 0};
-  }
-  return request;
-}
+EndRequest StreamTerminal::PendingEnd() { return keys_.PendingEnd(PendingSignalEnd()); }
 
 void StreamTerminal::Finish(const Screen& screen) {
   if (finished_) return;

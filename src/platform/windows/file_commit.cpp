@@ -166,6 +166,9 @@ void WindowsFileCommit::Commit(std::string_view bytes) {
     // The bytes must be on the disk before a name leads to them.
     if (!::FlushFileBuffers(file_))
       throw RunEnd::IoError(StoreError(::GetLastError()), "write " + name_);
+    // The last moment at which a break or control event that came during
+    // the writes still ends the run with the earlier file kept.
+    if (observer_) observer_->AfterWait();
     KeepTemporary();
     PutInPlace();
   } catch (...) {

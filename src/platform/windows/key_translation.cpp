@@ -9,23 +9,7 @@ namespace solvarra::platform {
 
 namespace {
 
-// Scan codes of the keys without a character code.
-constexpr std::uint8_t kScanUp = 72;
-constexpr std::uint8_t kScanDown = 80;
-constexpr std::uint8_t kScanLeft = 75;
-constexpr std::uint8_t kScanRight = 77;
-constexpr std::uint8_t kScanHome = 71;
-constexpr std::uint8_t kScanEnd = 79;
-constexpr std::uint8_t kScanPageUp = 73;
-constexpr std::uint8_t kScanPageDown = 81;
-constexpr std::uint8_t kScanInsert = 82;
-constexpr std::uint8_t kScanDelete = 83;
-constexpr std::uint8_t kScanKeypadCentre = 76;
-constexpr std::uint8_t kScanBackTab = 15;
-constexpr std::uint8_t kScanCtrlAt = 3;
-constexpr std::uint8_t kScanF1 = 59;  // F1-F10 are 59-68
-constexpr std::uint8_t kScanF11 = 133;
-constexpr std::uint8_t kScanF12 = 134;
+using namespace console::scan_codes;
 
 // The keys without a character, by virtual-key code: the system's own scan
 // codes are the keyboard's, which differ from the PC's for F11 and F12 (87

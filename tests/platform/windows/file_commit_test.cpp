@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <set>
 #include <string>
 
 #include "end/run_end.h"
@@ -17,19 +16,11 @@ namespace solvarra::platform {
 namespace {
 
 using end::RunEnd;
+using testing::DirectoryNames;
 using testing::FileExists;
 using testing::ReadFile;
 using testing::TempDir;
 using testing::WriteFile;
-
-// The names in the working directory, hidden ones included.
-std::set<std::string> DirectoryNames() {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
 
 // The bytes of a file named in UTF-16.
 std::string ReadWide(const std::wstring& name) {
@@ -65,7 +56,7 @@ TEST(WindowsFileCommitTest, PutsTheNewFileInPlaceUnderANewOrAnExistingName) {
     RunEnd end = EndOf([&] { commit.Commit("NEW\r\n"); });
     EXPECT_EQ(end.kind, end::EndKind::kNormal) << end.code << " " << end.location;
     EXPECT_EQ(ReadFile("KEPC.NEW"), "NEW\r\n") << existing;
-    EXPECT_EQ(DirectoryNames(), std::set<std::string>{"KEPC.NEW"}) << existing;
+    EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"KEPC.NEW"}) << existing;
     DWORD attributes = ::GetFileAttributesW(L"KEPC.NEW");
     EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u) << existing;
   }
@@ -76,9 +67,9 @@ TEST(WindowsFileCommitTest, TheTemporaryFileIsHiddenBesideTheOutputUntilTheCommi
   std::filesystem::create_directory("sub");
   WindowsFileCommit commit;
   commit.Create("sub\\KEPC.NEW");
-  std::set<std::string> names;
+  std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator("sub")) {
-    names.insert(entry.path().filename().string());
+    names.push_back(entry.path().filename().string());
     DWORD attributes = ::GetFileAttributesW(entry.path().c_str());
     EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
   }
@@ -106,7 +97,7 @@ TEST(WindowsFileCommitTest, EveryEndButTheCommitLeavesTheEarlierFileAndNoTempora
       if (c.discard) commit.Discard();
     }
     EXPECT_EQ(DirectoryNames(),
-              c.existing ? std::set<std::string>{"KEPC.NEW"} : std::set<std::string>{})
+              c.existing ? std::vector<std::string>{"KEPC.NEW"} : std::vector<std::string>{})
         << c.what;
     if (c.existing) {
       EXPECT_EQ(ReadFile("KEPC.NEW"), "EARLIER") << c.what;
@@ -137,7 +128,7 @@ TEST(WindowsFileCommitTest, AFailedWriteIsReportedWithTheEarlierFileKept) {
     EXPECT_EQ(end.code, c.reported) << c.error;
     EXPECT_EQ(end.location, "write KEPC.NEW");
     EXPECT_EQ(ReadFile("KEPC.NEW"), "EARLIER") << c.error;
-    EXPECT_EQ(DirectoryNames(), std::set<std::string>{"KEPC.NEW"}) << c.error;
+    EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"KEPC.NEW"}) << c.error;
   }
 }
 
@@ -166,7 +157,7 @@ TEST(WindowsFileCommitTest, ANameThatCannotBeWrittenIsRefusedAtTheMakingWithTheS
   ::CloseHandle(held);
   EXPECT_EQ(ReadFile("readonly.dat"), "KEPT");
   EXPECT_EQ(ReadFile("held.dat"), "HELD");
-  EXPECT_EQ(DirectoryNames(), (std::set<std::string>{"folder", "held.dat", "readonly.dat"}));
+  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"folder", "held.dat", "readonly.dat"}));
 }
 
 TEST(WindowsFileCommitTest, ADeviceIsWrittenDirectly) {
