@@ -30,7 +30,7 @@ void ReportIoError(const solvarra::end::RunEnd& end) {
 int PrintInformation(const std::string& text) {
   errno = 0;
   if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-  int error = errno == ENOSPC ? solvarra::end::kDiskFullError : (errno != 0 ? errno : EIO);
+  int error = solvarra::end::WriteErrorNumber(errno != 0 ? errno : EIO);
   std::fputs(solvarra::end::IoErrorReport(error, "write standard output",
                                           solvarra::platform::SystemErrorText)
                  .c_str(),
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     return end.ExitStatus();
   }
   std::unique_ptr<solvarra::run::FileSystem> files = solvarra::platform::OpenFileSystem();
-  solvarra::run::RunState state(*terminal, *files, line.names);
+  solvarra::run::RunState state(*terminal, *files, {});
   state.options = std::move(line);
   state.standard_input_is_terminal = files->StandardInputIsTerminal();
   RunEnd end = solvarra::run::RunSession(state);

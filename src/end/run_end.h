@@ -4,6 +4,7 @@
 // the exit status.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -72,7 +73,10 @@ struct RunEnd {
 // Error numbers of the I/O error report that are not the operating system's.
 inline constexpr int kDiskFullError = 101;
 inline constexpr int kFileNotOpenError = 103;
-inline constexpr int kFileNotOpenForOutputError = 105;
+
+// The report's number for a write that failed with the C library's `error`:
+// a full disk is 101, whatever the system's number for it.
+inline int WriteErrorNumber(int error) { return error == ENOSPC ? kDiskFullError : error; }
 
 // The system's words for one of its error numbers; the platform gives them,
 // as a system's numbers need not be the C library's.
@@ -88,8 +92,6 @@ inline std::string ReasonFor(int error_number, SystemReason system_reason = null
       return "No space left on device";
     case kFileNotOpenError:
       return "File not open";
-    case kFileNotOpenForOutputError:
-      return "File not open for output";
     default:
       return system_reason ? system_reason(error_number) : std::strerror(error_number);
   }

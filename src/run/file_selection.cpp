@@ -205,7 +205,7 @@ void ShowHeader(RunState& state) {
 void CaptureCommandLine(RunState& state) {
   std::string* names[] = {&state.input_file_name, &state.output_file_name, &state.old_file_name};
   for (std::size_t i = 0; i < std::size(names); ++i) {
-    *names[i] = i < state.arguments.size() ? state.arguments[i] : std::string();
+    *names[i] = i < state.options.names.size() ? state.options.names[i] : std::string();
   }
   state.input_from_standard_input = state.input_file_name == "-";
 }

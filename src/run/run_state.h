@@ -22,17 +22,19 @@
 namespace solvarra::run {
 
 struct RunState {
-  RunState(console::Terminal& terminal, FileSystem& file_system,
-           std::vector<std::string> command_line_words)
-      : console(terminal), files(file_system), arguments(std::move(command_line_words)) {}
+  // `names`: the command line's INPUT, OUTPUT and OLD, as far as given;
+  // main sets the whole of `options` from the parsed command line.
+  RunState(console::Terminal& terminal, FileSystem& file_system, std::vector<std::string> names)
+      : console(terminal), files(file_system) {
+    options.names = std::move(names);
+  }
 
   console::Console console;
   console::Areas areas;
   console::ScreenDisplay display{console, areas};
   console::LineRecall line_recall;
   FileSystem& files;
-  std::vector<std::string> arguments;       // the command line's names, program name excluded
-  CommandLine options;                      // the answers the command line gives, if any
+  CommandLine options;                      // the names and answers the command line gives
   bool standard_input_is_terminal = false;  // then an empty input name is refused
 
   int free_slots = keplerian::kSlotsPerFile;

@@ -158,7 +158,9 @@ TEST_F(OutputFileTest, AnEndDuringTheCommitKeepsTheEarlierFileUnlessTheNewOneSta
     SCOPED_TRACE(c.what);
     ::unlink("other-name");
     WriteFile("KEPC.NEW", "earlier");
-    if (c.in_place) ASSERT_EQ(::link("KEPC.NEW", "other-name"), 0);
+    if (c.in_place) {
+      ASSERT_EQ(::link("KEPC.NEW", "other-name"), 0);
+    }
     session_.write_call = [&](int fd, const void* bytes, std::size_t count) -> ssize_t {
       if (c.is_break) {
         session_.terminal().RequestBreakNow();

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/posix/file_lock.h"
+
 namespace solvarra::platform {
 
 DescriptorSource::DescriptorSource(int fd, bool owns, const struct stat& info)
@@ -25,15 +27,9 @@ bool DescriptorSource::BytesWaiting() const {
 
 void DescriptorSource::LockForReading(text::WaitObserver* observer) {
   if (fd_ < 0 || locked_) return;
-  locked_ = ::flock(fd_, LOCK_SH | LOCK_NB) == 0;
-  if (locked_) return;
-  if (errno != EWOULDBLOCK && errno != EINTR) return;  // no locks here: read unlocked
-  if (observer) observer->BeforeWait();
-  while (::flock(fd_, LOCK_SH) != 0) {
-    if (errno != EINTR) return;
-    if (observer) observer->AfterWait();
-  }
-  locked_ = true;
+  // A file that cannot be locked (a file system without locks) is read
+  // unlocked.
+  locked_ = LockWaiting(fd_, LOCK_SH, observer) == 0;
 }
 
 void DescriptorSource::Close() noexcept {

@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/posix/file_lock.h"
 #include "platform/posix/temporary_file.h"
 
 namespace solvarra::platform {
@@ -112,46 +113,48 @@ mode_t StartingMode(const struct stat* existing) {
   return existing ? (existing->st_mode & 0777) : 0666;
 }
 
-ssize_t ListAttributes(int fd, const std::string& path, char* list, std::size_t size) {
-  return fd >= 0 ? ::flistxattr(fd, list, size) : ::listxattr(path.c_str(), list, size);
+// Reads what a call of the xattr family gives (a list of names, or a value)
+// into a buffer of a usual size at once, and only when that does not fit
+// asks its size and reads again. Nothing when the call fails; errno tells
+// why.
+template <class XattrCall>
+std::optional<std::string> ReadAttributeBytes(XattrCall call) {
+  std::string bytes(1024, '\0');
+  for (;;) {
+    ssize_t size = call(bytes.data(), bytes.size());
+    if (size >= 0) {
+      bytes.resize(static_cast<std::size_t>(size));
+      return bytes;
+    }
+    if (errno != ERANGE) return std::nullopt;
+    ssize_t needed = call(nullptr, 0);
+    if (needed < 0) return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(needed) + 1);  // read again: it may grow meanwhile
+  }
 }
 
-// The names of the extended attributes of a file, or nothing when they
-// cannot be listed. A file system without them has none. Most files have
-// none or a few, so the list is read into a buffer of a usual size at once,
-// and its size is asked for only when it does not fit.
+// The names of the extended attributes of the file `fd`, or of `path` when
+// `fd` is -1; nothing when they cannot be listed. A file system without
+// them has none.
 std::optional<std::vector<std::string>> AttributeNames(int fd, const std::string& path) {
-  std::vector<char> list(1024);
-  for (;;) {
-    ssize_t size = ListAttributes(fd, path, list.data(), list.size());
-    if (size < 0 && errno == ENOTSUP) return std::vector<std::string>{};
-    if (size < 0 && errno == ERANGE) {
-      ssize_t needed = ListAttributes(fd, path, nullptr, 0);
-      if (needed < 0) return std::nullopt;
-      list.resize(static_cast<std::size_t>(needed) + 1);
-      continue;  // read again: an attribute may come meanwhile
-    }
-    if (size < 0) return std::nullopt;
-    std::vector<std::string> names;
-    for (const char* name = list.data(); name < list.data() + size;
-         name += names.back().size() + 1) {
-      names.emplace_back(name);
-    }
-    return names;
+  std::optional<std::string> list = ReadAttributeBytes([&](char* buffer, std::size_t size) {
+    return fd >= 0 ? ::flistxattr(fd, buffer, size) : ::listxattr(path.c_str(), buffer, size);
+  });
+  if (!list) {
+    if (errno == ENOTSUP) return std::vector<std::string>{};
+    return std::nullopt;
   }
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < list->size(); at += names.back().size() + 1) {
+    names.emplace_back(list->c_str() + at);
+  }
+  return names;
 }
 
 std::optional<std::string> AttributeValue(const std::string& path, const std::string& name) {
-  for (;;) {
-    ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
-    if (size < 0) return std::nullopt;
-    std::string value(static_cast<std::size_t>(size), '\0');
-    size = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
-    if (size < 0 && errno == ERANGE) continue;
-    if (size < 0) return std::nullopt;
-    value.resize(static_cast<std::size_t>(size));
-    return value;
-  }
+  return ReadAttributeBytes([&](char* buffer, std::size_t size) {
+    return ::getxattr(path.c_str(), name.c_str(), buffer, size);
+  });
 }
 
 // Gives the new file `fd` the owner, group and permissions of the file it
@@ -193,9 +196,6 @@ bool LacksUnnamedFiles(int error) {
 
 // Errors that mean the directory takes no new entry.
 bool RefusesNewFiles(int error) { return error == EACCES || error == EPERM || error == EROFS; }
-
-// The number of the I/O error report for a failed store: a full disk is 101.
-int StoreError(int error) { return error == ENOSPC ? end::kDiskFullError : error; }
 
 // Makes the directory entry of a rename durable. A file system that cannot
 // sync a directory has nothing more to do.
@@ -336,7 +336,7 @@ void PosixFileCommit::Commit(std::string_view bytes) {
       StoreAll(bytes, stored);
       int fd = fd_;
       fd_ = -1;
-      if (::close(fd) != 0) throw RunEnd::IoError(StoreError(errno), "close " + name_);
+      if (::close(fd) != 0) throw RunEnd::IoError(end::WriteErrorNumber(errno), "close " + name_);
       break;
     }
   }
@@ -350,7 +350,7 @@ void PosixFileCommit::ReplaceWithNewFile(std::string_view bytes) {
   if (mode_ == Mode::kUnnamed) LinkToTemporaryName();
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) throw RunEnd::IoError(StoreError(errno), "close " + name_);
+  if (::close(fd) != 0) throw RunEnd::IoError(end::WriteErrorNumber(errno), "close " + name_);
   // The last moment at which a break or signal that came during the writes
   // and syncs still ends the run with the earlier file kept.
   if (observer_) observer_->AfterWait();
@@ -423,7 +423,7 @@ void PosixFileCommit::WriteOver(std::string_view bytes, InPlaceProgress& progres
   StoreAll(bytes, progress.stored);
   progress.truncated = true;
   if (::ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) {
-    throw RunEnd::IoError(StoreError(errno), "write " + name_);
+    throw RunEnd::IoError(end::WriteErrorNumber(errno), "write " + name_);
   }
   SyncDescriptor("write ");
 }
@@ -441,7 +441,7 @@ void PosixFileCommit::WriteBack(const std::string& earlier, const InPlaceProgres
     StoreAll(std::string_view(earlier).substr(0, changed), stored);
     if ((progress.truncated || progress.stored > earlier.size()) &&
         ::ftruncate(fd_, static_cast<off_t>(earlier.size())) != 0) {
-      throw RunEnd::IoError(StoreError(errno), "truncate");
+      throw RunEnd::IoError(end::WriteErrorNumber(errno), "truncate");
     }
     SyncDescriptor("sync ");
   } catch (const RunEnd& second) {
@@ -482,14 +482,8 @@ void PosixFileCommit::FailUnlessWithoutLocks(int error) {
 
 void PosixFileCommit::LockForWriting() {
   // Another run reading or writing the same file holds its lock until it is
-  // done; the screen is shown before the wait, and a signal ends it.
-  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
-  if (errno != EWOULDBLOCK && errno != EINTR) return FailUnlessWithoutLocks(errno);
-  if (observer_) observer_->BeforeWait();
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) return FailUnlessWithoutLocks(errno);
-    if (observer_) observer_->AfterWait();
-  }
+  // done.
+  if (int error = LockWaiting(fd_, LOCK_EX, observer_)) FailUnlessWithoutLocks(error);
 }
 
 // Writes `bytes` at the descriptor's offset; `stored` counts the bytes that
@@ -502,7 +496,7 @@ void PosixFileCommit::StoreAll(std::string_view bytes, std::size_t& stored) {
       if (observer_) observer_->AfterWait();
       continue;
     }
-    if (count < 0) throw RunEnd::IoError(StoreError(errno), "write " + name_);
+    if (count < 0) throw RunEnd::IoError(end::WriteErrorNumber(errno), "write " + name_);
     if (count == 0) throw RunEnd::IoError(end::kDiskFullError, "write " + name_);
     stored += static_cast<std::size_t>(count);
   }
@@ -512,7 +506,7 @@ void PosixFileCommit::StoreAll(std::string_view bytes, std::size_t& stored) {
 // a file that needs none) has nothing more to do.
 void PosixFileCommit::SyncDescriptor(const std::string& operation) {
   if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-    throw RunEnd::IoError(StoreError(errno), operation + name_);
+    throw RunEnd::IoError(end::WriteErrorNumber(errno), operation + name_);
   }
 }
 

@@ -10,8 +10,6 @@
 
 namespace solvarra::platform {
 
-namespace {}  // namespace
-
 using namespace console;  // the keys and the screen this adapter serves
 
 StreamTerminal::StreamTerminal(int input_fd, int output_fd)
@@ -43,8 +41,7 @@ void StreamTerminal::Finish(const Screen& screen) {
   finished_ = true;
   int error = WriteAll(output_fd_, ScreenAsText(screen.Cells()));
   handlers_.Restore();
-  if (error == ENOSPC) error = end::kDiskFullError;  // as for any file that fills
-  if (error != 0) throw end::RunEnd::IoError(error, "write standard output");
+  if (error != 0) throw end::RunEnd::IoError(end::WriteErrorNumber(error), "write standard output");
 }
 
 }  // namespace solvarra::platform

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -20,15 +19,12 @@ using namespace console;  // the keys and the screen this adapter serves
 
 namespace {
 
-// Frames while output streams reach the terminal at most 60 times a second.
 // How long a lone Esc waits for the rest of an escape sequence. Terminals
 // send a sequence in one burst, far faster than anyone types Esc and a key.
 constexpr int kEscapeWaitMilliseconds = 30;
 // How often a too-small terminal is measured again, in case a resize signal
 // slipped in just before the wait began.
 constexpr int kSizeCheckMilliseconds = 250;
-constexpr char kCarriageReturn = '\r';
-constexpr char kLineFeed = '\n';
 constexpr char kCursorHome[] = "\x1b[H";
 constexpr char kBell[] = "\a";
 
