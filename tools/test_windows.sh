@@ -13,6 +13,7 @@ dir=${1:?usage: test_windows.sh DIR HOST-CMAKE-ARGS...}
 shift
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+case "$dir" in /*) ;; *) dir=$root/$dir ;; esac
 bash tools/prerequisites.sh windows
 bash tools/run_tests.sh build "$dir" "$@" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release
@@ -25,7 +26,7 @@ bash tools/run_tests.sh build "$dir" "$@" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64
 # first. The server and the Wine services that its first program starts
 # live as long as it does, so they get no descriptor of ours: one holding a
 # test's output pipe would keep ctest waiting for that test to end.
-prefix="$root/$dir/wine-prefix"
+prefix="$dir/wine-prefix"
 quiet_wine() {
   bash tools/wine_run.sh "$prefix" "$dir/solvarra.exe" --version </dev/null >/dev/null 2>&1
 }
@@ -39,7 +40,7 @@ trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null || true' EXIT
 # counts as failed; a real failure fails twice.
 bash tools/run_tests.sh test "$dir" --repeat until-pass:2
 bash tools/run_tests.sh build "$dir/e2e" "$@" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-  -DSOLVARRA_WINDOWS_E2E="$root/$dir/solvarra.exe"
+  -DSOLVARRA_WINDOWS_E2E="$dir/solvarra.exe"
 bash tools/run_tests.sh test "$dir/e2e" --repeat until-pass:2
 
 # The zip holds the program, the README and the manual page, and the program
@@ -55,7 +56,7 @@ if [ "$listing" != "$expected" ]; then
   exit 1
 fi
 (cd "$work" && unzip -q "$zip_path")
-version=$(bash tools/wine_run.sh "$root/$dir/wine-prefix" "$work/$name/solvarra.exe" --version </dev/null | tr -d '\r' | head -1)
+version=$(bash tools/wine_run.sh "$prefix" "$work/$name/solvarra.exe" --version </dev/null | tr -d '\r' | head -1)
 case "$version" in
   solvarra*) echo "Windows zip check passed: $(basename "$zip_path"), its program says: $version" ;;
   *) echo "The zipped program's --version said: $version" >&2; exit 1 ;;

@@ -17,8 +17,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/$name" "$out"
 cp "$exe" "$work/$name/solvarra.exe"
 sed 's/$/\r/' "$root/README.md" >"$work/$name/README.txt"
-# The manual page as a terminal shows it, without its overstrikes.
-MANWIDTH=80 groff -man -Tascii -P -c "$root/man/solvarra.1" 2>/dev/null | col -bx |
+# The manual page as a terminal shows it, in plain text: no colour codes and
+# no overstrikes for bold or underlined words.
+groff -man -Tascii -P -cbou "$root/man/solvarra.1" 2>/dev/null |
   sed 's/$/\r/' >"$work/$name/solvarra.txt"
 zip_path=$(cd "$out" && pwd)/$name.zip
 rm -f "$zip_path"

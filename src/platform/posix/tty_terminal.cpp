@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/control_keys.h"
+#include "console/size_notice.h"
 #include "end/run_end.h"
 #include "platform/posix/descriptor_writes.h"
 
@@ -27,29 +28,6 @@ constexpr int kEscapeWaitMilliseconds = 30;
 constexpr int kSizeCheckMilliseconds = 250;
 constexpr char kCursorHome[] = "\x1b[H";
 constexpr char kBell[] = "\a";
-
-// The words of `text` in lines of at most `width` columns, as a raw terminal
-// needs them (CR LF between lines).
-std::string WrapWords(std::string_view text, int width) {
-  std::string out;
-  int line_length = 0;
-  while (!text.empty()) {
-    std::size_t end = text.find(' ');
-    std::string_view word = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    int length = static_cast<int>(word.size());
-    if (line_length > 0 && line_length + 1 + length > width) {
-      out += "\r\n";
-      line_length = 0;
-    } else if (line_length > 0) {
-      out += ' ';
-      ++line_length;
-    }
-    out += word;
-    line_length += length;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -276,10 +254,11 @@ bool TtyTerminal::WaitUntilScreenFits() {
 }
 
 void TtyTerminal::ShowSizeNotice(int columns, int rows) {
-  std::string notice = "solvarra needs a terminal of at least 80x25; this one is " +
-                       std::to_string(columns) + "x" + std::to_string(rows) +
-                       ". Enlarge it to continue, or press Ctrl-C to quit.";
-  Send(std::string(kClearTerminal) + kCursorHome + WrapWords(notice, columns) + kShowCursor);
+  std::string notice;
+  for (const std::string& line : SizeNoticeLines(columns, rows)) {
+    notice += notice.empty() ? line : "\r\n" + line;  // a raw terminal needs CR LF
+  }
+  Send(std::string(kClearTerminal) + kCursorHome + notice + kShowCursor);
   renderer_.InvalidateTerminal();
   notice_shown_ = true;
 }

@@ -32,22 +32,17 @@ BOOL WINAPI OnControlEvent(DWORD type) { return TakeControlEvent(type) ? TRUE : 
 }  // namespace
 
 bool TakeControlEvent(DWORD type) {
-  switch (type) {
-    case CTRL_C_EVENT:
-      g_break_requested = true;
-      break;
-    case CTRL_BREAK_EVENT:
-      g_termination_signal = kBreakSignal;
-      break;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      g_termination_signal = kTerminationSignal;
-      break;
-    default:
-      return false;
-  }
+  bool termination = type == CTRL_BREAK_EVENT || type == CTRL_CLOSE_EVENT ||
+                     type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT;
+  if (type != CTRL_C_EVENT && !termination) return false;
+  // Cleared before the flag is set, so that the run, which sets it once it
+  // has taken the flag, is never undone by this thread.
   g_end_seen = false;
+  if (type == CTRL_C_EVENT) {
+    g_break_requested = true;
+  } else {
+    g_termination_signal = type == CTRL_BREAK_EVENT ? kBreakSignal : kTerminationSignal;
+  }
   if (g_wake_event) ::SetEvent(g_wake_event);
   CancelRunThreadWaits();
   // The process ends when the handler returns from these: the run ends

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/size_notice.h"
 #include "end/run_end.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/key_translation.h"
@@ -17,7 +18,6 @@ using console::kScreenRows;
 
 namespace {
 
-// Frames while output streams reach the console at most 60 times a second.
 // How often a too-small window is measured again.
 constexpr DWORD kSizeCheckMilliseconds = 250;
 // Events taken from the console in one read; keys typed ahead come by the
@@ -27,32 +27,12 @@ constexpr DWORD kEventsPerRead = 256;
 // background instead, so it is left out and the colours stay the screen's.
 constexpr WORD kColourBits = 0x7F;
 
-// The words of `text` in lines of at most `width` columns.
-std::vector<std::string> WrapWords(std::string_view text, int width) {
-  std::vector<std::string> lines(1);
-  while (!text.empty()) {
-    std::size_t end = text.find(' ');
-    std::string_view word = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    std::string& line = lines.back();
-    if (!line.empty() && line.size() + 1 + word.size() > static_cast<std::size_t>(width)) {
-      lines.emplace_back(word);
-    } else {
-      if (!line.empty()) line += ' ';
-      line += word;
-    }
-  }
-  return lines;
-}
-
 CHAR_INFO CellInfo(const console::Cell& cell) {
   CHAR_INFO info{};
   info.Char.UnicodeChar = static_cast<WCHAR>(console::Cp437CodePoint(cell.byte));
   info.Attributes = static_cast<WORD>(cell.attribute & kColourBits);
   return info;
 }
-
-bool SameRow(const console::CellRow& a, const console::CellRow& b) { return a == b; }
 
 HANDLE OpenConsoleDevice(const wchar_t* name) {
   return ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -228,12 +208,12 @@ void ConsoleTerminal::Draw(const CellGrid& cells, int cursor_column, int cursor_
   bool every_row = !window_known_;
   if (every_row) ClearWindow();
   for (int row = 0; row < kScreenRows;) {
-    if (!every_row && SameRow(cells[row], shown_[row])) {
+    if (!every_row && cells[row] == shown_[row]) {
       ++row;
       continue;
     }
     int last = row;
-    while (last + 1 < kScreenRows && (every_row || !SameRow(cells[last + 1], shown_[last + 1]))) {
+    while (last + 1 < kScreenRows && (every_row || cells[last + 1] != shown_[last + 1])) {
       ++last;
     }
     WriteRows(cells, row, last);
@@ -279,6 +259,8 @@ void ConsoleTerminal::ClearWindow() {
 }
 
 void ConsoleTerminal::DiscardPendingKeys() {
+  // The flush drops every event; a resize among them is taken note of first.
+  if (!restored_) ReadAvailableEvents();
   keys_.clear();
   if (!restored_) ::FlushConsoleInputBuffer(input_);
 }
@@ -344,13 +326,10 @@ bool ConsoleTerminal::WaitUntilScreenFits() {
 }
 
 void ConsoleTerminal::ShowSizeNotice(int columns, int rows) {
-  std::string notice = "solvarra needs a terminal of at least 80x25; this one is " +
-                       std::to_string(columns) + "x" + std::to_string(rows) +
-                       ". Enlarge it to continue, or press Ctrl-C to quit.";
   ClearWindow();
   CONSOLE_SCREEN_BUFFER_INFO info{};
   ::GetConsoleScreenBufferInfo(output_, &info);
-  std::vector<std::string> lines = WrapWords(notice, columns);
+  std::vector<std::string> lines = console::SizeNoticeLines(columns, rows);
   SHORT row = info.srWindow.Top;
   for (const std::string& line : lines) {
     std::wstring text(line.begin(), line.end());

@@ -38,8 +38,9 @@ class ConsoleTerminal final : public console::Terminal {
   static bool ConsoleAtHand();
 
   // Opens the process's console when standard input or standard output is
-  // it, takes its modes for the run and clears its window; empty without
-  // one. Throws end::RunEnd when the console refuses the set-up.
+  // it and takes its modes for the run (the first frame clears the window);
+  // empty without one. Throws end::RunEnd when the console refuses the
+  // set-up.
   static std::unique_ptr<ConsoleTerminal> Open();
 
   ConsoleTerminal(const ConsoleTerminal&) = delete;

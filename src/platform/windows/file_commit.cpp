@@ -131,7 +131,18 @@ void WindowsFileCommit::Create(const std::string& name, WriteCall write_call,
   existed_ = true;
   target_ = FinalPath(existing, FullPath(target_));
   ::CloseHandle(existing);
+  RefuseUnlessReplaceable();
   CreateTemporary();
+}
+
+// The replace at the commit renames the file aside, so a program that holds
+// it open without sharing that (as many share only reading and writing)
+// would make it fail after every question; it is refused now instead (32).
+void WindowsFileCommit::RefuseUnlessReplaceable() {
+  HANDLE probe = ::CreateFileW(target_.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) throw RunEnd::IoError(LastError(), "create " + name_);
+  ::CloseHandle(probe);
 }
 
 void WindowsFileCommit::CreateTemporary() {
@@ -164,8 +175,7 @@ void WindowsFileCommit::Commit(std::string_view bytes) {
       return;
     }
     // The bytes must be on the disk before a name leads to them.
-    if (!::FlushFileBuffers(file_))
-      throw RunEnd::IoError(StoreError(::GetLastError()), "write " + name_);
+    if (!::FlushFileBuffers(file_)) Failed(StoreError(::GetLastError()), "write ");
     // The last moment at which a break or control event that came during
     // the writes still ends the run with the earlier file kept.
     if (observer_) observer_->AfterWait();
@@ -181,11 +191,8 @@ void WindowsFileCommit::StoreAll(std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
-    if (!write_call_(file_, bytes.data(), chunk, &written)) {
-      DWORD error = ::GetLastError();
-      if (observer_ && error == ERROR_OPERATION_ABORTED) observer_->AfterWait();  // a control event
-      throw RunEnd::IoError(StoreError(error), "write " + name_);
-    }
+    if (!write_call_(file_, bytes.data(), chunk, &written))
+      Failed(StoreError(::GetLastError()), "write ");
     if (written == 0) throw RunEnd::IoError(end::kDiskFullError, "write " + name_);
     bytes.remove_prefix(written);
   }
@@ -219,8 +226,15 @@ void WindowsFileCommit::PutInPlace() {
     if (!existed_ && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
       done = replace();
   }
-  if (!done) throw RunEnd::IoError(LastError(), "rename " + name_);
+  if (!done) Failed(LastError(), "rename ");
   temporary_path_.clear();
+}
+
+// A call of the commit that failed: the end a control event asked for when
+// the event cut it short, else the I/O error.
+void WindowsFileCommit::Failed(int error, const char* operation) {
+  if (observer_ && error == ERROR_OPERATION_ABORTED) observer_->AfterWait();
+  throw RunEnd::IoError(error, operation + name_);
 }
 
 void WindowsFileCommit::CloseFile() noexcept {

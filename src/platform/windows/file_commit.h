@@ -14,9 +14,12 @@
 //   new name;
 // - a name that is no disk file (a device such as CON or NUL, a pipe) is
 //   written directly, at the commit.
-// A file that another program holds open against writers (a sharing
-// violation), a read-only file and a missing directory are refused at the
-// making, with the system's error number.
+// A file that another program holds open against writers or against being
+// replaced (a sharing violation), a read-only file and a missing directory
+// are refused at the making, with the system's error number. A file with
+// other hard links, which the replace would leave with the old bytes, and
+// the owner (the replace keeps the ACL, not the owner) are as Windows leaves
+// them: there is no writing over in place here.
 #pragma once
 
 #include <windows.h>
@@ -53,12 +56,14 @@ class WindowsFileCommit final : public run::FileCommit {
   void Discard() noexcept override;
 
  private:
+  void RefuseUnlessReplaceable();
   void CreateTemporary();
   void StoreAll(std::string_view bytes);
   // Takes the deletion mark and the hidden attribute off the temporary
   // file, which is then closed.
   void KeepTemporary();
   void PutInPlace();
+  [[noreturn]] void Failed(int error, const char* operation);
   void CloseFile() noexcept;
 
   std::string name_;             // as given, for messages

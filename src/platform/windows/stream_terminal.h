@@ -14,7 +14,6 @@
 
 namespace solvarra::platform {
 
-using console::CellGrid;
 using console::EndRequest;
 using console::FrameTiming;
 using console::Screen;

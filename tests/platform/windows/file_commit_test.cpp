@@ -19,20 +19,9 @@ using end::RunEnd;
 using testing::DirectoryNames;
 using testing::FileExists;
 using testing::ReadFile;
+using testing::ReadWide;
 using testing::TempDir;
 using testing::WriteFile;
-
-// The bytes of a file named in UTF-16.
-std::string ReadWide(const std::wstring& name) {
-  HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "(missing)";
-  char buffer[256];
-  DWORD count = 0;
-  ::ReadFile(file, buffer, sizeof buffer, &count, nullptr);
-  ::CloseHandle(file);
-  return std::string(buffer, count);
-}
 
 // The I/O error that `action` ends with; code 0 when it ends without one.
 template <typename Action>
@@ -140,6 +129,12 @@ TEST(WindowsFileCommitTest, ANameThatCannotBeWrittenIsRefusedAtTheMakingWithTheS
   HANDLE held =
       ::CreateFileW(L"held.dat", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  // Held open for reading and writing by others, but not for a rename over
+  // it: the replace at the commit would fail.
+  WriteFile("shared.dat", "SHARED");
+  HANDLE shared = ::CreateFileW(L"shared.dat", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(shared, INVALID_HANDLE_VALUE);
   std::filesystem::create_directory("folder");
   struct Case {
     const char* name;
@@ -147,7 +142,8 @@ TEST(WindowsFileCommitTest, ANameThatCannotBeWrittenIsRefusedAtTheMakingWithTheS
   };
   for (const Case& c :
        {Case{"missing\\KEPC.NEW", ERROR_PATH_NOT_FOUND}, Case{"readonly.dat", ERROR_ACCESS_DENIED},
-        Case{"held.dat", ERROR_SHARING_VIOLATION}, Case{"folder", ERROR_ACCESS_DENIED}}) {
+        Case{"held.dat", ERROR_SHARING_VIOLATION}, Case{"shared.dat", ERROR_SHARING_VIOLATION},
+        Case{"folder", ERROR_ACCESS_DENIED}}) {
     WindowsFileCommit commit;
     RunEnd end = EndOf([&] { commit.Create(c.name); });
     EXPECT_EQ(end.kind, end::EndKind::kIoError) << c.name;
@@ -155,9 +151,12 @@ TEST(WindowsFileCommitTest, ANameThatCannotBeWrittenIsRefusedAtTheMakingWithTheS
     EXPECT_EQ(end.location, std::string("create ") + c.name);
   }
   ::CloseHandle(held);
+  ::CloseHandle(shared);
   EXPECT_EQ(ReadFile("readonly.dat"), "KEPT");
   EXPECT_EQ(ReadFile("held.dat"), "HELD");
-  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"folder", "held.dat", "readonly.dat"}));
+  EXPECT_EQ(ReadFile("shared.dat"), "SHARED");
+  EXPECT_EQ(DirectoryNames(),
+            (std::vector<std::string>{"folder", "held.dat", "readonly.dat", "shared.dat"}));
 }
 
 TEST(WindowsFileCommitTest, ADeviceIsWrittenDirectly) {

@@ -27,6 +27,7 @@ using end::RunEnd;
 using testing::NasaSet;
 using testing::OldFile;
 using testing::ReadFile;
+using testing::ReadWide;
 using testing::RowTrimmed;
 using testing::Session;
 using testing::WriteFile;
@@ -44,19 +45,6 @@ void WriteWide(const std::wstring& name, const std::string& bytes) {
   DWORD written;
   ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   ::CloseHandle(file);
-}
-
-std::string ReadWide(const std::wstring& name) {
-  HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "(missing)";
-  std::string bytes;
-  char buffer[4096];
-  DWORD count;
-  while (::ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0)
-    bytes.append(buffer, count);
-  ::CloseHandle(file);
-  return bytes;
 }
 
 std::string ElementFile() {

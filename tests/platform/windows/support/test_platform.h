@@ -55,4 +55,18 @@ inline bool FileExists(const std::string& name) {
   return std::filesystem::exists(std::filesystem::symlink_status(name, ignored));
 }
 
+// The bytes of a file named in UTF-16, or "(missing)".
+inline std::string ReadWide(const std::wstring& name) {
+  HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "(missing)";
+  std::string bytes;
+  char buffer[4096];
+  DWORD count;
+  while (::ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0)
+    bytes.append(buffer, count);
+  ::CloseHandle(file);
+  return bytes;
+}
+
 }  // namespace solvarra::testing
