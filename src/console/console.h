@@ -43,9 +43,6 @@ class Console : public text::WaitObserver {
   // an end once, as after the last of them.
   void WriteLines(std::span<const std::string_view> texts);
 
-  // Rings the bell: a key was refused.
-  void Bell() { terminal_.Bell(); }
-
   // Waits for one key and returns its byte, unechoed. A key without a
   // character code gives 0, and its code at the next call.
   std::uint8_t ReadKey();

@@ -14,7 +14,7 @@ class LineEditor {
   void Append(char c) {
     if (length_ >= kLineInputCapacity) {
       cut_ = true;
-      console_.Bell();
+      console_.Write("\a");  // rung with the next frame
       return;
     }
     recall_.characters[length_++] = c;

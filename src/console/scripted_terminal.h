@@ -30,7 +30,6 @@ class ScriptedTerminal : public Terminal {
   void Present(const Screen&, FrameTiming timing) override;
   EndRequest PendingEnd() override { return pending_; }
   void DiscardPendingKeys() override { script_.clear(); }
-  void Bell() override { ++bells_; }
   void Finish(const Screen&) override { ++finish_count_; }
 
   // True when the run asked for a key after the script was used up.
@@ -38,8 +37,6 @@ class ScriptedTerminal : public Terminal {
   std::size_t KeysLeft() const { return script_.size(); }
   int FinishCount() const { return finish_count_; }
   int UrgentPresentCount() const { return urgent_presents_; }
-  // Times the bell rang.
-  int BellCount() const { return bells_; }
 
  private:
   struct Event {
@@ -51,7 +48,6 @@ class ScriptedTerminal : public Terminal {
   bool ran_out_ = false;
   int finish_count_ = 0;
   int urgent_presents_ = 0;
-  int bells_ = 0;
 };
 
 }  // namespace solvarra::console

@@ -47,9 +47,6 @@ class Terminal {
   // Throws away keys typed but not yet read (on a break).
   virtual void DiscardPendingKeys() = 0;
 
-  // Rings the terminal's bell, after the frames handed to it before.
-  virtual void Bell() = 0;
-
   // Shows the final screen and gives the terminal back in the state it was
   // found in. Safe to call more than once; the destructor calls it too.
   virtual void Finish(const Screen& screen) = 0;

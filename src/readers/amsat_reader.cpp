@@ -12,7 +12,6 @@ namespace solvarra::readers {
 
 namespace {
 
-constexpr std::string_view kSatelliteLabel = "Satellite: ";
 constexpr std::string_view kCatalogLabel = "Catalog number: ";
 constexpr std::string_view kEpochRevLabel = "Epoch rev: ";
 // The labels of block lines 5 to 11, which give record lines 4 to 10.

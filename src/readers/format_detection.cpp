@@ -2,27 +2,28 @@
 
 #include <string_view>
 
+#include "readers/amsat_reader.h"
+#include "readers/nasa_reader.h"
 #include "text/text_operations.h"
 
 namespace solvarra::readers {
 
 namespace {
 
-constexpr std::string_view kAmsatLabel = "Satellite: ";
+// How far the first set is looked for: a download whose first set comes
+// later than this (or a stream without line ends, such as /dev/zero) holds
+// none that could be told, and would otherwise be kept whole in memory.
+constexpr std::size_t kDetectionBytes = 256 * 1024;
 
-// As the NASA reader takes them: a name line starts with anything but "1",
-// "2" or a blank; lines 1 and 2 start with their number.
-bool IsNameLine(const text::ShortString& line) {
-  return !line.empty() && line[0] != '1' && line[0] != '2' && line[0] != ' ';
-}
+// Lines 1 and 2 of a NASA set start with their number.
 bool StartsWith(const text::ShortString& line, char c) { return !line.empty() && line[0] == c; }
 
 std::optional<InputFormat> FirstSetFormat(text::TextReader& input) {
   text::ShortString before_last, last, line;
   while (!input.AtEnd()) {
     input.ReadLine(line);
-    if (text::FindText(kAmsatLabel, line) != 0) return InputFormat::kAmsat;
-    if (IsNameLine(before_last) && StartsWith(last, '1') && StartsWith(line, '2')) {
+    if (text::FindText(kSatelliteLabel, line) != 0) return InputFormat::kAmsat;
+    if (IsNasaNameLine(before_last) && StartsWith(last, '1') && StartsWith(line, '2')) {
       return InputFormat::kNasa;
     }
     before_last = last;
@@ -34,7 +35,7 @@ std::optional<InputFormat> FirstSetFormat(text::TextReader& input) {
 }  // namespace
 
 std::optional<InputFormat> DetectInputFormat(text::TextReader& input) {
-  input.BeginLookAhead();
+  input.BeginLookAhead(kDetectionBytes);
   std::optional<InputFormat> format = FirstSetFormat(input);
   input.EndLookAhead();
   return format;

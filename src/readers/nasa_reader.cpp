@@ -12,12 +12,6 @@ namespace {
 
 using text::CutText;
 
-// A name line starts with anything but "1", "2" or a blank. An empty line
-// has no first character and is dropped like a line of blanks.
-bool IsNameLine(const text::ShortString& line) {
-  return !line.empty() && line[0] != '1' && line[0] != '2' && line[0] != ' ';
-}
-
 // Line 2's last field, the revolution number, ends in this column.
 constexpr std::size_t kLine2Length = 68;
 
@@ -78,7 +72,7 @@ void ConvertNasaElements(text::TextReader& input, Conversion& conversion) {
   text::ShortString line;
   while (!input.AtEnd()) {
     input.ReadLine(line);
-    if (conversion.free_slots <= 0 || !IsNameLine(line)) continue;
+    if (conversion.free_slots <= 0 || !IsNasaNameLine(line)) continue;
     keplerian::FoundSatellite satellite{line, {}};
     ReadElementLine(input, conversion.display, '1', line);
     satellite.catalog_number = CutText(line, 3, 5);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "readers/satellite_record.h"
+#include "text/short_string.h"
 #include "text/text_file.h"
 
 namespace solvarra::readers {
@@ -12,5 +13,11 @@ namespace solvarra::readers {
 // does not begin with "1" or a line 2 that does not begin with "2" shows
 // "This isn't valid NASA data - halting" and ends the run.
 void ConvertNasaElements(text::TextReader& input, Conversion& conversion);
+
+// A name line starts with anything but "1", "2" or a blank. An empty line
+// has no first character and is dropped like a line of blanks.
+inline bool IsNasaNameLine(const text::ShortString& line) {
+  return !line.empty() && line[0] != '1' && line[0] != '2' && line[0] != ' ';
+}
 
 }  // namespace solvarra::readers

@@ -68,6 +68,7 @@ bool TextReader::Refill() {
     at_end_of_bytes_ = true;
     return false;
   }
+  if (looking_ahead_ && end_ - look_ahead_start_ >= look_ahead_limit_) return false;
   std::size_t kept = KeepBytesReadAhead();
   ReadResult got;
   if (observer_ && may_wait_ && !source_->BytesWaiting()) observer_->BeforeWait();
@@ -102,9 +103,10 @@ std::size_t TextReader::KeepBytesReadAhead() {
   return kept;
 }
 
-void TextReader::BeginLookAhead() {
+void TextReader::BeginLookAhead(std::size_t limit) {
   looking_ahead_ = true;
   look_ahead_start_ = position_;
+  look_ahead_limit_ = limit;
 }
 
 void TextReader::EndLookAhead() {

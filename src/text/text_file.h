@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,8 +69,10 @@ class TextReader {
   void LockForReading();
   // Reading ahead: from BeginLookAhead on, every byte read is kept, and
   // EndLookAhead goes back to where it began, so that what was read is read
-  // again, also from a pipe that gives each byte once.
-  void BeginLookAhead();
+  // again, also from a pipe that gives each byte once. Once about `limit`
+  // bytes are kept, no more are read: the reader seems at its end until the
+  // look-ahead ends.
+  void BeginLookAhead(std::size_t limit = SIZE_MAX);
   void EndLookAhead();
   // Closes the file; a closed reader is at its end.
   void Close();
@@ -124,7 +127,8 @@ class TextReader {
   bool may_wait_ = false;  // a read can wait for its writer
   // Bytes [position_, end_) of buffer_ are read but not yet taken. The
   // buffer is made on the first read and never zero-filled, so the memory it
-  // occupies is what the file's bytes fill, at most one chunk.
+  // occupies is what the file's bytes fill: one chunk, or what a look-ahead
+  // keeps, up to its limit and a chunk.
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t position_ = 0;
@@ -133,6 +137,7 @@ class TextReader {
   std::size_t ctrl_z_ = 0;  // the first Ctrl-Z at or after position_, else end_
   bool looking_ahead_ = false;
   std::size_t look_ahead_start_ = 0;  // where EndLookAhead goes back to
+  std::size_t look_ahead_limit_ = 0;
   bool ctrl_z_known_ = false;
 };
 

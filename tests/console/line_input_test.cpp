@@ -94,7 +94,7 @@ TEST_F(LineInputTest, AKeyBeyondTheLimitRingsTheBellAndTheLineIsCut) {
     while (terminal.KeysLeft() > 0) line = ReadConsoleLine(console, recall);
     EXPECT_EQ(line.text, c.text) << c.what;
     EXPECT_EQ(line.cut, c.cut) << c.what;
-    EXPECT_EQ(terminal.BellCount(), c.bells) << c.what;
+    EXPECT_EQ(console.screen().BellCount(), static_cast<unsigned>(c.bells)) << c.what;
   }
 }
 

@@ -230,7 +230,7 @@ TEST_F(FileSelectionTest, AQthFileThatIsTheOutputFileIsAskedForAgain) {
 TEST_F(FileSelectionTest, AnOutputNameLongerThanTheLineIsAskedForAgainWithTheBell) {
   const std::string prompt = "Enter output file name (default KEPC.NEW): ";
   Run({"elements.txt"}, std::string(127, 'o') + "\r");
-  EXPECT_EQ(session_.terminal().BellCount(), 1);
+  EXPECT_EQ(session_.screen().BellCount(), 1u);
   // The prompt and the 126 characters kept fill two rows and 9 columns.
   EXPECT_EQ(Row(6), std::string(9, 'o'));
   EXPECT_EQ(Row(7), "Output file name is longer than 126 characters");
@@ -240,10 +240,10 @@ TEST_F(FileSelectionTest, AnOutputNameLongerThanTheLineIsAskedForAgainWithTheBel
   std::string longest(126, 'p');
   EXPECT_EQ(Run({"elements.txt"}, longest + "\r\r\rq").kind, EndKind::kQuit);
   EXPECT_EQ(state().output_file_name, longest);
-  EXPECT_EQ(session_.terminal().BellCount(), 0);
+  EXPECT_EQ(session_.screen().BellCount(), 0u);
   // The files to be read take the name as kept, after the bell.
   Run({}, std::string(127, 'i') + "\r");
-  EXPECT_EQ(session_.terminal().BellCount(), 1);
+  EXPECT_EQ(session_.screen().BellCount(), 1u);
   EXPECT_EQ(state().input_file_name, std::string(126, 'i'));
 }
 

@@ -59,5 +59,25 @@ TEST(LookAheadTest, TheLinesReadAheadAreReadAgain) {
   }
 }
 
+// A look-ahead with a limit reads no further once about that many bytes are
+// kept, however long the line, and the reading after it goes on to the end.
+TEST(LookAheadTest, ALimitedLookAheadStopsReadingAtItsLimit) {
+  std::string bytes(300 * 1024, 'x');  // one line, far longer than the limit
+  bytes += "\nlast\n";
+  TextReader reader(std::make_unique<TrickleSource>(bytes, 4096), "pipe");
+  reader.BeginLookAhead(64 * 1024);
+  std::size_t lines = 0;
+  while (!reader.AtEnd()) {
+    reader.ReadLine();
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1u);  // the long line, cut where the limit stopped it
+  reader.EndLookAhead();
+  std::vector<std::string> read;
+  while (!reader.AtEnd()) read.push_back(reader.ReadLine().str());
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read.back(), "last");
+}
+
 }  // namespace
 }  // namespace solvarra::text

@@ -32,7 +32,6 @@ class StreamTerminal final : public console::Terminal {
   // The keys are read unbuffered, one at a time, so none wait here.
   void DiscardPendingKeys() override {}
   // Nobody hears it: nothing is drawn while the run goes on.
-  void Bell() override {}
   // Writes the screen as 25 lines of text, once.
   void Finish(const Screen& screen) override;
 

@@ -27,7 +27,6 @@ constexpr int kEscapeWaitMilliseconds = 30;
 // slipped in just before the wait began.
 constexpr int kSizeCheckMilliseconds = 250;
 constexpr char kCursorHome[] = "\x1b[H";
-constexpr char kBell[] = "\a";
 
 }  // namespace
 
@@ -203,12 +202,6 @@ bool TtyTerminal::InputWaiting() const {
 void TtyTerminal::DiscardPendingKeys() {
   decoder_.Clear();
   if (!restored_) tcflush(fd_, TCIFLUSH);
-}
-
-void TtyTerminal::Bell() {
-  if (restored_) return;
-  if (frame_put_off_) DrawFrame(*frame_put_off_, Clock::now());
-  Send(kBell);
 }
 
 void TtyTerminal::Finish(const Screen& screen) {

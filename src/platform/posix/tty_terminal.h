@@ -48,7 +48,6 @@ class TtyTerminal final : public console::Terminal {
   void DiscardPendingKeys() override;
   // Sends BEL to the terminal, after the frame put off, if any, so that the
   // bell comes with the screen it belongs to.
-  void Bell() override;
   // Shows the final screen, then puts the cursor below it and gives the
   // terminal back.
   void Finish(const Screen& screen) override;

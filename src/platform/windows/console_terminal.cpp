@@ -221,7 +221,10 @@ void ConsoleTerminal::Draw(const CellGrid& cells, int cursor_column, int cursor_
   }
   if (&cells != &shown_) shown_ = cells;
   has_frame_ = window_known_ = true;
-  if (bell) Bell();
+  if (bell) {
+    DWORD written;
+    ::WriteConsoleW(output_, L"\a", 1, &written, nullptr);
+  }
   COORD cursor{static_cast<SHORT>(origin_.X + cursor_column),
                static_cast<SHORT>(origin_.Y + cursor_row)};
   if (!::SetConsoleCursorPosition(output_, cursor)) Failed("write console");
@@ -263,13 +266,6 @@ void ConsoleTerminal::DiscardPendingKeys() {
   if (!restored_) ReadAvailableEvents();
   keys_.clear();
   if (!restored_) ::FlushConsoleInputBuffer(input_);
-}
-
-void ConsoleTerminal::Bell() {
-  if (restored_) return;
-  if (frame_put_off_) DrawFrame(*frame_put_off_, Clock::now());
-  DWORD written;
-  ::WriteConsoleW(output_, L"\a", 1, &written, nullptr);
 }
 
 void ConsoleTerminal::Finish(const Screen& screen) {

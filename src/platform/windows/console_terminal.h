@@ -54,7 +54,6 @@ class ConsoleTerminal final : public console::Terminal {
   void Present(const Screen& screen, FrameTiming timing) override;
   EndRequest PendingEnd() override;
   void DiscardPendingKeys() override;
-  void Bell() override;
   // Shows the final screen, then puts the cursor below it and gives the
   // console back.
   void Finish(const Screen& screen) override;

@@ -33,7 +33,6 @@ class StreamTerminal final : public console::Terminal {
   EndRequest PendingEnd() override;
   // The keys are read unbuffered, one at a time, so none wait here.
   void DiscardPendingKeys() override {}
-  void Bell() override {}
   // Writes the screen as 25 lines of text, once.
   void Finish(const Screen& screen) override;
 
