@@ -25,6 +25,8 @@ BUILD_FUZZ := build-fuzz
 BUILD_PKG  := build-pkg
 # The Windows program and its tests, cross-built; Wine's prefix is inside it.
 BUILD_WIN  := build-windows
+# The tests again without the SIMD code paths.
+BUILD_PORT := build-portable
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= nasa_reader amsat_reader old_file qth_year numbers
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
@@ -81,8 +83,8 @@ test: prerequisites
 	@JOBS=$(JOBS) bash tools/run_tests.sh build $(BUILD_SAN) $(BUILD_SAN_ARGS)
 	@JOBS=$(JOBS) bash tools/run_tests.sh test $(BUILD)
 	@JOBS=$(JOBS) $(SAN_ENV) bash tools/run_tests.sh test $(BUILD_SAN)
-	@JOBS=$(JOBS) bash tools/run_tests.sh build build-portable $(BUILD_ARGS) -DSOLVARRA_PORTABLE=ON
-	@JOBS=$(JOBS) bash tools/run_tests.sh test build-portable
+	@JOBS=$(JOBS) bash tools/run_tests.sh build $(BUILD_PORT) $(BUILD_ARGS) -DSOLVARRA_PORTABLE=ON
+	@JOBS=$(JOBS) bash tools/run_tests.sh test $(BUILD_PORT)
 	@JOBS=$(JOBS) bash tools/check_package.sh $(BUILD_PKG) $(BUILD_PKG_ARGS)
 	@JOBS=$(JOBS) bash tools/test_windows.sh $(BUILD_WIN) $(CMAKE_GEN)
 
@@ -100,4 +102,4 @@ prerequisites:
 	@bash tools/prerequisites.sh
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_PKG) $(BUILD_WIN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_PKG) $(BUILD_WIN) $(BUILD_PORT)

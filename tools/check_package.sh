@@ -155,8 +155,10 @@ check_unpacked() {
 }
 step "the program unpacked from ${deb##*/}" check_unpacked
 
-# Enter at the QTH prompt, U(pdate), N(ASA); without a terminal the keys come
-# from standard input and the final screen goes to standard output.
+# The keys of the README's unattended recipe: Enter at the QTH prompt, a
+# second Enter that the mode question passes over, U(pdate), N(ASA).
+# Without a terminal the keys come from standard input and the final screen
+# goes to standard output.
 check_update() {
   local run=$work/run status=0
   mkdir "$run"

@@ -2,7 +2,9 @@
 # The seams the build keeps: nothing outside src/platform/ includes an
 # operating-system header, and the layers that convert element sets
 # (keplerian/, epoch/, readers/) reach neither the console nor the platform.
-# Prints every offending include and fails when there is one.
+# Prints every offending include and fails when there is one. The build
+# refuses an upward include too, but only in what it compiles; this also
+# finds one in a header that no source includes yet.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

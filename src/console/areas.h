@@ -26,6 +26,7 @@ inline constexpr Colour kAnswerColour = kYellow;     // a typed answer, the free
 // An old slot that the input refreshes, and the names written from the input.
 inline constexpr Colour kRefreshedColour = kYellow;
 inline constexpr std::string_view kRefreshedColourWord = "yellow";  // named in the closing message
+static_assert(kRefreshedColour == kYellow, "the closing message names the refreshed colour");
 inline constexpr Colour kCarriedColour = kCyan;    // an old satellite carried forward unchanged
 inline constexpr Colour kErrorColour = kRed;       // a refused file name, input that is not data
 inline constexpr Colour kFileNameColour = kWhite;  // the three names on the file name row

@@ -10,8 +10,9 @@ namespace solvarra::readers {
 
 // Reads the input to its end and writes one record for every satellite that
 // ShouldIncludeSatellite accepts, while free slots remain. A line 1 that
-// does not begin with "1" or a line 2 that does not begin with "2" shows
-// "This isn't valid NASA data - halting" and ends the run.
+// does not begin with "1", or a line 2 that does not begin with "2" or is
+// shorter than its 68 columns, shows "This isn't valid NASA data - halting"
+// and ends the run.
 void ConvertNasaElements(text::TextReader& input, Conversion& conversion);
 
 // A name line starts with anything but "1", "2" or a blank. An empty line

@@ -52,7 +52,7 @@ TEST_F(LoadTest, ListsTheNamesAndTheFileNamesInTheirColours) {
   EXPECT_EQ(table().Line(17, 14), "1");
 }
 
-TEST_F(LoadTest, AShortOldFileGivesEmptyLinesAndFlagsN) {
+TEST_F(LoadTest, AShortOldFileGivesEmptyLinesAndNoRefreshedSlots) {
   std::vector<std::string> lines = testing::OldSlot("ONLY", "20000U");
   lines.push_back("SECOND");
   Load(CrLf(lines));
