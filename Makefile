@@ -55,7 +55,7 @@ run:
 	cd examples && ../$(BUILD_PKG)/solvarra nasa.txt
 
 windows:
-	@bash tools/prerequisites.sh windows
+	@bash tools/prerequisites.sh windows-program
 	cmake -S . -B $(BUILD_WIN) $(BUILD_WIN_ARGS) >/dev/null
 	cmake --build $(BUILD_WIN) -j $(JOBS) --target solvarra
 	@echo $(BUILD_WIN)/solvarra.exe
@@ -68,7 +68,7 @@ package:
 	cmake --build $(BUILD_PKG) -j $(JOBS) --target solvarra
 	@cd $(BUILD_PKG) && cpack >cpack.log 2>&1 || { cat cpack.log; exit 1; }
 	@sed -n 's/^CPack: - package: \(.*\) generated\.$$/\1/p' $(BUILD_PKG)/cpack.log
-	@bash tools/prerequisites.sh windows
+	@bash tools/prerequisites.sh windows-program
 	@cmake -S . -B $(BUILD_WIN) $(BUILD_WIN_ARGS) >/dev/null
 	@cmake --build $(BUILD_WIN) -j $(JOBS) --target solvarra >$(BUILD_WIN)/package.log 2>&1 || \
 	  { cat $(BUILD_WIN)/package.log; exit 1; }

@@ -221,6 +221,10 @@ check '--format=amsat|--format=auto'    solvarra --format=a
 check 'nasa|amsat|auto'                 solvarra -f ''
 check 'nasa'                            solvarra -u -f n
 check ''                                solvarra -f x
+check 'nasa|amsat|auto'                 solvarra -uf ''
+check 'amsat|auto'                      solvarra --form a
+check '--form=amsat|--form=auto'        solvarra --form=a
+check "$all_files"                      solvarra -fnasa ''
 # The QTH file is a file name.
 check "$all_files"                      solvarra --qth =
 check 'sub'                             solvarra --qth = s
@@ -237,6 +241,9 @@ check 'KEPC.DAT'                        solvarra -u --format = nasa nasa.txt K
 check "$all_files"                      solvarra -f nasa -q qthc.dat a b ''
 check ''                                solvarra a b c ''
 check ''                                solvarra -f amsat a b c ''
+check ''                                solvarra - out old ''
+check "$all_files"                      solvarra -uq qth a b ''
+check 'KEPC.DAT'                        solvarra --q qth a K
 # After --, every word is a name.
 check '-x.txt'                          solvarra -- -
 check 'nasa.txt'                        solvarra -- -f n

@@ -10,14 +10,16 @@
 #                                   file, which CPack runs when the program is
 #                                   not linked fully static
 #   tools/prerequisites.sh fuzz     what `make fuzz` needs: clang with libFuzzer
-#   tools/prerequisites.sh windows  what the Windows program and its tests need
-#                                   (`make windows`, the Windows steps of
-#                                   `make test` and `make package`): mingw-w64
-#                                   with POSIX threads, GoogleTest's sources,
-#                                   Wine, tmux and the host's g++ and GoogleTest
-#                                   for the end-to-end tests, zip, unzip and
-#                                   groff for the zip with the manual page as
-#                                   text
+#   tools/prerequisites.sh windows-program
+#                                   what the Windows program and its zip need
+#                                   (`make windows`, `make package`): mingw-w64
+#                                   with POSIX threads, GoogleTest's sources
+#                                   (the build folder is the tests' too), zip
+#                                   and groff for the manual page as text
+#   tools/prerequisites.sh windows  what the Windows tests need besides (the
+#                                   Windows step of `make test`): Wine, tmux,
+#                                   the host's g++ and GoogleTest for the
+#                                   end-to-end tests, unzip
 set -euo pipefail
 
 mode=${1:-}
@@ -41,19 +43,21 @@ elif [ "$mode" = fuzz ]; then
       clang++ -fsanitize=fuzzer,address,undefined -x c++ - -o /dev/null >/dev/null 2>&1; then
     missing+=(libclang-rt-dev)
   fi
-elif [ "$mode" = windows ]; then
-  command -v g++ >/dev/null 2>&1 || missing+=(g++)
+elif [ "$mode" = windows ] || [ "$mode" = windows-program ]; then
   command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(g++-mingw-w64-x86-64-posix)
   [ -f /usr/src/googletest/googletest/CMakeLists.txt ] || missing+=(googletest)
-  # wine64 is the program, wine the command that starts it.
-  [ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
-  command -v wine >/dev/null 2>&1 || missing+=(wine)
-  command -v tmux >/dev/null 2>&1 || missing+=(tmux)
-  command -v setsid >/dev/null 2>&1 || missing+=(util-linux)
-  command -v flock >/dev/null 2>&1 || missing+=(util-linux)
   command -v zip >/dev/null 2>&1 || missing+=(zip)
-  command -v unzip >/dev/null 2>&1 || missing+=(unzip)
   command -v groff >/dev/null 2>&1 || missing+=(groff-base)
+  if [ "$mode" = windows ]; then
+    command -v g++ >/dev/null 2>&1 || missing+=(g++)
+    # wine64 is the program, wine the command that starts it.
+    [ -x /usr/lib/wine/wine64 ] || missing+=(wine64)
+    command -v wine >/dev/null 2>&1 || missing+=(wine)
+    command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+    command -v setsid >/dev/null 2>&1 || missing+=(util-linux)
+    command -v flock >/dev/null 2>&1 || missing+=(util-linux)
+    command -v unzip >/dev/null 2>&1 || missing+=(unzip)
+  fi
 else
   command -v g++ >/dev/null 2>&1 || missing+=(g++)
   command -v tmux >/dev/null 2>&1 || missing+=(tmux)
@@ -66,7 +70,7 @@ else
   # The package check: lintian brings dpkg-dev and file with it.
   command -v lintian >/dev/null 2>&1 || missing+=(lintian)
 fi
-if [ "$mode" != program ] && [ "$mode" != package ] &&
+if [ "$mode" != program ] && [ "$mode" != package ] && [ "$mode" != windows-program ] &&
     [ ! -f /usr/include/gtest/gtest.h ] && [ ! -f /usr/local/include/gtest/gtest.h ]; then
   missing+=(libgtest-dev)
 fi
