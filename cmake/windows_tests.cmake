@@ -17,6 +17,7 @@ add_subdirectory(${SOLVARRA_GOOGLETEST_SOURCE}/googletest ${CMAKE_BINARY_DIR}/go
 file(GLOB_RECURSE windows_candidates CONFIGURE_DEPENDS tests/*_test.cpp)
 list(FILTER windows_candidates EXCLUDE REGEX "/tests/(e2e|e2e_windows|fuzz|platform/posix)/")
 set(windows_tests "")
+set(posix_only_tests "")
 foreach(test_file IN LISTS windows_candidates)
   if(test_file MATCHES "/tests/platform/windows/")
     list(APPEND windows_tests ${test_file})
@@ -26,8 +27,15 @@ foreach(test_file IN LISTS windows_candidates)
        REGEX "#include [<\"](unistd|fcntl|dirent|termios|poll|signal|sys/[a-z_/]+)\\.h[>\"]|#include \"platform/posix/")
   if(NOT posix_includes)
     list(APPEND windows_tests ${test_file})
+  else()
+    list(APPEND posix_only_tests ${test_file})
   endif()
 endforeach()
+# Named at configure time (build-windows/build.log), so that what the Windows
+# build does not run is in sight.
+list(TRANSFORM posix_only_tests REPLACE "^${CMAKE_CURRENT_SOURCE_DIR}/" "")
+list(JOIN posix_only_tests ", " posix_only_list)
+message(STATUS "Tests that use POSIX calls and run on POSIX only: ${posix_only_list}")
 
 add_executable(solvarra_tests ${windows_tests} tests/platform/windows/test_main.cpp
   # The POSIX adapter's key decoder, which the Windows adapter's keys are
