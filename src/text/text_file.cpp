@@ -178,6 +178,13 @@ std::size_t TextReader::LineStartBefore(std::string_view rest, std::size_t stop)
   return earlier == std::string_view::npos ? 0 : AfterLineStop(rest, earlier);
 }
 
+std::string_view TextReader::TakeBytes() {
+  if (position_ == end_ && !Refill()) return {};
+  std::string_view bytes(buffer_.get() + position_, end_ - position_);
+  position_ = end_;
+  return bytes;
+}
+
 ShortString TextReader::ReadLine() {
   ShortString line;
   ReadLine(line);

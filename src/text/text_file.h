@@ -60,6 +60,11 @@ class TextReader {
   // as a search of that line would give it, when it stopped because of it;
   // else 0 (the line may still hold it).
   std::size_t SkipLinesWithout(std::string_view text);
+  // The bytes read next, as they stand, at least one unless the input is at
+  // its end (then empty): no line rule, no cut at 80 characters, no stop at
+  // a Ctrl-Z, for the encodings whose lines and values run long. They are
+  // taken; the view holds until the next read.
+  std::string_view TakeBytes();
   // Takes a shared lock on the file, so that a writer that locks it (a run
   // that writes it over in place) does not change it while it is read; the
   // lock goes with Close. A file locked by a writer is waited for: the

@@ -79,5 +79,23 @@ TEST(LookAheadTest, ALimitedLookAheadStopsReadingAtItsLimit) {
   EXPECT_EQ(read.back(), "last");
 }
 
+// The raw bytes come whole after a look-ahead went back: long lines uncut,
+// Ctrl-Z and line ends as they stand, a line read first left out.
+TEST(LookAheadTest, TakenBytesAreTheInputAsItStands) {
+  std::string bytes = "first\r\n" + std::string(200, 'y') + "\x1a\r\nz";
+  for (std::size_t per_read : {std::size_t{3}, std::size_t{1 << 20}}) {
+    TextReader reader(std::make_unique<TrickleSource>(bytes, per_read), "pipe");
+    reader.ReadLine();
+    reader.BeginLookAhead();
+    reader.ReadLine();
+    reader.EndLookAhead();
+    std::string taken;
+    for (std::string_view chunk = reader.TakeBytes(); !chunk.empty(); chunk = reader.TakeBytes()) {
+      taken += chunk;
+    }
+    EXPECT_EQ(taken, bytes.substr(7));
+  }
+}
+
 }  // namespace
 }  // namespace solvarra::text
