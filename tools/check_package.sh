@@ -133,7 +133,7 @@ bin=$unpacked/usr/bin/solvarra
 
 check_unpacked() {
   dpkg-deb -x "$deb" "$unpacked"
-  expect "$bin --version" "$("$bin" --version)" "solvarra $version"
+  expect "$bin --version" "$("$bin" --version | head -n 1)" "solvarra $version"
   # A program that loads shared libraries needs them in Depends, one that
   # loads none needs nothing.
   local needed depends

@@ -156,7 +156,13 @@ void ScreenDisplay::ShowFreeSlots(int count) {
   });
 }
 
+void ScreenDisplay::KeepDataFailureLine(std::string_view line) {
+  if (!data_failure_text_.empty()) data_failure_text_ += "; ";
+  data_failure_text_ += line;
+}
+
 void ScreenDisplay::ShowInvalidData(std::string_view line) {
+  KeepDataFailureLine(line);
   AfterHeldNames([&] {
     console_.SetTextColour(kErrorColour);
     console_.WriteLine(line);
@@ -164,6 +170,7 @@ void ScreenDisplay::ShowInvalidData(std::string_view line) {
 }
 
 void ScreenDisplay::ShowDataError(std::string_view line) {
+  KeepDataFailureLine(line);
   AfterHeldNames([&] { console_.WriteLine(line); });
 }
 
