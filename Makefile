@@ -88,6 +88,8 @@ package:
 
 # Quiet: only build errors, the failing tests' output and each run's summary
 # line show; the full output is in build*/build.log and build*/test.log.
+# Wine keeps its server's folder in TMPDIR: the Windows step's is in its
+# build, so that nothing of it stays in /tmp.
 test: prerequisites
 	@bash tools/check_seams.sh
 	@bash tools/check_format.sh
@@ -98,7 +100,8 @@ test: prerequisites
 	@JOBS=$(JOBS) bash tools/run_tests.sh build $(BUILD_PORT) $(BUILD_ARGS) -DSOLVARRA_PORTABLE=ON
 	@JOBS=$(JOBS) SUITE="portable (no SSE2 scans)" bash tools/run_tests.sh test $(BUILD_PORT)
 	@JOBS=$(JOBS) bash tools/check_package.sh $(BUILD_PKG) $(BUILD_PKG_ARGS)
-	@JOBS=$(JOBS) bash tools/test_windows.sh $(BUILD_WIN) $(CMAKE_GEN)
+	@mkdir -p $(BUILD_WIN)/tmp
+	@JOBS=$(JOBS) TMPDIR=$(CURDIR)/$(BUILD_WIN)/tmp bash tools/test_windows.sh $(BUILD_WIN) $(CMAKE_GEN)
 
 bench:
 	bash bench/run.sh
