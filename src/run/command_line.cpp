@@ -26,9 +26,10 @@ Options answer the questions a run would ask:
   -f, --format=FORMAT   the input's format: nasa, amsat, or auto to find it
                         from the input's first element set (--update alone
                         means auto)
-  -q, --qth=FILE        the QTH file (default qthc.dat)
+  -q, --qth=FILE        the QTH file (default qthc.dat, or QTHC.DAT when only
+                        that one is there)
   -h, --help            print this help and end
-      --version         print the version and end
+      --version         print the version, copyright and licence, and end
 With any of -u, -f, -q nothing is asked that an option or a default answers:
 INPUT must be given, and `solvarra -u elements.txt` asks nothing at all.
 Names beginning with "-" go after "--" or as ./-name.
@@ -50,12 +51,14 @@ the INPUT, nor the QTH file; naming OLD as OUTPUT updates it in place.
 
 Exit status:
   0    done, or quit with Q
-  64   a bad option or operand (nothing done)
+  64   a bad option or operand (nothing done), or without a terminal a
+       question that no option and no key piped in answers (nothing written)
   65   bad data, or no element sets found by an option run (nothing written)
   255  Ctrl-C
   128+n  signal n
   otherwise the error number of a file or terminal error, reported on
   standard error with the system's reason (2: a file to read is missing)
+With options, every end but 0 also says why in one line on standard error.
 )";
 
 // As GNU programs give it under the version: the copyright, the licence and
