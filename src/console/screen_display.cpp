@@ -40,6 +40,7 @@ bool ScreenDisplay::AskToInclude(std::string_view name) {
   std::array<char, kAsk.size() + text::kShortStringCapacity + kMark.size()> question;
   text::ShortString shown(name);
   text::TrimTrailingBlanks(shown);
+  asked_name_ = shown;
   std::size_t length = 0;
   for (std::string_view part : {kAsk, shown.view(), kMark}) {
     part.copy(question.data() + length, part.size());
@@ -154,6 +155,10 @@ void ScreenDisplay::ShowFreeSlots(int count) {
     console_.SetTextColour(kAnswerColour);
     console_.Write(std::to_string(count));
   });
+}
+
+std::string ScreenDisplay::LastIncludeQuestion() const {
+  return "Include satellite " + std::string(asked_name_.view()) + "?";
 }
 
 void ScreenDisplay::KeepDataFailureLine(std::string_view line) {

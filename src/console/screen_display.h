@@ -53,6 +53,9 @@ class ScreenDisplay final : public report::Display, public text::WaitObserver {
   void ShowFreeSlots(int count) override;
   void ShowInvalidData(std::string_view line) override;
   void ShowDataError(std::string_view line) override;
+  // The last question AskToInclude asked, without its trailing blank:
+  // "Include satellite AO-7?".
+  std::string LastIncludeQuestion() const;
   // The lines that the two above have shown, joined by "; ": the reason of
   // the data failure that follows them, for a report off the screen.
   const std::string& DataFailureText() const { return data_failure_text_; }
@@ -115,6 +118,7 @@ class ScreenDisplay final : public report::Display, public text::WaitObserver {
   unsigned reads_ = 0;
   int updated_row_ = 1;  // the UpdatedColumn's next row
   std::string data_failure_text_;
+  text::ShortString asked_name_;  // the satellite AskToInclude asked about last
 };
 
 }  // namespace solvarra::console

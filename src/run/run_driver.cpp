@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "epoch/epoch_rebase.h"
 #include "keplerian/carry_forward.h"
@@ -130,13 +131,23 @@ std::optional<InputFormat> GivenFormat(RunState& state) {
   return found.value_or(InputFormat::kNasa);
 }
 
+// A question's text, given as it stands or by what gives it once asked.
+template <typename Question>
+std::string QuestionText(const Question& question) {
+  if constexpr (std::is_invocable_v<const Question&>) {
+    return question();
+  } else {
+    return std::string(question);
+  }
+}
+
 // Without a terminal the keys are what standard input holds. When they end
 // before a question of an option run is answered, the command line left it
 // open for nobody to answer: that is the usage error it is, told with the
 // option that answers it, rather than a break.
-template <typename Ask>
-auto RefuseWhenKeysEnd(const RunState& state, std::string_view question,
-                       std::string_view answered_by, Ask&& ask) {
+template <typename Question, typename Ask>
+auto RefuseWhenKeysEnd(const RunState& state, Question&& question, std::string_view answered_by,
+                       Ask&& ask) {
   try {
     return ask();
   } catch (const end::RunEnd& thrown) {
@@ -144,7 +155,7 @@ auto RefuseWhenKeysEnd(const RunState& state, std::string_view question,
         !state.options.AnswersGiven()) {
       throw;
     }
-    throw end::RunEnd::UsageError("no terminal to ask \"" + std::string(question) + "\" on; " +
+    throw end::RunEnd::UsageError("no terminal to ask \"" + QuestionText(question) + "\" on; " +
                                   std::string(answered_by));
   }
 }
@@ -220,8 +231,9 @@ void ConvertElements(RunState& state) {
   };
   // A reload asks about each satellite of the input.
   if (state.run_mode == RunMode::kReload) {
-    RefuseWhenKeysEnd(state, "Include satellite ...?",
-                      "pipe a Y or N for each satellite, or give -u", convert);
+    RefuseWhenKeysEnd(
+        state, [&] { return state.display.LastIncludeQuestion(); },
+        "pipe a Y or N for each satellite, or give -u", convert);
   } else {
     convert();
   }

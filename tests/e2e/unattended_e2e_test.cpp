@@ -83,8 +83,8 @@ TEST_F(UnattendedTest, AQuestionLeftOpenWithoutATerminalIsAUsageError) {
        "no terminal to ask \"NASA or AMSAT format? (N/A)\" on; give -f nasa, -f amsat or -f "
        "auto"},
       {"-f nasa nasa.txt KEPC.DAT KEPC.DAT", "ryn",
-       "no terminal to ask \"Include satellite ...?\" on; pipe a Y or N for each satellite, or "
-       "give -u"},
+       "no terminal to ask \"Include satellite EYESAT A (AO-27)?\" on; pipe a Y or N for each "
+       "satellite, or give -u"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
