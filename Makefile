@@ -13,6 +13,9 @@
 #             their paths
 # make windows - cross-build solvarra.exe for Windows (x86-64) with mingw-w64
 #             in build-windows (its tests run under Wine in make test)
+# make install - build the program alone (Release, no tests) and install it,
+#             its manual page, bash completion and the demo files under
+#             PREFIX (default /usr/local; make install PREFIX=~/.local)
 # make bench - build the release binary and measure it (not part of make test)
 # make fuzz - build the fuzz targets with clang and run each for FUZZ_SECONDS
 #             (default 60), keeping their minimised corpus in tests/fuzz/corpus
@@ -34,11 +37,14 @@ CMAKE_GEN  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 BUILD_ARGS     := $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 BUILD_SAN_ARGS := $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSOLVARRA_SANITIZE=ON
 BUILD_PKG_ARGS := $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-BUILD_WIN_ARGS := $(CMAKE_GEN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-                  -DCMAKE_BUILD_TYPE=Release
+# The toolchain only counts when the build is first configured; given again,
+# cmake warns that it was not used.
+BUILD_WIN_ARGS := $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
+                  $(if $(wildcard $(BUILD_WIN)/CMakeCache.txt),,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+PREFIX     ?= /usr/local
 SAN_ENV        := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
-.PHONY: run test build build-sanitize package windows prerequisites bench fuzz clean
+.PHONY: run test build build-sanitize package windows install prerequisites bench fuzz clean
 
 build: prerequisites
 	cmake -S . -B $(BUILD) $(BUILD_ARGS) >/dev/null
@@ -60,6 +66,12 @@ windows:
 	cmake --build $(BUILD_WIN) -j $(JOBS) --target solvarra
 	@echo $(BUILD_WIN)/solvarra.exe
 
+install:
+	@bash tools/prerequisites.sh program
+	cmake -S . -B $(BUILD_PKG) $(BUILD_PKG_ARGS) >/dev/null
+	cmake --build $(BUILD_PKG) -j $(JOBS) --target solvarra
+	cmake --install $(BUILD_PKG) --prefix $(PREFIX)
+
 # CPack's own output goes to $(BUILD_PKG)/cpack.log and shows only when it
 # fails; the packages' paths are the lines it ends with.
 package:
@@ -76,17 +88,20 @@ package:
 
 # Quiet: only build errors, the failing tests' output and each run's summary
 # line show; the full output is in build*/build.log and build*/test.log.
+# Wine keeps its server's folder in TMPDIR: the Windows step's is in its
+# build, so that nothing of it stays in /tmp.
 test: prerequisites
 	@bash tools/check_seams.sh
 	@bash tools/check_format.sh
 	@JOBS=$(JOBS) bash tools/run_tests.sh build $(BUILD) $(BUILD_ARGS)
 	@JOBS=$(JOBS) bash tools/run_tests.sh build $(BUILD_SAN) $(BUILD_SAN_ARGS)
-	@JOBS=$(JOBS) bash tools/run_tests.sh test $(BUILD)
-	@JOBS=$(JOBS) $(SAN_ENV) bash tools/run_tests.sh test $(BUILD_SAN)
+	@JOBS=$(JOBS) SUITE=plain bash tools/run_tests.sh test $(BUILD)
+	@JOBS=$(JOBS) $(SAN_ENV) SUITE="sanitizers (ASan, UBSan)" bash tools/run_tests.sh test $(BUILD_SAN)
 	@JOBS=$(JOBS) bash tools/run_tests.sh build $(BUILD_PORT) $(BUILD_ARGS) -DSOLVARRA_PORTABLE=ON
-	@JOBS=$(JOBS) bash tools/run_tests.sh test $(BUILD_PORT)
+	@JOBS=$(JOBS) SUITE="portable (no SSE2 scans)" bash tools/run_tests.sh test $(BUILD_PORT)
 	@JOBS=$(JOBS) bash tools/check_package.sh $(BUILD_PKG) $(BUILD_PKG_ARGS)
-	@JOBS=$(JOBS) bash tools/test_windows.sh $(BUILD_WIN) $(CMAKE_GEN)
+	@mkdir -p $(BUILD_WIN)/tmp
+	@JOBS=$(JOBS) TMPDIR=$(CURDIR)/$(BUILD_WIN)/tmp bash tools/test_windows.sh $(BUILD_WIN) $(CMAKE_GEN)
 
 bench:
 	bash bench/run.sh
@@ -101,5 +116,7 @@ fuzz:
 prerequisites:
 	@bash tools/prerequisites.sh
 
+# Also what make run leaves in examples/.
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_PKG) $(BUILD_WIN) $(BUILD_PORT)
+	rm -f examples/KEPC.NEW

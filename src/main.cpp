@@ -43,11 +43,25 @@ int ReportUsageError(const solvarra::run::UsageError& error) {
   return solvarra::end::kUsageStatus;
 }
 
-// Without a terminal the keys come from standard input, so the element sets
-// cannot come from there too while a question is still to be answered.
-bool InputCompetesWithKeys(const solvarra::run::CommandLine& line) {
-  return !line.names.empty() && line.names.front() == "-" && !line.mode &&
-         !solvarra::platform::HasTerminal();
+// Why an option run ended other than with 0, in one line after the screen:
+// the cron mail or the journal then says what the screen said. A file
+// error has its report already; Q and the normal end have no reason.
+void ReportEndReason(const solvarra::run::RunState& state, const solvarra::end::RunEnd& end) {
+  using solvarra::end::EndKind;
+  if (!state.options.AnswersGiven() || end.ExitStatus() == 0) return;
+  std::string reason = end.reason;
+  if (end.kind == EndKind::kBreak) reason = "interrupted by Ctrl-C; nothing written";
+  if (end.kind == EndKind::kSignal)
+    reason = "ended by signal " + std::to_string(end.code) + "; nothing written";
+  if (reason.empty() || end.kind == EndKind::kIoError) return;
+  std::fputs(("solvarra: " + reason + "\n").c_str(), stderr);
+}
+
+// What the run warns of, in every run, after the screen.
+void ReportWarnings(const solvarra::run::RunState& state) {
+  for (const std::string& warning : state.warnings) {
+    std::fputs(("solvarra: warning: " + warning + "\n").c_str(), stderr);
+  }
 }
 
 }  // namespace
@@ -56,7 +70,8 @@ int main(int argc, char** argv) {
   using solvarra::end::RunEnd;
   using solvarra::run::CommandLine;
   solvarra::platform::PrepareProcess();
-  auto parsed = solvarra::run::ParseCommandLine(solvarra::platform::CommandLineWords(argc, argv));
+  auto parsed = solvarra::run::ParseCommandLine(solvarra::platform::CommandLineWords(argc, argv),
+                                                solvarra::platform::SystemCommandLineStyle());
   if (auto* error = std::get_if<solvarra::run::UsageError>(&parsed))
     return ReportUsageError(*error);
   CommandLine line = std::get<CommandLine>(std::move(parsed));
@@ -65,12 +80,11 @@ int main(int argc, char** argv) {
   if (line.request == CommandLine::Request::kVersion) {
     return PrintInformation(solvarra::run::VersionText());
   }
-  if (InputCompetesWithKeys(line)) {
-    return ReportUsageError(
-        {"'-' as INPUT reads the element sets from standard input, which "
-         "holds the keys without a terminal: answer the questions with "
-         "--update, or name the input"});
-  }
+  std::unique_ptr<solvarra::run::FileSystem> files = solvarra::platform::OpenFileSystem();
+  solvarra::run::StandardStreams streams{solvarra::platform::HasTerminal(),
+                                         files->StandardInputIsTerminal()};
+  if (auto refusal = solvarra::run::StandardInputRefusal(line, streams))
+    return ReportUsageError(*refusal);
   std::unique_ptr<solvarra::console::Terminal> terminal;
   try {
     terminal = solvarra::platform::OpenTerminal();
@@ -78,10 +92,10 @@ int main(int argc, char** argv) {
     ReportIoError(end);
     return end.ExitStatus();
   }
-  std::unique_ptr<solvarra::run::FileSystem> files = solvarra::platform::OpenFileSystem();
   solvarra::run::RunState state(*terminal, *files, {});
   state.options = std::move(line);
-  state.standard_input_is_terminal = files->StandardInputIsTerminal();
+  state.standard_input_is_terminal = streams.standard_input_is_terminal;
+  state.has_terminal = streams.has_terminal;
   RunEnd end = solvarra::run::RunSession(state);
   try {
     terminal->Finish(state.console.screen());
@@ -89,5 +103,7 @@ int main(int argc, char** argv) {
     if (end.kind != solvarra::end::EndKind::kIoError) end = failure;
   }
   if (end.kind == solvarra::end::EndKind::kIoError) ReportIoError(end);
+  ReportEndReason(state, end);
+  ReportWarnings(state);
   return end.ExitStatus();
 }

@@ -26,7 +26,10 @@ dir=$(cd "$dir" && pwd)
 log=$dir/package.log
 : >"$log"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Where lintian runs (see run_lintian): as root a folder of /tmp.
+lintian_place=$work/lintian
+[ "$(id -u)" -ne 0 ] || lintian_place=$(mktemp -d /tmp/solvarra-lintian.XXXXXX)
+trap 'rm -rf "$work" "$lintian_place"' EXIT
 
 # Runs the step's function with errexit in force (a subshell outside any
 # condition keeps it) and its output in the log; a failed step shows the log.
@@ -71,17 +74,25 @@ fi
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$dir/CMakeCache.txt")
 arch=$(dpkg --print-architecture)
 
-# Lintian warns when it runs as root, so as root it runs as nobody, on a copy
-# that nobody can read.
+# Lintian warns when it runs as root, so as root it runs as the user nobody,
+# in a folder of /tmp that nobody can enter and read, on a copy of the
+# package there: nobody cannot enter a checkout under /root or in a 0700
+# folder, nor a TMPDIR that root may have there. Its own temporary files (mldbm-*) go to a
+# folder inside, which goes with the rest at the end.
 run_lintian() {
-  local copy=$work/lintian/${deb##*/}
-  mkdir -p "$work/lintian"
+  local place=$lintian_place
+  mkdir -p "$place/tmp"
+  local copy=$place/${deb##*/}
   cp "$deb" "$copy"
-  chmod 755 "$work" "$work/lintian"
+  chmod 755 "$place"
   chmod 644 "$copy"
   local as=()
-  [ "$(id -u)" -eq 0 ] && as=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work/lintian")
-  "${as[@]}" lintian --fail-on error --display-info --pedantic --show-overrides "$copy" |
+  if [ "$(id -u)" -eq 0 ]; then
+    chown 65534:65534 "$place/tmp"
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  fi
+  (cd "$place" && "${as[@]}" env HOME="$place/tmp" TMPDIR="$place/tmp" \
+    lintian --fail-on error --display-info --pedantic --show-overrides "$copy") |
     tee "$work/lintian.txt"
 }
 step "lintian ${deb##*/}" run_lintian
@@ -119,7 +130,8 @@ check_tree() {
   local files
   files=$(awk '$1 !~ /^d/ && $3 != "usr/share/lintian/overrides/solvarra" { print $3 }' \
     "$work/deb-tree" | paste -sd ' ')
-  expect "files of ${deb##*/}" "$files" "usr/bin/solvarra usr/share/bash-completion/completions/solvarra usr/share/doc/solvarra/changelog.gz usr/share/doc/solvarra/copyright usr/share/man/man1/solvarra.1.gz"
+  local docs=usr/share/doc/solvarra
+  expect "files of ${deb##*/}" "$files" "usr/bin/solvarra usr/share/bash-completion/completions/solvarra $docs/changelog.gz $docs/copyright $docs/examples/KEPC.DAT $docs/examples/amsat.txt $docs/examples/nasa.txt $docs/examples/qthc.dat usr/share/man/man1/solvarra.1.gz"
   local bad
   bad=$(awk '{ want = $1 ~ /^d/ ? "drwxr-xr-x" : $3 == "usr/bin/solvarra" ? "-rwxr-xr-x" : "-rw-r--r--" }
              $1 != want || $2 != "0/0"' "$work/deb-tree")
@@ -133,7 +145,7 @@ bin=$unpacked/usr/bin/solvarra
 
 check_unpacked() {
   dpkg-deb -x "$deb" "$unpacked"
-  expect "$bin --version" "$("$bin" --version)" "solvarra $version"
+  expect "$bin --version" "$("$bin" --version | head -n 1)" "solvarra $version"
   # A program that loads shared libraries needs them in Depends, one that
   # loads none needs nothing.
   local needed depends
@@ -155,15 +167,15 @@ check_unpacked() {
 }
 step "the program unpacked from ${deb##*/}" check_unpacked
 
-# The keys of the README's unattended recipe: Enter at the QTH prompt, a
-# second Enter that the mode question passes over, U(pdate), N(ASA).
+# The keys of the README's unattended recipe: Enter at the QTH prompt,
+# U(pdate), N(ASA).
 # Without a terminal the keys come from standard input and the final screen
 # goes to standard output.
 check_update() {
   local run=$work/run status=0
   mkdir "$run"
   cp "$root"/examples/{KEPC.DAT,qthc.dat,nasa.txt} "$run"
-  (cd "$run" && printf '\r\run' | setsid -w "$bin" nasa.txt KEPC.NEW KEPC.DAT >screen.txt) ||
+  (cd "$run" && printf '\run' | setsid -w "$bin" nasa.txt KEPC.NEW KEPC.DAT >screen.txt) ||
     status=$?
   cat "$run/screen.txt"
   expect "exit status of the update" "$status" 0

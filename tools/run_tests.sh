@@ -7,7 +7,11 @@
 #   tools/run_tests.sh test DIR [CTEST-ARGS...] run DIR's tests; the whole
 #                                               output goes to DIR/test.log,
 #                                               and only the failing tests'
-#                                               output and the summary show
+#                                               output and the summary show,
+#                                               the summary line headed by
+#                                               $SUITE ("plain: 100% tests
+#                                               passed ..."), and each skipped
+#                                               test with the reason it gave
 # The exit status is that of the failing step, or 0.
 set -euo pipefail
 
@@ -36,8 +40,8 @@ case "$step" in
     # result line. Keep those results and that output, drop the passed and
     # skipped ones, and keep the summary from "NN% tests passed" on, without
     # its time figure.
-    awk '
-      /^[0-9]+% tests passed/ { summary = 1 }
+    awk -v suite="${SUITE:-$dir}" '
+      /^[0-9]+% tests passed/ { summary = 1; print suite ": " $0; next }
       summary && /^Total Test time/ { next }
       summary && /^$/ { blanks++; next }
       summary { for (; blanks > 0; blanks--) print ""; print; next }
@@ -49,6 +53,15 @@ case "$step" in
       }
       showing { print }
     ' "$log"
+    # GoogleTest writes a skipped test's reason on the line after "Skipped";
+    # ctest keeps every test's output in its log.
+    if [ -f "$dir/Testing/Temporary/LastTest.log" ]; then
+      awk '
+        /^[0-9]+\/[0-9]+ Testing: / { name = $3; next }
+        / Skipped$/ && name != "" { reason_next = 1; next }
+        reason_next { print "  skipped " name ": " $0; reason_next = 0 }
+      ' "$dir/Testing/Temporary/LastTest.log"
+    fi
     # A run that stopped before its summary (no tests found, ctest itself
     # failed) shows everything it printed.
     if [ "$status" -ne 0 ] && ! grep -q '^[0-9]*% tests passed' "$log"; then

@@ -38,26 +38,34 @@ trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null || true' EXIT
 
 # A test under Wine that still ends at once is run once more before it
 # counts as failed; a real failure fails twice.
-bash tools/run_tests.sh test "$dir" --repeat until-pass:2
+SUITE="Windows, under Wine" bash tools/run_tests.sh test "$dir" --repeat until-pass:2
 bash tools/run_tests.sh build "$dir/e2e" "$@" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
   -DSOLVARRA_WINDOWS_E2E="$dir/solvarra.exe"
-bash tools/run_tests.sh test "$dir/e2e" --repeat until-pass:2
+SUITE="Windows beside POSIX, in tmux" bash tools/run_tests.sh test "$dir/e2e" --repeat until-pass:2
 
-# The zip holds the program, the README and the manual page, and the program
-# it holds runs.
+# The zip holds the program, the README and the demo files, and the program
+# it holds runs and prints its help for /?.
 work=$(mktemp -d)
 trap 'rm -rf "$work"; WINEPREFIX=$prefix wineserver -k 2>/dev/null || true' EXIT
 zip_path=$(bash tools/windows_zip.sh "$dir/solvarra.exe" "$work")
 listing=$(cd "$work" && unzip -Z1 "$zip_path" | sort | tr '\n' ' ')
 name=$(basename "$zip_path" .zip)
-expected="$name/ $name/README.txt $name/solvarra.exe $name/solvarra.txt "
+expected="$name/ $name/README.txt $name/examples/ $name/examples/KEPC.DAT"
+expected+=" $name/examples/amsat.txt $name/examples/nasa.txt $name/examples/qthc.dat"
+expected+=" $name/solvarra.exe "
 if [ "$listing" != "$expected" ]; then
   echo "Windows zip holds: $listing; expected: $expected" >&2
   exit 1
 fi
 (cd "$work" && unzip -q "$zip_path")
+if grep -qv $'\r$' "$work/$name/README.txt"; then
+  echo "The zip's README.txt has lines without CR LF" >&2
+  exit 1
+fi
 version=$(bash tools/wine_run.sh "$prefix" "$work/$name/solvarra.exe" --version </dev/null | tr -d '\r' | head -1)
-case "$version" in
-  solvarra*) echo "Windows zip check passed: $(basename "$zip_path"), its program says: $version" ;;
-  *) echo "The zipped program's --version said: $version" >&2; exit 1 ;;
+help=$(bash tools/wine_run.sh "$prefix" "$work/$name/solvarra.exe" '/?' </dev/null | tr -d '\r' | head -1)
+case "$version|$help" in
+  "solvarra "*"|Usage: solvarra "*)
+    echo "Windows zip check passed: $(basename "$zip_path"), its program says: $version; /? prints the help" ;;
+  *) echo "The zipped program's --version said: $version; its /? said: $help" >&2; exit 1 ;;
 esac

@@ -40,6 +40,7 @@ bool ScreenDisplay::AskToInclude(std::string_view name) {
   std::array<char, kAsk.size() + text::kShortStringCapacity + kMark.size()> question;
   text::ShortString shown(name);
   text::TrimTrailingBlanks(shown);
+  asked_name_ = shown;
   std::size_t length = 0;
   for (std::string_view part : {kAsk, shown.view(), kMark}) {
     part.copy(question.data() + length, part.size());
@@ -156,7 +157,17 @@ void ScreenDisplay::ShowFreeSlots(int count) {
   });
 }
 
+std::string ScreenDisplay::LastIncludeQuestion() const {
+  return "Include satellite " + std::string(asked_name_.view()) + "?";
+}
+
+void ScreenDisplay::KeepDataFailureLine(std::string_view line) {
+  if (!data_failure_text_.empty()) data_failure_text_ += "; ";
+  data_failure_text_ += line;
+}
+
 void ScreenDisplay::ShowInvalidData(std::string_view line) {
+  KeepDataFailureLine(line);
   AfterHeldNames([&] {
     console_.SetTextColour(kErrorColour);
     console_.WriteLine(line);
@@ -164,6 +175,7 @@ void ScreenDisplay::ShowInvalidData(std::string_view line) {
 }
 
 void ScreenDisplay::ShowDataError(std::string_view line) {
+  KeepDataFailureLine(line);
   AfterHeldNames([&] { console_.WriteLine(line); });
 }
 

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -52,6 +53,12 @@ class ScreenDisplay final : public report::Display, public text::WaitObserver {
   void ShowFreeSlots(int count) override;
   void ShowInvalidData(std::string_view line) override;
   void ShowDataError(std::string_view line) override;
+  // The last question AskToInclude asked, without its trailing blank:
+  // "Include satellite AO-7?".
+  std::string LastIncludeQuestion() const;
+  // The lines that the two above have shown, joined by "; ": the reason of
+  // the data failure that follows them, for a report off the screen.
+  const std::string& DataFailureText() const { return data_failure_text_; }
 
   // Writes the names that ListInputSatellite kept back.
   void ShowHeldNames();
@@ -94,6 +101,7 @@ class ScreenDisplay final : public report::Display, public text::WaitObserver {
     SaveWindowState(console_, areas_.prompt_panel);
   }
   void ListInUpdatedColumn(std::string_view name);
+  void KeepDataFailureLine(std::string_view line);
   // Whether names may be kept back: the panel's cursor is at the start of its
   // bottom row, so every further line scrolls it.
   bool MayHoldNames() const;
@@ -109,6 +117,8 @@ class ScreenDisplay final : public report::Display, public text::WaitObserver {
   std::size_t held_count_ = 0;                            // kept back since the last written
   unsigned reads_ = 0;
   int updated_row_ = 1;  // the UpdatedColumn's next row
+  std::string data_failure_text_;
+  text::ShortString asked_name_;  // the satellite AskToInclude asked about last
 };
 
 }  // namespace solvarra::console

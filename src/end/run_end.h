@@ -24,12 +24,16 @@ enum class EndKind {
   kIoError,      // the operating system refused a file or console operation
   kBreak,        // Ctrl-C: "^C" was written, status 255
   kSignal,       // SIGTERM or SIGHUP: status 128 + signal
+  kUsageError,   // the command line left open a question nobody can answer: 64
 };
 
 struct RunEnd {
   EndKind kind = EndKind::kNormal;
   int code = 0;          // error number for kIoError, signal number for kSignal
   std::string location;  // failing operation and file, for kIoError
+  // Why the run ended, in one line as the screen gives it, for standard
+  // error: a data failure's message, a usage error's refusal.
+  std::string reason;
   // A second failure met while undoing the first (writing an earlier file's
   // bytes back), reported after it; code 0 when there was none.
   int undo_code = 0;
@@ -37,7 +41,16 @@ struct RunEnd {
 
   static RunEnd Normal() { return Of(EndKind::kNormal); }
   static RunEnd Quit() { return Of(EndKind::kQuit); }
-  static RunEnd DataFailure() { return Of(EndKind::kDataFailure); }
+  static RunEnd DataFailure(std::string why = {}) {
+    RunEnd end = Of(EndKind::kDataFailure);
+    end.reason = std::move(why);
+    return end;
+  }
+  static RunEnd UsageError(std::string why) {
+    RunEnd end = Of(EndKind::kUsageError);
+    end.reason = std::move(why);
+    return end;
+  }
   static RunEnd IoError(int error_number, std::string where) {
     return Of(EndKind::kIoError, error_number, std::move(where));
   }
@@ -55,6 +68,8 @@ struct RunEnd {
         return 128 + code;
       case EndKind::kDataFailure:
         return kDataErrorStatus;
+      case EndKind::kUsageError:
+        return kUsageStatus;
       default:
         return 0;
     }

@@ -33,4 +33,17 @@ RebasedEpoch RebaseEpoch(double qth_year, double epoch);
 // The two lines that say an epoch's year is earlier than the QTH year.
 std::array<std::string, 2> EpochBeforeQthYearMessage(double qth_year, double epoch_year);
 
+// The year in four digits that a two-digit year stands for, as the element
+// sets' own convention reads it: 57 to 99 are 1957 to 1999, 0 to 56 are
+// 2000 to 2056. A year outside 0 to 99 is taken as written.
+double FullYear(double year);
+
+// The warning for a run whose latest rebased epoch lies in `epoch_year`
+// (two digits): a day count adds one year's length at most, so an epoch two
+// or more years after the QTH year, or one that the two digits put after it
+// but that lies in an earlier century, gets a day count that is off by
+// years. Nothing when the day counts are right.
+std::optional<std::string> StaleQthYearWarning(double qth_year, double epoch_year,
+                                               const std::string& qth_file_name);
+
 }  // namespace solvarra::epoch

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/terminal.h"
+#include "run/command_line.h"
 #include "run/file_system.h"
 
 namespace solvarra::platform {
@@ -28,6 +29,10 @@ bool HasTerminal();
 // UTF-16 words in CP437, the characters the screen shows (the C runtime's
 // `argv` there is in the ANSI code page, which loses letters).
 std::vector<std::string> CommandLineWords(int argc, char** argv);
+
+// The forms the system's own programs take beside the GNU ones ("/?" on
+// Windows).
+run::CommandLineStyle SystemCommandLineStyle();
 
 // The system's words for one of its error numbers, for the I/O error
 // report: "Permission denied".

@@ -37,7 +37,7 @@ void WriteRetainedLines(const Conversion& conversion, int matched_slot, int firs
 
 // Parses the epoch text, rebases it against the QTH year and writes record
 // line 3.
-void WriteEpochLine(const Conversion& conversion, std::string_view epoch_text) {
+void WriteEpochLine(Conversion& conversion, std::string_view epoch_text) {
   text::ParsedReal parsed = text::ParseReal(epoch_text);
   if (parsed.error_position != 0) FailEpochDate(conversion.display);
   epoch::RebasedEpoch epoch = epoch::RebaseEpoch(conversion.qth_year, parsed.value);
@@ -48,10 +48,12 @@ void WriteEpochLine(const Conversion& conversion, std::string_view epoch_text) {
     }
     throw end::RunEnd::DataFailure();
   }
+  if (epoch.epoch_year > conversion.latest_epoch_year)
+    conversion.latest_epoch_year = epoch.epoch_year;
   conversion.output.WriteLine(text::FormatFixed(epoch.day_count, 12, 6));
 }
 
-void WriteSatelliteRecord(const Conversion& conversion, const keplerian::SlotMatch& match,
+void WriteSatelliteRecord(Conversion& conversion, const keplerian::SlotMatch& match,
                           ElementSource& source) {
   text::LineSink& output = conversion.output;
   output.WriteLine(match.name_to_write);

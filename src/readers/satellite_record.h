@@ -33,6 +33,9 @@ struct Conversion {
   double qth_year = 0.0;
   keplerian::RunMode run_mode = keplerian::RunMode::kReload;
   int sets_found = 0;  // element sets the reader found, taken or not
+  // The latest epoch year written (two digits, as the sets give it); below 0
+  // while none was.
+  double latest_epoch_year = -1;
 };
 
 // The lines of a record that come from the element set, each taken from the

@@ -26,9 +26,10 @@ Options answer the questions a run would ask:
   -f, --format=FORMAT   the input's format: nasa, amsat, or auto to find it
                         from the input's first element set (--update alone
                         means auto)
-  -q, --qth=FILE        the QTH file (default qthc.dat)
+  -q, --qth=FILE        the QTH file (default qthc.dat, or QTHC.DAT when only
+                        that one is there)
   -h, --help            print this help and end
-      --version         print the version and end
+      --version         print the version, copyright and licence, and end
 With any of -u, -f, -q nothing is asked that an option or a default answers:
 INPUT must be given, and `solvarra -u elements.txt` asks nothing at all.
 Names beginning with "-" go after "--" or as ./-name.
@@ -50,12 +51,22 @@ the INPUT, nor the QTH file; naming OLD as OUTPUT updates it in place.
 
 Exit status:
   0    done, or quit with Q
-  64   a bad option or operand (nothing done)
+  64   a bad option or operand (nothing done), or without a terminal a
+       question that no option and no key piped in answers (nothing written)
   65   bad data, or no element sets found by an option run (nothing written)
   255  Ctrl-C
   128+n  signal n
   otherwise the error number of a file or terminal error, reported on
   standard error with the system's reason (2: a file to read is missing)
+With options, every end but 0 also says why in one line on standard error.
+)";
+
+// As GNU programs give it under the version: the copyright, the licence and
+// that there is no warranty.
+constexpr const char* kCopyright = R"(Copyright (C) 2026 The solvarra authors
+License MIT (Expat): <https://opensource.org/license/mit>.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
 )";
 
 // A long option: its name, and whether it takes a value.
@@ -89,12 +100,15 @@ std::variant<const LongOption*, UsageError> FindLongOption(std::string_view name
 
 class Parser {
  public:
-  explicit Parser(const std::vector<std::string>& words) : words_(words) {}
+  Parser(const std::vector<std::string>& words, CommandLineStyle style)
+      : words_(words), style_(style) {}
 
   std::variant<CommandLine, UsageError> Parse() {
     for (index_ = 0; index_ < words_.size() && !error_; ++index_) {
       const std::string& word = words_[index_];
-      if (options_ended_ || word == "-" || !word.starts_with('-')) {
+      if (!options_ended_ && style_.slash_question_asks_for_help && word == "/?") {
+        line_.request = CommandLine::Request::kHelp;
+      } else if (options_ended_ || word == "-" || !word.starts_with('-')) {
         TakeName(word);
       } else if (word == "--") {
         options_ended_ = true;
@@ -108,14 +122,29 @@ class Parser {
     if (line_.request != CommandLine::Request::kRun) return line_;
     if (line_.mode && !line_.format) line_.detect_format = true;
     if (line_.AnswersGiven() && line_.names.empty()) {
-      return UsageError{
-          "missing INPUT: with an option that answers a question, name the "
-          "element sets (\"-\" for standard input)"};
+      return UsageError{"missing INPUT: name the element sets (\"-\" for standard input)"};
+    }
+    if (line_.AnswersGiven()) {
+      if (std::optional<UsageError> empty = EmptyNameRefusal()) return *empty;
     }
     return line_;
   }
 
  private:
+  // An option run asks for no name, so an empty word would be taken as a
+  // name: a script's unset variable would read standard input, or write a
+  // default file it never named.
+  std::optional<UsageError> EmptyNameRefusal() const {
+    static constexpr std::array<const char*, kMostNames> kRoles{"INPUT", "OUTPUT", "OLD"};
+    for (std::size_t i = 0; i < line_.names.size(); ++i) {
+      if (line_.names[i].empty()) return UsageError{std::string("empty name for ") + kRoles[i]};
+    }
+    if (line_.qth_file && line_.qth_file->empty()) {
+      return UsageError{"empty name for '" + qth_option_shown_ + "'"};
+    }
+    return std::nullopt;
+  }
+
   void TakeName(const std::string& word) {
     if (line_.names.size() == kMostNames) {
       Fail("extra operand '" + word + "'");
@@ -173,6 +202,7 @@ class Parser {
       TakeFormat(value, shown);
     } else if (option.name == "qth") {
       line_.qth_file = std::string(value);
+      qth_option_shown_ = shown;
     } else if (option.name == "help") {
       line_.request = CommandLine::Request::kHelp;
     } else if (line_.request == CommandLine::Request::kRun) {
@@ -200,6 +230,8 @@ class Parser {
   }
 
   const std::vector<std::string>& words_;
+  CommandLineStyle style_;
+  std::string qth_option_shown_;  // "-q" or "--qth", as the last one was given
   std::size_t index_ = 0;
   bool options_ended_ = false;
   CommandLine line_;
@@ -208,13 +240,27 @@ class Parser {
 
 }  // namespace
 
-std::variant<CommandLine, UsageError> ParseCommandLine(const std::vector<std::string>& words) {
-  return Parser(words).Parse();
+std::variant<CommandLine, UsageError> ParseCommandLine(const std::vector<std::string>& words,
+                                                       CommandLineStyle style) {
+  return Parser(words, style).Parse();
+}
+
+std::optional<UsageError> StandardInputRefusal(const CommandLine& line, StandardStreams streams) {
+  if (line.names.empty() || line.names.front() != "-") return std::nullopt;
+  if (line.AnswersGiven() && streams.standard_input_is_terminal) {
+    return UsageError{"'-' is the terminal: pipe the element sets in, or name the input"};
+  }
+  if (!line.mode && !streams.has_terminal) {
+    return UsageError{"'-' holds the keys without a terminal: give -u, or name the input"};
+  }
+  return std::nullopt;
 }
 
 std::string HelpText() { return kHelp; }
 
-std::string VersionText() { return "solvarra " + std::string(console::kProgramVersion) + "\n"; }
+std::string VersionText() {
+  return "solvarra " + std::string(console::kProgramVersion) + "\n" + kCopyright;
+}
 
 std::string UsageErrorReport(const UsageError& error) {
   return "solvarra: " + error.message + "\nTry 'solvarra --help' for more information.\n";

@@ -39,8 +39,26 @@ struct UsageError {
   std::string message;
 };
 
+// What the system's own programs take on a command line beside the GNU
+// forms: Windows programs print their help for "/?".
+struct CommandLineStyle {
+  bool slash_question_asks_for_help = false;
+};
+
 // Reads the words after the program's name.
-std::variant<CommandLine, UsageError> ParseCommandLine(const std::vector<std::string>& words);
+std::variant<CommandLine, UsageError> ParseCommandLine(const std::vector<std::string>& words,
+                                                       CommandLineStyle style = {});
+
+// Where the element sets and the keys come from when "-" is the input.
+struct StandardStreams {
+  bool has_terminal = true;                 // keys come from the terminal
+  bool standard_input_is_terminal = false;  // nothing is piped in
+};
+
+// Why a parsed command line cannot run with these streams, if it cannot:
+// "-" as the input of an option run needs the element sets piped in, and
+// without a terminal the keys of an open question would be read from them.
+std::optional<UsageError> StandardInputRefusal(const CommandLine& line, StandardStreams streams);
 
 // The text of --help and of --version.
 std::string HelpText();

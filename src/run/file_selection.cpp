@@ -37,6 +37,16 @@ void ShowRefusal(RunState& state, const std::string& why) {
   state.console.WriteLine(why);
 }
 
+// The name a default stands for. The QTH prompt offers QTHC.DAT and the
+// file is mostly qthc.dat: the default is qthc.dat, or QTHC.DAT when only
+// that one is there (on a system whose names differ in case).
+std::string DefaultName(const RunState& state, const ReadFilePrompt& prompt) {
+  std::string name(prompt.default_name);
+  if (name != kDefaultQthFileName || state.files.IdentityOf(name)) return name;
+  return state.files.IdentityOf(std::string(kOtherQthFileName)) ? std::string(kOtherQthFileName)
+                                                                : name;
+}
+
 // Writes the prompt in the prompt colour and reads the typed name in the
 // answer colour; a file with a default takes it for an empty answer and turns
 // back to the prompt colour.
@@ -47,7 +57,7 @@ void AskForName(RunState& state, const ReadFilePrompt& prompt, std::string& name
   console.SetTextColour(kAnswerColour);
   name = console::ReadConsoleLine(console, state.line_recall).text;
   if (prompt.default_name.empty()) return;
-  if (name.empty()) name = prompt.default_name;
+  if (name.empty()) name = DefaultName(state, prompt);
   console.SetTextColour(kPromptColour);
 }
 
@@ -81,7 +91,7 @@ std::unique_ptr<text::TextReader> OpenForReading(RunState& state, const std::str
 // questions, the default taken as if Enter had been typed.
 void TakeNameOrAsk(RunState& state, const ReadFilePrompt& prompt, std::string& name) {
   if (!AnswersGiven(state)) return AskForName(state, prompt, name);
-  name = prompt.default_name;
+  name = DefaultName(state, prompt);
 }
 
 // Whether `name` leads to the same file as the open `file`.
@@ -170,7 +180,8 @@ void SelectOldFile(RunState& state) {
 // given by an option.
 void SelectQthFile(RunState& state) {
   if (AnswersGiven(state)) {
-    state.qth_file_name = state.options.qth_file.value_or(std::string(kDefaultQthFileName));
+    state.qth_file_name =
+        state.options.qth_file ? *state.options.qth_file : DefaultName(state, kQthPrompt);
     // As the question leaves it: the screen is cleared in this colour next.
     state.console.SetTextColour(kPromptColour);
   } else {

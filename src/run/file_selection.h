@@ -10,6 +10,9 @@ namespace solvarra::run {
 inline constexpr std::string_view kDefaultOutputFileName = "KEPC.NEW";
 inline constexpr std::string_view kDefaultOldFileName = "KEPC.DAT";
 inline constexpr std::string_view kDefaultQthFileName = "qthc.dat";
+// The QTH file's default where only this name is there: the name the prompt
+// offers.
+inline constexpr std::string_view kOtherQthFileName = "QTHC.DAT";
 
 // Takes the input, output and old Keplerian file names from the first three
 // command-line words, each whole.

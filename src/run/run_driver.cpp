@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "epoch/epoch_rebase.h"
 #include "keplerian/carry_forward.h"
@@ -130,11 +131,54 @@ std::optional<InputFormat> GivenFormat(RunState& state) {
   return found.value_or(InputFormat::kNasa);
 }
 
+// A question's text, given as it stands or by what gives it once asked.
+template <typename Question>
+std::string QuestionText(const Question& question) {
+  if constexpr (std::is_invocable_v<const Question&>) {
+    return question();
+  } else {
+    return std::string(question);
+  }
+}
+
+// Without a terminal the keys are what standard input holds. When they end
+// before a question of an option run is answered, the command line left it
+// open for nobody to answer: that is the usage error it is, told with the
+// option that answers it, rather than a break.
+template <typename Question, typename Ask>
+auto RefuseWhenKeysEnd(const RunState& state, Question&& question, std::string_view answered_by,
+                       Ask&& ask) {
+  try {
+    return ask();
+  } catch (const end::RunEnd& thrown) {
+    if (thrown.kind != end::EndKind::kBreak || state.has_terminal ||
+        !state.options.AnswersGiven()) {
+      throw;
+    }
+    throw end::RunEnd::UsageError("no terminal to ask \"" + QuestionText(question) + "\" on; " +
+                                  std::string(answered_by));
+  }
+}
+
+// "give -f nasa, -f amsat or -f auto".
+std::string FormatOptions() {
+  std::string options = "give";
+  for (const readers::InputFormatEntry& format : readers::kInputFormats) {
+    options += std::string(&format == &readers::kInputFormats.front() ? " " : ", ") + "-f " +
+               std::string(format.name);
+  }
+  return options + " or -f auto";
+}
+
 // The questions wait in the MessageArea; the PromptPanel is active after.
 void AskQuestions(RunState& state) {
   console::DrawIn(state.console, state.areas.message, [&] {
-    state.run_mode = AskModeQuestion(state.console, state.options.mode);
-    state.input_format = AskFormatQuestion(state.console, GivenFormat(state));
+    state.run_mode = RefuseWhenKeysEnd(state, kModeQuestion.prompt, "give -u", [&] {
+      return AskModeQuestion(state.console, state.options.mode);
+    });
+    std::optional<InputFormat> given = GivenFormat(state);
+    state.input_format = RefuseWhenKeysEnd(state, FormatPrompt(), FormatOptions(),
+                                           [&] { return AskFormatQuestion(state.console, given); });
   });
 }
 
@@ -151,7 +195,7 @@ void ReadQthYear(RunState& state) {
   if (!year) {
     console::RestoreWindowState(state.console, state.areas.message);
     state.console.WriteLine("Error converting QTH year");
-    throw end::RunEnd::DataFailure();
+    throw end::RunEnd::DataFailure("Error converting QTH year");
   }
   state.qth_year = *year;
 }
@@ -169,13 +213,33 @@ void LoadKeplerianFile(RunState& state) {
   state.display.ShowInputAndOutputNames(state.input_file_name, state.output_file_name);
 }
 
+// The day counts a run has written from a QTH year left behind are off by
+// years: said once the screen is given back, whatever the run's answers.
+void WarnOfStaleQthYear(RunState& state, double latest_epoch_year) {
+  if (latest_epoch_year < 0) return;
+  std::optional<std::string> warning =
+      epoch::StaleQthYearWarning(state.qth_year, latest_epoch_year, state.qth_file_name);
+  if (warning) state.warnings.push_back(*warning);
+}
+
 void ConvertElements(RunState& state) {
   if (state.no_element_sets) FailWithoutElementSets(state);
   readers::Conversion conversion{state.slot_table, state.output_file, state.display,
                                  state.free_slots, state.qth_year,    state.run_mode};
-  readers::EntryOf(state.input_format).convert(*state.input_file, conversion);
+  auto convert = [&] {
+    readers::EntryOf(state.input_format).convert(*state.input_file, conversion);
+  };
+  // A reload asks about each satellite of the input.
+  if (state.run_mode == RunMode::kReload) {
+    RefuseWhenKeysEnd(
+        state, [&] { return state.display.LastIncludeQuestion(); },
+        "pipe a Y or N for each satellite, or give -u", convert);
+  } else {
+    convert();
+  }
   state.display.ShowHeldNames();
   if (state.options.AnswersGiven() && conversion.sets_found == 0) FailWithoutElementSets(state);
+  WarnOfStaleQthYear(state, conversion.latest_epoch_year);
 }
 
 void ShowClosingMessage(RunState& state) {
@@ -238,6 +302,9 @@ end::RunEnd RunSession(RunState& state) {
     // A read that failed, for one, ends the run with names still kept back.
     state.display.ShowHeldNamesAtEnd();
   }
+  // A failure found in the data said why on the screen; the end carries it.
+  if (run_end.kind == end::EndKind::kDataFailure && run_end.reason.empty())
+    run_end.reason = state.display.DataFailureText();
   return CloseRunFiles(state, run_end);
 }
 

@@ -36,6 +36,8 @@ struct RunState {
   FileSystem& files;
   CommandLine options;                      // the names and answers the command line gives
   bool standard_input_is_terminal = false;  // then an empty input name is refused
+  // Without a terminal the keys come from standard input, and end with it.
+  bool has_terminal = true;
 
   int free_slots = keplerian::kSlotsPerFile;
   // The answers to the mode and format questions.
@@ -57,6 +59,10 @@ struct RunState {
 
   double qth_year = 0.0;
   keplerian::SlotTable slot_table;
+
+  // What the run warns of once the screen is given back, one line each
+  // (without the program's name).
+  std::vector<std::string> warnings;
 };
 
 }  // namespace solvarra::run

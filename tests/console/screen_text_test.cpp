@@ -18,6 +18,9 @@ TEST(ScreenTextTest, EachRowWithoutTrailingBlanks) {
   std::string expected = "Satellites remaining = 14\n\n    \u2554\u2550\u2557\n";
   for (int row = 4; row <= kScreenRows; ++row) expected += "\n";
   EXPECT_EQ(ScreenAsText(screen.Cells()), expected);
+  std::string crlf;
+  for (char c : expected) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(ScreenAsText(screen.Cells(), "\r\n"), crlf);
 }
 
 }  // namespace

@@ -51,15 +51,17 @@ TEST_F(OptionsTest, UsageErrorsEndWith64AndDrawNothing) {
       {"--help=x", "solvarra: option '--help' doesn't allow an argument\n"},
       {"-f xml nasa.txt", "solvarra: invalid argument 'xml' for '-f' (nasa, amsat or auto)\n"},
       {"nasa.txt a b c", "solvarra: extra operand 'c'\n"},
-      {"-u",
-       "solvarra: missing INPUT: with an option that answers a question, name the element "
-       "sets (\"-\" for standard input)\n"},
+      {"-u", "solvarra: missing INPUT: name the element sets (\"-\" for standard input)\n"},
       // Without a terminal the keys come from standard input: a reload would
       // read its answers from the element sets.
       {"- KEPC.NEW",
-       "solvarra: '-' as INPUT reads the element sets from standard input, which "
-       "holds the keys without a terminal: answer the questions with --update, or "
-       "name the input\n"},
+       "solvarra: '-' holds the keys without a terminal: give -u, or name the input\n"},
+      // An option run asks for no name: an empty one is a script's slip.
+      {"-u ''", "solvarra: empty name for INPUT\n"},
+      {"-u nasa.txt '' KEPC.DAT", "solvarra: empty name for OUTPUT\n"},
+      {"-f nasa nasa.txt KEPC.NEW ''", "solvarra: empty name for OLD\n"},
+      {"-u --qth= nasa.txt", "solvarra: empty name for '--qth'\n"},
+      {"-uq '' nasa.txt", "solvarra: empty name for '-q'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -73,7 +75,7 @@ TEST_F(OptionsTest, UsageErrorsEndWith64AndDrawNothing) {
 
 TEST_F(OptionsTest, HelpAndVersionStandWhereverTheyStand) {
   EXPECT_EQ(Run("nasa.txt --version"), 0);
-  EXPECT_EQ(ReadFile("screen.txt"), "solvarra 2.4\n");
+  EXPECT_TRUE(ReadFile("screen.txt").starts_with("solvarra 2.4\nCopyright (C) "));
   EXPECT_EQ(Run("-u nasa.txt --help"), 0);
   std::string help = ReadFile("screen.txt");
   for (const char* option :

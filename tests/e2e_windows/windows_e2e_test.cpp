@@ -104,7 +104,7 @@ TEST(WindowsE2eTest, NamesOutsideAsciiOnTheCommandLineOpenThoseFiles) {
 TEST(WindowsE2eTest, WithoutAConsoleKeysComeFromStandardInputAndTheScreenGoesToStandardOutput) {
   StreamResult run = RunWithoutConsole(Program::kWindows, "nasa.txt KEPC.DAT KEPC.DAT", "\r\nun");
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.screen.find("Satellites in yellow have been updated from nasa.txt\n"),
+  EXPECT_NE(run.screen.find("Satellites in yellow have been updated from nasa.txt\r\n"),
             std::string::npos)
       << run.screen;
   EXPECT_EQ(SplitCrLf(run.files["KEPC.DAT"]).size(), 15u * 17u);
@@ -204,7 +204,10 @@ TEST(WindowsComparisonTest, TheWindowsProgramEndsEveryRunAsThePosixProgramDoes) 
     StreamResult posix = RunWithoutConsole(Program::kPosix, run.arguments, run.keys);
     StreamResult windows = RunWithoutConsole(Program::kWindows, run.arguments, run.keys);
     EXPECT_EQ(windows.status, posix.status) << run.arguments;
-    EXPECT_EQ(windows.screen, posix.screen) << run.arguments;
+    // The same lines, ended by CR LF as Windows' text files are.
+    std::string posix_lines;
+    for (char c : posix.screen) posix_lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(windows.screen, posix_lines) << run.arguments;
     EXPECT_EQ(DifferentFiles(windows.files, posix.files), std::vector<std::string>{})
         << run.arguments;
   }

@@ -113,5 +113,41 @@ TEST(RebaseEpochTest, AnEpochBeforeTheQthYearFailsWithTheTwoLineMessage) {
   }
 }
 
+// Two-digit years stand for 1957 to 2056, so the warning measures the gap in
+// the years the sets mean, across the century as within it.
+TEST(StaleQthYearWarningTest, WarnsWhereTheDayCountIsYearsOff) {
+  struct Case {
+    double qth_year;
+    double epoch_year;
+    const char* warning;  // nullptr: none
+  };
+  const std::vector<Case> cases = {
+      {20, 20, nullptr},
+      {20, 21, nullptr},
+      {20, 22,
+       "element sets of 2022 are 2 years past the QTH year 2020 of qthc.dat; their day counts "
+       "add one year only"},
+      {93, 99,
+       "element sets of 1999 are 6 years past the QTH year 1993 of qthc.dat; their day counts "
+       "add one year only"},
+      {99, 99, nullptr},
+      {56, 57,
+       "element sets of 1957 are 99 years before the QTH year 2056 of qthc.dat; their day "
+       "counts add a year"},
+      {0, 99,
+       "element sets of 1999 are 1 year before the QTH year 2000 of qthc.dat; their day counts "
+       "add a year"},
+      {92.5, 94,
+       "element sets of 1994 are 1.5 years past the QTH year 1992.5 of qthc.dat; their day "
+       "counts add one year only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.qth_year) + " " + std::to_string(c.epoch_year));
+    std::optional<std::string> warning = StaleQthYearWarning(c.qth_year, c.epoch_year, "qthc.dat");
+    EXPECT_EQ(warning.value_or("none"), c.warning ? c.warning : "none");
+  }
+  EXPECT_EQ(FullYear(1993), 1993);
+}
+
 }  // namespace
 }  // namespace solvarra::epoch

@@ -96,6 +96,8 @@ std::string CheckEnd(const Workspace& workspace, const console::ScriptedTerminal
       return "I/O error " + std::to_string(end.code) + " at " + end.location;
     case end::EndKind::kSignal:
       return "a signal nobody sent";
+    case end::EndKind::kUsageError:
+      return "a usage error in a run without options: " + end.reason;
   }
   return "an unknown end";
 }

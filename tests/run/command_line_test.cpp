@@ -63,7 +63,66 @@ TEST(CommandLineTest, HelpAndVersionWhereverTheyStand) {
     EXPECT_EQ(Parsed(words).request, CommandLine::Request::kVersion) << words.back();
   }
   EXPECT_TRUE(HelpText().starts_with("Usage: solvarra [OPTION]... [INPUT [OUTPUT [OLD]]]\n"));
-  EXPECT_EQ(VersionText(), "solvarra 2.4\n");
+  std::string version = VersionText();
+  EXPECT_TRUE(version.starts_with("solvarra 2.4\nCopyright (C) 2026 The solvarra authors\n"))
+      << version;
+  EXPECT_NE(version.find("NO WARRANTY"), std::string::npos);
+}
+
+// Both texts are read in an 80-column terminal or window.
+TEST(CommandLineTest, HelpAndVersionLinesFitEightyColumns) {
+  for (const std::string& text : {HelpText(), VersionText()}) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+      EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
+    }
+  }
+}
+
+// "/?" is the help where the system's programs take it so, and a name
+// elsewhere; after "--" it is a name everywhere.
+TEST(CommandLineTest, SlashQuestionAsksForHelpWhereTheSystemSaysSo) {
+  CommandLineStyle windows{.slash_question_asks_for_help = true};
+  auto parsed = ParseCommandLine({"/?"}, windows);
+  ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed));
+  EXPECT_EQ(std::get<CommandLine>(parsed).request, CommandLine::Request::kHelp);
+  parsed = ParseCommandLine({"-u", "in", "/?"}, windows);
+  EXPECT_EQ(std::get<CommandLine>(parsed).request, CommandLine::Request::kHelp);
+  parsed = ParseCommandLine({"--", "/?"}, windows);
+  EXPECT_EQ(std::get<CommandLine>(parsed).names, Words{"/?"});
+  EXPECT_EQ(Parsed({"/?"}).names, Words{"/?"});
+}
+
+// An empty word is a name only where nothing is asked: without options it
+// is no word, and the question comes.
+TEST(CommandLineTest, AnEmptyNameIsAUsageErrorOnlyInAnOptionRun) {
+  EXPECT_EQ(Parsed({"", "out"}).names, (Words{"", "out"}));
+  EXPECT_EQ(Parsed({"in", "", ""}).names, (Words{"in", "", ""}));
+}
+
+TEST(CommandLineTest, StandardInputAsTheInputNeedsTheElementSetsPipedIn) {
+  struct Case {
+    Words words;
+    StandardStreams streams;
+    const char* refusal;  // nullptr: runs
+  };
+  const char* kTerminal = "'-' is the terminal: pipe the element sets in, or name the input";
+  const char* kKeys = "'-' holds the keys without a terminal: give -u, or name the input";
+  const std::vector<Case> cases = {
+      {{"-u", "-"}, {true, false}, nullptr},   // piped in, keys from the terminal
+      {{"-u", "-"}, {false, false}, nullptr},  // a cron job: no key is read
+      {{"-u", "-"}, {true, true}, kTerminal},
+      {{"-f", "nasa", "-"}, {true, true}, kTerminal},
+      {{"-f", "nasa", "-"}, {false, false}, kKeys},
+      {{"-", "out"}, {false, false}, kKeys},
+      {{"-", "out"}, {true, true}, nullptr},  // asked again, as any name that does not open
+      {{"in"}, {false, true}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    std::optional<UsageError> refusal = StandardInputRefusal(Parsed(c.words), c.streams);
+    EXPECT_EQ(refusal ? refusal->message : "", c.refusal ? c.refusal : "");
+  }
 }
 
 TEST(CommandLineTest, UsageErrorsSayWhatIsWrong) {
@@ -81,12 +140,13 @@ TEST(CommandLineTest, UsageErrorsSayWhatIsWrong) {
       {{"-f", "xml", "in"}, "invalid argument 'xml' for '-f' (nasa, amsat or auto)"},
       {{"--format=NASA", "in"}, "invalid argument 'NASA' for '--format' (nasa, amsat or auto)"},
       {{"a", "b", "c", "d"}, "extra operand 'd'"},
-      {{"-u"},
-       "missing INPUT: with an option that answers a question, name the element sets "
-       "(\"-\" for standard input)"},
-      {{"-q", "qthc.dat"},
-       "missing INPUT: with an option that answers a question, name the "
-       "element sets (\"-\" for standard input)"},
+      {{"-u"}, "missing INPUT: name the element sets (\"-\" for standard input)"},
+      {{"-q", "qthc.dat"}, "missing INPUT: name the element sets (\"-\" for standard input)"},
+      {{"-u", ""}, "empty name for INPUT"},
+      {{"-u", "in", ""}, "empty name for OUTPUT"},
+      {{"-f", "nasa", "in", "out", ""}, "empty name for OLD"},
+      {{"--qth=", "in"}, "empty name for '--qth'"},
+      {{"-q", "", "in"}, "empty name for '-q'"},
   };
   for (const Case& c : cases) {
     auto parsed = ParseCommandLine(c.words);

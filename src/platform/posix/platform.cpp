@@ -27,6 +27,8 @@ bool HasTerminal() {
   return true;
 }
 
+run::CommandLineStyle SystemCommandLineStyle() { return {.slash_question_asks_for_help = false}; }
+
 std::vector<std::string> CommandLineWords(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }

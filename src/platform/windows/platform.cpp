@@ -34,6 +34,8 @@ std::string SystemErrorText(int error_number) { return SystemReason(error_number
 
 bool HasTerminal() { return ConsoleTerminal::ConsoleAtHand(); }
 
+run::CommandLineStyle SystemCommandLineStyle() { return {.slash_question_asks_for_help = true}; }
+
 std::vector<std::string> CommandLineWords(int argc, char** argv) {
   // The C runtime's words are in the ANSI code page, which loses what it
   // lacks; the system's own command line is UTF-16.

@@ -59,7 +59,8 @@ EndRequest StreamTerminal::PendingEnd() { return keys_.PendingEnd(PendingControl
 void StreamTerminal::Finish(const Screen& screen) {
   if (finished_) return;
   finished_ = true;
-  DWORD error = WriteAll(output_, ScreenAsText(screen.Cells()));
+  // CR LF, as the error reports on standard error and Windows' text files.
+  DWORD error = WriteAll(output_, ScreenAsText(screen.Cells(), "\r\n"));
   RemoveControlHandler();
   if (error != 0) throw end::RunEnd::IoError(StoreError(error), "write standard output");
 }

@@ -84,8 +84,8 @@ TEST(WindowsStreamTerminalTest, TheFinalScreenIsWrittenOnceAsText) {
   terminal.Finish(screen);
   terminal.Finish(screen);
   std::string text = output.ReadAll();
-  EXPECT_EQ(text, console::ScreenAsText(screen.Cells()));
-  EXPECT_EQ(text.rfind("Satellites in yellow\n", 0), 0u);
+  EXPECT_EQ(text, console::ScreenAsText(screen.Cells(), "\r\n"));
+  EXPECT_EQ(text.rfind("Satellites in yellow\r\n\r\n", 0), 0u);
 }
 
 TEST(WindowsStreamTerminalTest, AnOutputWhoseReaderLeftIsReported) {
