@@ -5,10 +5,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/terminal.h"
+#include "end/io_error.h"
 #include "run/file_system.h"
 
 namespace solvarra::platform {
@@ -29,9 +31,9 @@ bool HasTerminal();
 // `argv` there is in the ANSI code page, which loses letters).
 std::vector<std::string> CommandLineWords(int argc, char** argv);
 
-// The system's words for one of its error numbers, for the I/O error
-// report: "Permission denied".
-std::string SystemErrorText(int error_number);
+// Prints `text` on standard output and flushes it; why that failed, in the
+// program's terms, or nothing when it went through.
+std::optional<end::IoError> PrintToStandardOutput(const std::string& text);
 
 // The controlling terminal when there is one, otherwise keys from standard
 // input and the final screen to standard output as text. Throws end::RunEnd

@@ -9,6 +9,7 @@
 // read, write, open or poll the run waits in, and the run sees it at once.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <csignal>
@@ -63,6 +64,27 @@ void InstallRunSignalHandlers(SignalHandlers& handlers, bool job_control);
 
 // A termination signal, else a break, that arrived and was not yet acted on.
 EndRequest PendingSignalEnd();
+
+// Once the new file stands under the output's name, the run ends as the
+// success it is: from then on a signal that would end the process (SIGQUIT,
+// SIGUSR1, SIGALRM ...) no longer does. A crash still ends it.
+void MarkNewFileInPlace();
+
+// Holds back every signal while it lives, so that a step of the commit and
+// what records it (a name made and registered, a rename and the file marked
+// in place, the bytes written over a file) happen as one for every signal but
+// SIGKILL. Signals that came meanwhile arrive after, in the state it left.
+class SignalsHeldBack {
+ public:
+  SignalsHeldBack();
+  ~SignalsHeldBack();
+  SignalsHeldBack(const SignalsHeldBack&) = delete;
+  SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
+
+ private:
+  sigset_t previous_;
+  bool held_ = false;
+};
 
 // Each returns whether its signal arrived since the last call, and clears it.
 bool TakeStopRequest();  // SIGTSTP
