@@ -612,16 +612,20 @@ TEST_F(SyscallFaultTest, ASignalDuringTheCommitEndsWithTheOneFileOrTheOtherWhole
         ASSERT_EQ(::link("KEPC.DAT", "second.name"), 0);
       }
       ::unlink("status");
-      std::string trace = std::string("-o /dev/null -e trace=") + c.call + " -e inject=" + c.call +
-                          ":delay_exit=400000:when=1";
+      // A write or sync of the file written over, not of a sanitizer's
+      // runtime: only calls on the output (-P).
+      std::string only_output = c.in_place ? " -P " + output : "";
+      std::string trace = "-o /dev/null" + only_output + " -e trace=" + c.call +
+                          " -e inject=" + c.call + ":delay_exit=400000:when=1";
       StartInBackground(dir_.path(), "setsid -w " + Strace(trace) + " " + Quoted(kBinary) +
                                          " -u nasa.txt " + output +
                                          " KEPC.DAT < /dev/null > screen.txt 2> errors.txt");
+      // Held by strace (a tracing stop) in that call.
       int pid = 0;
       bool held = WaitUntil(
           [&] {
             if (pid == 0) pid = ProgramPidIn(dir_.path());
-            return pid > 0 && CurrentCall(pid) == c.number;
+            return pid > 0 && ProcessState(pid) == 't' && CurrentCall(pid) == c.number;
           },
           seconds(20));
       ASSERT_TRUE(held) << (pid ? WaitChannel(pid) : "no program");
