@@ -3,7 +3,8 @@
 // that would end the process (SIGQUIT, SIGUSR1, a crash ...) gives the
 // terminal back and removes the registered temporary file (temporary_file.h)
 // right in its handler, with async-signal-safe calls only, and then ends the
-// process by that signal's own default action.
+// process by that signal's own default action; once the new file stands, such
+// a signal (a crash aside) is let pass, and the run ends as its success.
 //
 // No handler is installed with SA_RESTART, so a signal cuts short whatever
 // read, write, open or poll the run waits in, and the run sees it at once.
@@ -35,8 +36,10 @@ class SignalHandlers {
   enum class Restoring {
     kAlways,
     // Not when that was the default action: the handler then acts as the
-    // default does (a rescue whose rescues are disarmed), and leaving it
-    // saves a system call per signal at the end of every run.
+    // default does (a rescue whose rescues are disarmed; after a run whose
+    // new file stands, it lets the signal pass, and the process exits with
+    // that run's 0), and leaving it saves a system call per signal at the end
+    // of every run.
     kUnlessDefault,
   };
 
