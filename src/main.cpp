@@ -2,9 +2,9 @@
 // published element sets. main is the one place where every end of the run
 // arrives: it restores the terminal, reports an I/O error and returns the
 // exit status.
-#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -19,23 +19,17 @@ namespace {
 
 void ReportIoError(const solvarra::end::RunEnd& end) {
   using solvarra::end::IoErrorReport;
-  using solvarra::platform::SystemErrorText;
-  std::fputs(IoErrorReport(end.code, end.location, SystemErrorText).c_str(), stderr);
-  if (end.undo_code != 0)
-    std::fputs(IoErrorReport(end.undo_code, end.undo_location, SystemErrorText).c_str(), stderr);
+  std::fputs(IoErrorReport(end.error, end.location).c_str(), stderr);
+  if (end.undo_error) std::fputs(IoErrorReport(*end.undo_error, end.undo_location).c_str(), stderr);
 }
 
 // Prints the text of --help or --version; a standard output that refuses it
 // is reported as any failed write is.
 int PrintInformation(const std::string& text) {
-  errno = 0;
-  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-  int error = solvarra::end::WriteErrorNumber(errno != 0 ? errno : EIO);
-  std::fputs(solvarra::end::IoErrorReport(error, "write standard output",
-                                          solvarra::platform::SystemErrorText)
-                 .c_str(),
-             stderr);
-  return error;
+  std::optional<solvarra::end::IoError> error = solvarra::platform::PrintToStandardOutput(text);
+  if (!error) return 0;
+  std::fputs(solvarra::end::IoErrorReport(*error, "write standard output").c_str(), stderr);
+  return error->Number();
 }
 
 int ReportUsageError(const solvarra::run::UsageError& error) {
@@ -52,7 +46,7 @@ void ReportEndReason(const solvarra::run::RunState& state, const solvarra::end::
   std::string reason = end.reason;
   if (end.kind == EndKind::kBreak) reason = "interrupted by Ctrl-C; nothing written";
   if (end.kind == EndKind::kSignal)
-    reason = "ended by signal " + std::to_string(end.code) + "; nothing written";
+    reason = "ended by signal " + std::to_string(end.signal_number) + "; nothing written";
   if (reason.empty() || end.kind == EndKind::kIoError) return;
   std::fputs(("solvarra: " + reason + "\n").c_str(), stderr);
 }

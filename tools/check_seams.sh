@@ -2,7 +2,10 @@
 # The seams the build keeps: nothing outside src/platform/ includes an
 # operating-system header, and the layers that convert element sets
 # (keplerian/, epoch/, readers/) reach neither the console nor the platform.
-# Prints every offending include and fails when there is one. The build
+# Above src/platform/ no C-library error name is used either (errno, an E...
+# number, strerror): the program's errors are its own kinds (src/end/), and
+# each platform turns its system's errors into them.
+# Prints every offending line and fails when there is one. The build
 # refuses an upward include too, but only in what it compiles; this also
 # finds one in a header that no source includes yet.
 set -euo pipefail
@@ -10,6 +13,16 @@ cd "$(dirname "$0")/.."
 
 os_headers='#include <(unistd|fcntl|termios|signal|poll|dirent|dlfcn|pthread|sys/[a-z_/]+)\.h>|#include <csignal>|#include <(windows|winbase|io)\.h>'
 offending=$(grep -rnE "$os_headers" src --include='*.h' --include='*.cpp' | grep -v '^src/platform/' || true)
+# The C library's error names, as its headers define them (Linux and the
+# names POSIX adds), and the calls that read or print errno.
+error_headers=(/usr/include/asm-generic/errno-base.h /usr/include/asm-generic/errno.h /usr/include/errno.h)
+error_names=$(grep -hoE '^#[[:space:]]*define[[:space:]]+E[A-Z0-9]+' "${error_headers[@]}" 2>/dev/null |
+  awk '{print $NF}' | sort -u | paste -sd'|' -)
+error_names="${error_names:-EPERM|ENOENT|EIO|EACCES|EINVAL|ENOSPC|ENOTSUP|EOPNOTSUPP|EMFILE}|ENOTSUP|EOPNOTSUPP|EWOULDBLOCK"
+library_errors=$(grep -rnwE "errno|strerror|perror|$error_names" src --include='*.h' --include='*.cpp' |
+  grep -v '^src/platform/' || true)
+library_error_includes=$(grep -rnE '#include <(cerrno|errno\.h)>' src --include='*.h' --include='*.cpp' |
+  grep -v '^src/platform/' || true)
 upward=$(grep -rnE '#include "(console|platform|run)/' src/keplerian src/epoch src/readers src/report src/text src/end || true)
 
 status=0
@@ -18,10 +31,16 @@ if [ -n "$offending" ]; then
   echo "$offending" >&2
   status=1
 fi
+if [ -n "$library_errors$library_error_includes" ]; then
+  echo "C-library error names outside src/platform/ (use the program's own error kinds of src/end/):" >&2
+  printf '%s\n' "$library_errors" "$library_error_includes" | sed '/^$/d' >&2
+  status=1
+fi
 if [ -n "$upward" ]; then
   echo "Includes of the console, the platform or the run from the layers below them:" >&2
   echo "$upward" >&2
   status=1
 fi
-[ "$status" -eq 0 ] && echo "Seams hold: no system header above src/platform/, no upward include"
+[ "$status" -eq 0 ] &&
+  echo "Seams hold: no system header or C-library error name above src/platform/, no upward include"
 exit "$status"

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/terminal.h"
+#include "end/io_error.h"
 #include "run/command_line.h"
 #include "run/file_system.h"
 
@@ -34,9 +36,9 @@ std::vector<std::string> CommandLineWords(int argc, char** argv);
 // Windows).
 run::CommandLineStyle SystemCommandLineStyle();
 
-// The system's words for one of its error numbers, for the I/O error
-// report: "Permission denied".
-std::string SystemErrorText(int error_number);
+// Prints `text` on standard output and flushes it; why that failed, in the
+// program's terms, or nothing when it went through.
+std::optional<end::IoError> PrintToStandardOutput(const std::string& text);
 
 // The controlling terminal when there is one, otherwise keys from standard
 // input and the final screen to standard output as text. Throws end::RunEnd

@@ -1,6 +1,5 @@
 #include "run/file_selection.h"
 
-#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -70,10 +69,10 @@ bool AnswersGiven(const RunState& state) { return state.options.AnswersGiven(); 
 // keys, not element sets: reading it as the input would wait for ever,
 // unseen. `error` tells why a file did not open.
 std::unique_ptr<text::TextReader> OpenForReading(RunState& state, const std::string& name,
-                                                 bool is_input, int& error) {
+                                                 bool is_input, end::IoError& error) {
   if (is_input && (name.empty() || state.input_from_standard_input)) {
     state.input_from_standard_input = false;  // a name typed later is a name
-    error = ENOTSUP;
+    error = end::IoError::Own(end::ErrorKind::kIsTerminal);
     if (state.standard_input_is_terminal) return nullptr;
     return std::make_unique<text::TextReader>(state.files.StandardInput(), "standard input",
                                               &state.display);
@@ -96,18 +95,21 @@ void TakeNameOrAsk(RunState& state, const ReadFilePrompt& prompt, std::string& n
 
 // Whether `name` leads to the same file as the open `file`.
 bool IsSameFile(const RunState& state, const std::string& name, const text::TextReader& file) {
-  std::optional<text::FileIdentity> identity = state.files.IdentityOf(name);
+  std::optional<text::FileKey> identity = state.files.IdentityOf(name);
   return identity && identity == file.Identity();
 }
 
-// Why the file opened under `name` is not taken, or nothing when it is.
+// Why the file opened under `name` is not taken, or nothing when it is;
+// `error` then tells it in the report's terms.
 std::optional<std::string> RefusalOf(const RunState& state, const ReadFilePrompt& prompt,
                                      const std::string& name,
-                                     const std::unique_ptr<text::TextReader>& file) {
+                                     const std::unique_ptr<text::TextReader>& file,
+                                     end::IoError& error) {
   std::string quoted = std::string(prompt.not_found_label) + '"' + name + '"';
   if (!file) return quoted + " not found";
   // The output would replace the file with a Keplerian file.
   if (prompt.never_the_output && IsSameFile(state, state.output_file_name, *file)) {
+    error = end::IoError::Own(end::ErrorKind::kQthFileIsOutput);
     return quoted + " is the output file";
   }
   return std::nullopt;
@@ -115,19 +117,18 @@ std::optional<std::string> RefusalOf(const RunState& state, const ReadFilePrompt
 
 // Opens the file, asking for another name while it is refused. With the
 // questions answered by options there is nobody to ask: the refusal ends the
-// run with the I/O error report and the open's error number.
+// run with the I/O error report: the open's error, or the refusal's own.
 std::unique_ptr<text::TextReader> OpenAskingAgain(RunState& state, const ReadFilePrompt& prompt,
                                                   std::string& name) {
   bool is_input = prompt.default_name.empty();
   for (;;) {
-    int error = 0;
+    end::IoError error;
     std::unique_ptr<text::TextReader> file = OpenForReading(state, name, is_input, error);
-    std::optional<std::string> refusal = RefusalOf(state, prompt, name, file);
+    std::optional<std::string> refusal = RefusalOf(state, prompt, name, file, error);
     if (!refusal) return file;
     file.reset();
     ShowRefusal(state, *refusal);
-    if (AnswersGiven(state))
-      throw end::RunEnd::IoError(error != 0 ? error : EINVAL, "open " + name);
+    if (AnswersGiven(state)) throw end::RunEnd::IoError(error, "open " + name);
     AskForName(state, prompt, name);
   }
 }
@@ -165,7 +166,10 @@ void SelectOutputFile(RunState& state) {
     if (state.output_file_name.empty()) continue;
     if (!IsSameFile(state, state.output_file_name, *state.input_file)) break;
     ShowRefusal(state, "Output file \"" + state.output_file_name + "\" is the input file");
-    if (AnswersGiven(state)) throw end::RunEnd::IoError(EINVAL, "create " + state.output_file_name);
+    if (AnswersGiven(state)) {
+      throw end::RunEnd::IoError(end::IoError::Own(end::ErrorKind::kOutputIsInput),
+                                 "create " + state.output_file_name);
+    }
     state.output_file_name.clear();
   }
   state.output_file.Create(state.files, state.output_file_name, &state.display);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "end/io_error.h"
 #include "text/byte_source.h"
 #include "text/wait_observer.h"
 
@@ -16,7 +17,7 @@ namespace solvarra::run {
 // A file to read, or why it did not open.
 struct OpenedFile {
   std::unique_ptr<text::ByteSource> source;  // null when it did not open
-  int error = 0;                             // the system's error number then
+  end::IoError error;                        // why it did not open
   // The system ran out of descriptors or memory: asking for another name
   // would fail the same way.
   bool lacks_resources = false;
@@ -52,7 +53,7 @@ class FileSystem {
   virtual bool StandardInputIsTerminal() = 0;
   // The identity of the file `name` leads to, symbolic links followed;
   // nothing when there is none or it cannot be looked up.
-  virtual std::optional<text::FileIdentity> IdentityOf(const std::string& name) = 0;
+  virtual std::optional<text::FileKey> IdentityOf(const std::string& name) = 0;
   // Prepares the new file under `name`. Throws the I/O error (location
   // "create NAME") when the name cannot be written. `observer` hears of every
   // wait (the open of a FIFO, a lock, a write).

@@ -13,7 +13,8 @@ void OutputFile::Create(FileSystem& files, const std::string& name, text::WaitOb
 }
 
 void OutputFile::WriteLine(std::string_view text) {
-  if (!commit_) throw end::RunEnd::IoError(end::kFileNotOpenError, "write " + name_);
+  if (!commit_)
+    throw end::RunEnd::IoError(end::IoError::Own(end::ErrorKind::kFileNotOpen), "write " + name_);
   content_.append(text);
   content_.append("\r\n");
   ++lines_;

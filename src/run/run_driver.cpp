@@ -207,7 +207,7 @@ void ReadQthYear(RunState& state) {
 // under an exclusive lock of its own.
 void LoadKeplerianFile(RunState& state) {
   state.display.ShowOldFileName(state.old_file_name);
-  state.old_file->LockForReading();
+  state.old_file->KeepWritersOut();
   state.slot_table = keplerian::LoadKeplerianFile(*state.old_file, state.display);
   state.old_file.reset();
   state.display.ShowInputAndOutputNames(state.input_file_name, state.output_file_name);

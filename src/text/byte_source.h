@@ -7,23 +7,25 @@
 #include <cstdint>
 #include <optional>
 
+#include "end/io_error.h"
 #include "text/wait_observer.h"
 
 namespace solvarra::text {
 
-// Which file a name or an open file is: two names with the same identity
-// lead to one file, whatever links lead there.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+// Which file a name or an open file is: the volume it lives on and its
+// number there. Two names with the same key lead to one file, whatever links
+// lead there.
+struct FileKey {
+  std::uint64_t volume = 0;
+  std::uint64_t number = 0;
+  friend bool operator==(const FileKey&, const FileKey&) = default;
 };
 
-// What a read gave: `count` bytes (0 at the end), or the system's error
-// number; `interrupted` when a signal cut the wait short before any byte.
+// What a read gave: `count` bytes (0 at the end), or the error it failed
+// with; `interrupted` when a signal cut the wait short before any byte.
 struct ReadResult {
   std::size_t count = 0;
-  int error = 0;
+  std::optional<end::IoError> error;
   bool interrupted = false;
 };
 
@@ -38,12 +40,12 @@ class ByteSource {
   virtual bool MayWait() const = 0;
   // Whether a read would return at once.
   virtual bool BytesWaiting() const = 0;
-  // Takes a shared lock on the file, waiting while another run holds it for
-  // writing; `observer` hears of that wait and ends it on a signal. A file
-  // system without locks is read unlocked.
-  virtual void LockForReading(WaitObserver* observer) = 0;
-  // The open file's identity, when the system can tell it.
-  virtual std::optional<FileIdentity> Identity() const = 0;
+  // Keeps another run from writing the file while it is read (a shared
+  // lock), waiting while one writes it; `observer` hears of that wait and
+  // ends it on a signal. A file system without locks is read unlocked.
+  virtual void KeepWritersOut(WaitObserver* observer) = 0;
+  // The open file's key, when the system can tell it.
+  virtual std::optional<FileKey> Identity() const = 0;
   // Gives the lock up, then the file. Reading after it gives nothing.
   virtual void Close() noexcept = 0;
 };

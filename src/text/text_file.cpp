@@ -50,8 +50,8 @@ std::unique_ptr<TextReader> TextReader::FromBytes(std::string bytes) {
   return reader;
 }
 
-void TextReader::LockForReading() {
-  if (source_) source_->LockForReading(observer_);
+void TextReader::KeepWritersOut() {
+  if (source_) source_->KeepWritersOut(observer_);
 }
 
 void TextReader::Close() {
@@ -77,8 +77,8 @@ bool TextReader::Refill() {
     // Also after a read that returned bytes: a file that never runs dry
     // (/dev/zero) must not keep a signal from being seen.
     if (observer_) observer_->AfterWait();
-    if (got.error == 0 && !got.interrupted) break;
-    if (!got.interrupted) throw end::RunEnd::IoError(got.error, "read " + name_);
+    if (!got.error && !got.interrupted) break;
+    if (!got.interrupted) throw end::RunEnd::IoError(*got.error, "read " + name_);
   }
   position_ = kept;
   end_ = kept + got.count;

@@ -71,7 +71,7 @@ class TextReader {
   // observer hears of the wait before it begins and when a signal cuts it
   // short (and may end it so). Where the file system has no locks, or the
   // reader reads no file, the file is read unlocked.
-  void LockForReading();
+  void KeepWritersOut();
   // Reading ahead: from BeginLookAhead on, every byte read is kept, and
   // EndLookAhead goes back to where it began, so that what was read is read
   // again, also from a pipe that gives each byte once. Once about `limit`
@@ -83,9 +83,7 @@ class TextReader {
   void Close();
   const std::string& name() const { return name_; }
   // The identity of the file the reader reads; nothing for bytes in memory.
-  std::optional<FileIdentity> Identity() const {
-    return source_ ? source_->Identity() : std::nullopt;
-  }
+  std::optional<FileKey> Identity() const { return source_ ? source_->Identity() : std::nullopt; }
 
  private:
   // The next byte without consuming it, or -1 at the end of the bytes. Asked

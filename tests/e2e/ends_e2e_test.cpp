@@ -11,6 +11,9 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "support/keplerian_records.h"
@@ -485,7 +488,10 @@ TEST_F(EndsTest, AnOutputPipeWhoseReaderWentAwayIsReportedAsError32) {
   Start("sh -c 'echo $$ > reader.pid; exec sleep 30' < out.fifo & " +
         Program("nasa.txt out.fifo KEPC.DAT"));
   ASSERT_TRUE(tmux_->WaitForText(kQthPrompt)) << tmux_->ScreenText();
-  ASSERT_TRUE(WaitUntil([] { return FileExists("reader.pid"); }, seconds(10)));
+  // The shell makes the file before echo writes the number into it.
+  ASSERT_TRUE(
+      WaitUntil([] { return FileExists("reader.pid") && ReadFile("reader.pid").ends_with('\n'); },
+                seconds(10)));
   int reader = std::stoi(ReadFile("reader.pid"));
   ::kill(reader, SIGTERM);
   ASSERT_TRUE(WaitUntil([&] { return ProcessEnded(reader); }, seconds(10)));
@@ -544,6 +550,64 @@ TEST_F(EndsTest, ClosedStandardDescriptorsStandForNothing) {
   EXPECT_EQ(RunWithoutTerminal("nasa.txt KEPC.NEW KEPC.DAT", "\run", "", ">&-"), 0)
       << ReadFile("errors.txt");
   EXPECT_EQ(ReadFile("KEPC.NEW"), updated);
+}
+
+// The controlling terminal field (tty_nr) of /proc/PID/stat; -1 when unread.
+int ControllingTerminal(int pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(name_end + 2));
+  std::string state, parent, group, session;
+  int tty = -1;
+  fields >> state >> parent >> group >> session >> tty;
+  return tty;
+}
+
+// A run without a controlling terminal (a setsid job) waiting at a question:
+// a terminal named as a file to read or as the output must not become its
+// controlling terminal, and a standard error it was started without stands on
+// the null device, so that no file it opens takes descriptor 2.
+TEST_F(EndsTest, ARunWithoutATerminalTakesNoneAndStandsOnTheNullDevice) {
+  FreeTerminal terminal;
+  ASSERT_FALSE(terminal.name().empty());
+  const std::string& pty = terminal.name();
+  ::mkfifo("keys.fifo", 0600);
+  struct Case {
+    std::string what;
+    std::string arguments;
+  };
+  const Case cases[] = {
+      {"a terminal as the input", Quoted(pty) + " KEPC.NEW KEPC.DAT"},
+      {"a terminal as the output", "nasa.txt " + Quoted(pty) + " KEPC.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove("status");
+    StartInBackground(dir_.path(),
+                      "setsid -w " + Program(c.arguments) + " < keys.fifo > screen.txt 2>&-");
+    int keys = -1;
+    ASSERT_TRUE(WaitUntil([&] { return (keys = ::open("keys.fifo", O_WRONLY | O_NONBLOCK)) >= 0; },
+                          seconds(10)));
+    int pid = 0;
+    // It waits for a key: the input asked for again, or the QTH prompt.
+    bool waits = WaitUntil(
+        [&] {
+          if (pid == 0) pid = ProgramPidIn(dir_.path());
+          return pid > 0 && WaitChannel(pid).find("pipe") != std::string::npos;
+        },
+        seconds(10));
+    EXPECT_TRUE(waits) << pid;
+    if (waits) {
+      EXPECT_EQ(ControllingTerminal(pid), 0);
+      std::error_code error;
+      EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/2", error),
+                "/dev/null");
+    }
+    ::close(keys);  // the end of the keys ends the run
+    EXPECT_EQ(BackgroundStatus(), 255);
+    KillProgramIfRunning(pid);
+  }
 }
 
 TEST_F(EndsTest, ADirectoryNamedAsAFileToReadIsAskedForAgain) {

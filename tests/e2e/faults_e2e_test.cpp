@@ -161,5 +161,48 @@ TEST_F(FaultTest, CtrlCInTheMiddleOfALargeReloadKeepsTheEarlierFile) {
   EXPECT_TRUE(TemporaryFiles(dir_.path()).empty());
 }
 
+// An input that never ends a line (a device of zeros) holds no element set
+// that could be told within the look for the first one: the run ends with
+// its data failure, not by running out of memory.
+TEST_F(FaultTest, AnInputWithoutLineEndsEndsWith65UnderAMemoryLimit) {
+  if (kSanitizerRuntime) GTEST_SKIP() << "a sanitizer's runtime needs more address space";
+  std::string earlier = ReadFile("KEPC.DAT");
+  EXPECT_EQ(RunWithoutTerminal("-u /dev/zero KEPC.DAT KEPC.DAT", "",
+                               "sh -c 'ulimit -v 65536; exec \"$0\" \"$@\"'"),
+            65)
+      << ReadFile("errors.txt");
+  EXPECT_NE(ReadFile("screen.txt").find("No element sets found in /dev/zero"), std::string::npos);
+  // The reason, and no word of memory running out.
+  EXPECT_EQ(ReadFile("errors.txt"), "solvarra: No element sets found in /dev/zero\n");
+  EXPECT_EQ(ReadFile("KEPC.DAT"), earlier);
+}
+
+// A refusal the program makes itself in a run whose options answer every
+// question: its own number and words, the same on every system.
+TEST_F(FaultTest, TheProgramsOwnRefusalsAreReportedInItsOwnWords) {
+  FreeTerminal terminal;
+  ASSERT_FALSE(terminal.name().empty());
+  const std::string& pty = terminal.name();
+  WriteFile("KEPC.NEW", ReadFile("qthc.dat"));
+  std::string earlier = ReadFile("KEPC.NEW");
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"-u nasa.txt ./nasa.txt", 110, "create ./nasa.txt: Output file is the input file"},
+      {"-u -q KEPC.NEW nasa.txt KEPC.NEW", 111, "open KEPC.NEW: QTH file is the output file"},
+      {"-u " + pty, 112, "open " + pty + ": Is a terminal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    EXPECT_EQ(RunWithoutTerminal(c.arguments, ""), c.status);
+    EXPECT_EQ(ReadFile("errors.txt"),
+              "Runtime error " + std::to_string(c.status) + " at " + c.report + ".\n");
+    EXPECT_EQ(ReadFile("KEPC.NEW"), earlier);
+  }
+}
+
 }  // namespace
 }  // namespace solvarra::testing

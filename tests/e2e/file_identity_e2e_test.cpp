@@ -95,14 +95,68 @@ TEST_F(FileIdentityTest, AnAclTheDirectoryHandsDownIsNotAddedToTheFile) {
 }
 
 TEST_F(FileIdentityTest, TheReplacedFileKeepsItsOwnerAndGroup) {
+  struct Case {
+    uid_t owner;
+    gid_t group;
+  };
+  // The run is root's: the second file differs from what it makes in its
+  // group alone.
+  for (const Case& c : {Case{1234, 4321}, Case{0, 4321}}) {
+    SCOPED_TRACE(std::to_string(c.owner) + ":" + std::to_string(c.group));
+    WriteFile("KEPC.NEW", kEarlier);
+    ASSERT_EQ(::chown("KEPC.NEW", c.owner, c.group), 0);
+    ::chmod("KEPC.NEW", 0640);
+    ExpectUpdated("KEPC.NEW");
+    struct stat after = StatusOf("KEPC.NEW");
+    EXPECT_EQ(after.st_uid, c.owner);
+    EXPECT_EQ(after.st_gid, c.group);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+  }
+}
+
+// A value longer than the first read of it takes still goes to the new file.
+TEST_F(FileIdentityTest, ALongAttributeValueIsCopiedToTheNewFile) {
   WriteFile("KEPC.NEW", kEarlier);
-  ASSERT_EQ(::chown("KEPC.NEW", 1234, 4321), 0);
-  ::chmod("KEPC.NEW", 0640);
+  std::string value(3000, 'v');
+  for (std::size_t i = 0; i < value.size(); i += 7) value[i] = static_cast<char>('a' + i % 26);
+  if (::setxattr("KEPC.NEW", "user.notes", value.data(), value.size(), 0) != 0) {
+    GTEST_SKIP() << "no user attributes on this file system";
+  }
+  ino_t inode = StatusOf("KEPC.NEW").st_ino;
   ExpectUpdated("KEPC.NEW");
-  struct stat after = StatusOf("KEPC.NEW");
-  EXPECT_EQ(after.st_uid, 1234u);
-  EXPECT_EQ(after.st_gid, 4321u);
-  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_NE(StatusOf("KEPC.NEW").st_ino, inode);  // a new file, not the old one written over
+  std::string copied(4096, '\0');
+  ssize_t size = ::getxattr("KEPC.NEW", "user.notes", copied.data(), copied.size());
+  ASSERT_GE(size, 0);
+  copied.resize(static_cast<std::size_t>(size));
+  EXPECT_EQ(copied, value);
+}
+
+// A single-file bind mount, as a container's `-v file:file` gives: the file
+// is a mount point that no rename may replace, so it is written over in
+// place; mounted read-only, it cannot be written at all, which the run says
+// before any question.
+TEST_F(FileIdentityTest, ASingleFileBindMountIsWrittenInPlaceOrReportedReadOnly) {
+  if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespaces here";
+  ::mkdir("mounted", 0755);
+  WriteFile("mounted/KEPC.NEW", kEarlier);
+  WriteFile("source.new", kEarlier);
+  std::string bind = "mount --bind source.new mounted/KEPC.NEW";
+  auto run = [&](const std::string& mount) {
+    std::string script =
+        mount + " && cd " + Quoted(dir_.path()) + " && " + Quoted(kBinary) +
+        " -u nasa.txt mounted/KEPC.NEW < /dev/null > screen.txt 2> errors.txt; echo $?";
+    return std::stoi(
+        CommandOutput("cd " + Quoted(dir_.path()) + " && unshare -m sh -c " + Quoted(script)));
+  };
+  EXPECT_EQ(run(bind), 0) << ReadFile("errors.txt");
+  EXPECT_EQ(ReadFile("source.new"), updated_);
+  EXPECT_TRUE(TemporaryFiles(dir_.path() + "/mounted", ".").empty());
+  WriteFile("source.new", kEarlier);
+  EXPECT_EQ(run(bind + " && mount -o remount,bind,ro mounted/KEPC.NEW"), 30);
+  EXPECT_EQ(ReadFile("errors.txt"),
+            "Runtime error 030 at create mounted/KEPC.NEW: Read-only file system.\n");
+  EXPECT_EQ(ReadFile("source.new"), kEarlier);
 }
 
 // A shared file of root's, writable by all, updated by another user: a new

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,20 +41,6 @@ constexpr const char* kUpdateKeys = "\run";
 constexpr const char* kUpdateArguments = "nasa.txt KEPC.NEW KEPC.DAT";
 // Far longer than a run takes, even under a sanitizer on a busy machine.
 constexpr std::chrono::milliseconds kRunLimit{15000};
-
-// A sanitizer's runtime makes system calls of its own in the program's
-// process, and dies in its own way when they fail.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizerRuntime = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitizerRuntime = true;
-#else
-constexpr bool kSanitizerRuntime = false;
-#endif
-#else
-constexpr bool kSanitizerRuntime = false;
-#endif
 
 // strace in front of the program, following it with -f. LeakSanitizer
 // cannot stop the world under ptrace, so the leak check is off for these
@@ -218,23 +206,6 @@ void ReplaceInFile(const std::string& name, const std::string& from, const std::
   WriteFile(name, bytes.replace(at, from.size(), to));
 }
 
-// The id of the process that runs the program in `dir`, or 0.
-int ProgramPidIn(const std::string& dir) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::path binary = fs::canonical(kBinary, error);
-  fs::path where = fs::canonical(dir, error);
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    std::string name = entry.path().filename();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (fs::read_symlink(entry.path() / "exe", error) == binary && !error &&
-        fs::read_symlink(entry.path() / "cwd", error) == where && !error) {
-      return std::stoi(name);
-    }
-  }
-  return 0;
-}
-
 // Runs `run`; should the program in `dir` still run after `limit`, kills it
 // (by its pid), so that a run that waits forever ends, as killed. `stuck_in`
 // is then the kernel function it waited in, and stays empty otherwise.
@@ -328,6 +299,7 @@ struct RunResult {
   std::string errors;    // standard error
   std::string screen;    // the final screen on standard output
   std::string output;    // the output file's bytes
+  bool attributes_kept = false;
   std::vector<std::string> temporaries;
 };
 
@@ -338,7 +310,8 @@ class SyscallFaultSweepTest : public SyscallFaultTest,
     if (!GetParam().immutable) {
       earlier_ = kEarlier;
       updated_ = UpdatedFile();
-      return;
+      WriteFile(GetParam().output, earlier_);
+      return GiveEarlierFileAttributes();
     }
     // The output is the old file itself. Lines after its 238th are never
     // read: three filler records there make the earlier file longer than
@@ -350,6 +323,7 @@ class SyscallFaultSweepTest : public SyscallFaultTest,
     ASSERT_GT(earlier_.size(), updated_.size());
     ::mkdir(GetParam().directory, 0755);
     WriteFile(GetParam().output, earlier_);
+    GiveEarlierFileAttributes();
     if (std::system(("chattr +i " + Quoted(GetParam().directory) + " 2>/dev/null").c_str()) != 0) {
       GTEST_SKIP() << "no immutable directories here";
     }
@@ -359,9 +333,30 @@ class SyscallFaultSweepTest : public SyscallFaultTest,
     if (immutable_) std::system(("chattr -i " + Quoted(GetParam().directory)).c_str());
   }
 
-  // Puts the earlier bytes back under the output name (a file in an
-  // immutable directory can still be written).
-  void RestoreEarlierFile() { WriteFile(GetParam().output, earlier_); }
+  // An ACL and a user attribute on the earlier file, which every end must
+  // keep: the file kept, written over in place or replaced by a new one.
+  void GiveEarlierFileAttributes() {
+    std::string output = Quoted(GetParam().output);
+    if (std::system(("setfacl -m u:1000:rw " + output + " 2>/dev/null").c_str()) != 0 ||
+        ::setxattr(GetParam().output, "user.station", "G4ABC", 5, 0) != 0) {
+      GTEST_SKIP() << "no ACLs or user attributes on this file system";
+    }
+    acl_ = Attribute(kAclName);
+  }
+  static constexpr const char* kAclName = "system.posix_acl_access";
+  std::string Attribute(const char* name) const {
+    char value[256];
+    ssize_t size = ::getxattr(GetParam().output, name, value, sizeof value);
+    return size < 0 ? std::string() : std::string(value, static_cast<std::size_t>(size));
+  }
+
+  // Puts the earlier bytes and attributes back under the output name (a
+  // file in an immutable directory can still be written).
+  void RestoreEarlierFile() {
+    WriteFile(GetParam().output, earlier_);
+    ::setxattr(GetParam().output, kAclName, acl_.data(), acl_.size(), 0);
+    ::setxattr(GetParam().output, "user.station", "G4ABC", 5, 0);
+  }
 
   RunResult Run(const std::string& strace_options) {
     RestoreEarlierFile();
@@ -372,6 +367,7 @@ class SyscallFaultSweepTest : public SyscallFaultTest,
     result.errors = ReadFile("errors.txt");
     result.screen = ReadFile("screen.txt");
     result.output = ReadFile(GetParam().output);
+    result.attributes_kept = Attribute(kAclName) == acl_ && Attribute("user.station") == "G4ABC";
     result.temporaries = TemporaryFiles(dir_.path() + "/" + GetParam().directory, ".KEPC.");
     return result;
   }
@@ -400,6 +396,7 @@ class SyscallFaultSweepTest : public SyscallFaultTest,
              " ms";
     }
     if (!result.temporaries.empty()) return "left " + result.temporaries.front();
+    if (!result.attributes_kept) return "lost the ACL or the user attribute";
     std::string output = Describe(result.output);
     if (result.status == 0 && injection.syncs_file) return "passed over the failed sync";
     if (result.status == 0) {
@@ -422,6 +419,7 @@ class SyscallFaultSweepTest : public SyscallFaultTest,
 
   std::string earlier_;
   std::string updated_;
+  std::string acl_;
   bool immutable_ = false;
 };
 
@@ -574,6 +572,159 @@ TEST_F(SyscallFaultTest, WithoutUnnamedFilesSigtermAtAQuestionLeavesNoTemporaryN
   EXPECT_TRUE(MadeNamedTemporary()) << ReadFile("fallback.trace");
   EXPECT_EQ(ReadFile("KEPC.NEW"), kEarlier);
   EXPECT_EQ(TemporaryFiles(dir_.path(), ".KEPC."), std::vector<std::string>{});
+}
+
+#ifdef SYS_rename
+// A signal that would end the process, sent while strace holds one call of
+// the commit at its return: before the new file stands the run ends by the
+// signal with the earlier file and no temporary name; once it stands, the
+// run ends 0 with its closing message and the new file, also after a write
+// over a longer file in place.
+TEST_F(SyscallFaultTest, ASignalDuringTheCommitEndsWithTheOneFileOrTheOtherWhole) {
+  struct Case {
+    const char* what;
+    const char* call;
+    long number;
+    bool in_place;     // the output has a second name, so it is written over in place
+    bool file_stands;  // the new file stands once the call returns
+  };
+  const Case cases[] = {
+      {"the temporary name's link", "linkat", SYS_linkat, false, false},
+      {"the rename over the output", "rename", SYS_rename, false, true},
+      {"the write over the file", "write", SYS_write, true, true},
+      {"the sync of the file written over", "fsync", SYS_fsync, true, true},
+  };
+  // The earlier file is longer than the new one; lines past its 238th are
+  // never read.
+  std::string earlier = ReadFile("KEPC.DAT") + FillerRecords(3);
+  WriteFile("KEPC.DAT", earlier);
+  std::string updated = UpdatedFile();
+  ASSERT_GT(earlier.size(), updated.size());
+  for (const Case& c : cases) {
+    for (int signal : {SIGQUIT, SIGUSR1, SIGALRM}) {
+      SCOPED_TRACE(std::string(c.what) + ", signal " + std::to_string(signal));
+      std::string output = c.in_place ? "KEPC.DAT" : "KEPC.NEW";
+      WriteFile("KEPC.DAT", earlier);
+      WriteFile("KEPC.NEW", earlier);
+      ::unlink("second.name");
+      for (const std::string& name : TemporaryFiles(dir_.path(), ".KEPC.")) ::unlink(name.c_str());
+      if (c.in_place) {
+        ASSERT_EQ(::link("KEPC.DAT", "second.name"), 0);
+      }
+      ::unlink("status");
+      // A write or sync of the file written over, not of a sanitizer's
+      // runtime: only calls on the output (-P).
+      std::string only_output = c.in_place ? " -P " + output : "";
+      std::string trace = "-o /dev/null" + only_output + " -e trace=" + c.call +
+                          " -e inject=" + c.call + ":delay_exit=400000:when=1";
+      StartInBackground(dir_.path(), "setsid -w " + Strace(trace) + " " + Quoted(kBinary) +
+                                         " -u nasa.txt " + output +
+                                         " KEPC.DAT < /dev/null > screen.txt 2> errors.txt");
+      // Held by strace (a tracing stop) in that call.
+      int pid = 0;
+      bool held = WaitUntil(
+          [&] {
+            if (pid == 0) pid = ProgramPidIn(dir_.path());
+            return pid > 0 && ProcessState(pid) == 't' && CurrentCall(pid) == c.number;
+          },
+          seconds(20));
+      ASSERT_TRUE(held) << (pid ? WaitChannel(pid) : "no program");
+      ::kill(pid, signal);
+      int status = BackgroundStatus();
+      KillProgramIfRunning(pid);
+      EXPECT_EQ(TemporaryFiles(dir_.path(), ".KEPC."), std::vector<std::string>{});
+      if (c.file_stands) {
+        EXPECT_EQ(status, 0) << ReadFile("errors.txt");
+        EXPECT_EQ(ReadFile(output), updated);
+        EXPECT_NE(ReadFile("screen.txt").find("have been updated from nasa.txt"),
+                  std::string::npos);
+      } else {
+        EXPECT_EQ(status, 128 + signal) << ReadFile("errors.txt");
+        EXPECT_EQ(ReadFile(output), earlier);
+      }
+    }
+  }
+}
+#endif
+
+// A rename the system refuses while the file itself may be written (a
+// security module's rule, a sticky directory, a single-file bind mount) puts
+// the new bytes into the same file, written over in place.
+TEST_F(SyscallFaultTest, ARefusedRenameIsWrittenInPlace) {
+  std::string updated = UpdatedFile();
+  for (const char* error : {"EPERM", "EACCES", "EBUSY"}) {
+    SCOPED_TRACE(error);
+    WriteFile("KEPC.NEW", kEarlier);
+    struct stat before {};
+    ASSERT_EQ(::stat("KEPC.NEW", &before), 0);
+    EXPECT_EQ(
+        RunTraced(kUpdateArguments, kUpdateKeys,
+                  std::string("-o /dev/null -e trace=rename -e inject=rename:error=") + error),
+        0)
+        << ReadFile("errors.txt");
+    struct stat after {};
+    ASSERT_EQ(::stat("KEPC.NEW", &after), 0);
+    EXPECT_EQ(ReadFile("KEPC.NEW"), updated);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(TemporaryFiles(dir_.path(), ".KEPC."), std::vector<std::string>{});
+  }
+}
+
+// A file made where none stood gets what a shell's `>` gives it: 0666
+// without the umask's bits, made unnamed or under a temporary name.
+TEST_F(SyscallFaultTest, ANewFilesPermissionsAreThoseTheUmaskLeaves) {
+  int open = UnnamedFileOpen();
+  ASSERT_GT(open, 0);
+  for (mode_t umask : {mode_t{002}, mode_t{077}}) {
+    for (bool unnamed : {true, false}) {
+      SCOPED_TRACE(std::to_string(umask) + (unnamed ? " unnamed" : " named temporary"));
+      ::unlink("KEPC.NEW");
+      mode_t previous = ::umask(umask);
+      int status =
+          RunTraced(kUpdateArguments, kUpdateKeys, unnamed ? "-o /dev/null" : NoUnnamedFiles(open));
+      ::umask(previous);
+      EXPECT_EQ(status, 0) << ReadFile("errors.txt");
+      if (!unnamed) {
+        EXPECT_TRUE(MadeNamedTemporary()) << ReadFile("fallback.trace");
+      }
+      struct stat made {};
+      ASSERT_EQ(::stat("KEPC.NEW", &made), 0);
+      EXPECT_EQ(made.st_mode & 07777, 0666 & ~umask) << std::oct << made.st_mode;
+    }
+  }
+}
+
+// The attributes of the file replaced are read again when a value grew
+// past the buffer (ERANGE), and a new file that cannot be given one is no
+// replacement: the file is written over in place and keeps it.
+TEST_F(SyscallFaultTest, AnAttributeThatCannotBeCopiedKeepsTheFileItWasOn) {
+  std::string updated = UpdatedFile();
+  struct Case {
+    const char* fault;
+    bool replaced;  // by a new file, rather than written over in place
+  };
+  for (const Case& c :
+       {Case{"getxattr:error=ERANGE:when=1", true}, Case{"fsetxattr:error=EIO:when=1", false}}) {
+    SCOPED_TRACE(c.fault);
+    WriteFile("KEPC.NEW", kEarlier);
+    if (::setxattr("KEPC.NEW", "user.station", "G4ABC", 5, 0) != 0) {
+      GTEST_SKIP() << "no user attributes on this file system";
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat("KEPC.NEW", &before), 0);
+    std::string call = std::string(c.fault).substr(0, std::string(c.fault).find(':'));
+    EXPECT_EQ(RunTraced(kUpdateArguments, kUpdateKeys,
+                        "-o /dev/null -e trace=" + call + " -e inject=" + c.fault),
+              0)
+        << ReadFile("errors.txt");
+    struct stat after {};
+    ASSERT_EQ(::stat("KEPC.NEW", &after), 0);
+    EXPECT_EQ(ReadFile("KEPC.NEW"), updated);
+    EXPECT_EQ(after.st_ino != before.st_ino, c.replaced);
+    char value[16] = {};
+    EXPECT_EQ(::getxattr("KEPC.NEW", "user.station", value, sizeof value), 5);
+    EXPECT_STREQ(value, "G4ABC");
+  }
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ std::string CheckEnd(const Workspace& workspace, const console::ScriptedTerminal
     case end::EndKind::kBreak:
       return terminal.RanOutOfKeys() ? "" : "a break nobody asked for";
     case end::EndKind::kIoError:
-      return "I/O error " + std::to_string(end.code) + " at " + end.location;
+      return "I/O error " + std::to_string(end.error.Number()) + " at " + end.location;
     case end::EndKind::kSignal:
       return "a signal nobody sent";
     case end::EndKind::kUsageError:

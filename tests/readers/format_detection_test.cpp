@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <string>
+
 #include "support/session.h"
+#include "text/byte_source.h"
+#include "text/text_file.h"
 
 namespace solvarra::readers {
 namespace {
@@ -39,6 +45,48 @@ TEST(FormatDetectionTest, TheFirstElementSetDecidesAndIsReadAgain) {
     auto again = text::TextReader::FromBytes(c.bytes);
     EXPECT_EQ(reader->ReadLine(), again->ReadLine());  // the reader starts where it was
   }
+}
+
+// Bytes from memory, a pipe's worth at a time, counting what was read.
+class CountedSource final : public text::ByteSource {
+ public:
+  explicit CountedSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  text::ReadResult Read(char* buffer, std::size_t count) override {
+    std::size_t n = std::min({count, std::size_t{65536}, bytes_.size() - given_});
+    bytes_.copy(buffer, n, given_);
+    given_ += n;
+    return {n, {}, false};
+  }
+  bool MayWait() const override { return true; }
+  bool BytesWaiting() const override { return true; }
+  void KeepWritersOut(text::WaitObserver*) override {}
+  std::optional<text::FileKey> Identity() const override { return std::nullopt; }
+  void Close() noexcept override {}
+  std::size_t given() const { return given_; }
+
+ private:
+  std::string bytes_;
+  std::size_t given_ = 0;
+};
+
+// A mail that carries the bulletin after a long preamble is still told; a
+// stream that holds no set within the first 256 KiB is read no further.
+TEST(FormatDetectionTest, TheFirstSetIsLookedForWithinTheFirst256KiB) {
+  constexpr std::size_t kLimit = 256 * 1024;
+  std::string preamble;
+  while (preamble.size() < 114 * 1024) preamble += "Received: from relay.example.org by mail\r\n";
+  std::string amsat = testing::ReadFile(kExamples + "/amsat.txt");
+  auto mail = std::make_unique<CountedSource>(preamble + amsat);
+  text::TextReader mail_reader(std::move(mail), "mail");
+  EXPECT_EQ(DetectInputFormat(mail_reader), InputFormat::kAmsat);
+
+  std::string junk;
+  while (junk.size() < 4 * kLimit) junk += "no element sets in this line\r\n";
+  auto source = std::make_unique<CountedSource>(junk + amsat);
+  CountedSource& counted = *source;
+  text::TextReader reader(std::move(source), "junk");
+  EXPECT_EQ(DetectInputFormat(reader), std::nullopt);
+  EXPECT_LE(counted.given(), kLimit);
 }
 
 }  // namespace

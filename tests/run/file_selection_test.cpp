@@ -263,7 +263,7 @@ TEST_F(FileSelectionTest, AnOpenThatFailsForWantOfDescriptorsEndsTheRunWithTheIo
   RunEnd end = Run({"elements.txt"}, "");
   ::setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(end.kind, EndKind::kIoError);
-  EXPECT_EQ(end.code, EMFILE);
+  EXPECT_EQ(end.error.Number(), EMFILE);
   EXPECT_EQ(end.location, "open elements.txt");
 }
 

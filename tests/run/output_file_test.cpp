@@ -110,7 +110,7 @@ TEST_F(OutputFileTest, NamesThatCannotBeWrittenEndWithTheIoErrorAtFileSelection)
   for (const Case& c : cases) {
     RunEnd end = session_.Run({"elements.txt", c.name, "KEPC.DAT"}, "\rrn");
     EXPECT_EQ(end.kind, EndKind::kIoError) << c.name;
-    EXPECT_EQ(end.code, c.error) << c.name;
+    EXPECT_EQ(end.error.Number(), c.error) << c.name;
     EXPECT_EQ(end.ExitStatus(), c.error);
     EXPECT_EQ(end.location, "create " + c.name);
     EXPECT_EQ(session_.terminal().KeysLeft(), 3u) << "no question was asked";
@@ -132,7 +132,7 @@ TEST_F(OutputFileTest, AFullDiskDuringTheRunKeepsTheEarlierFile) {
   };
   RunEnd end = session_.RunWithFiles("rn");
   EXPECT_EQ(end.kind, EndKind::kIoError);
-  EXPECT_EQ(end.code, 101);
+  EXPECT_EQ(end.error.Number(), 101);
   EXPECT_EQ(end.location, "write KEPC.NEW");
   EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier");
   EXPECT_EQ(DirectoryNames(), kSessionFiles);
@@ -298,13 +298,14 @@ TEST(OutputFileAloneTest, AFailureWhileWritingOverInPlaceWritesTheEarlierBytesBa
       output.Commit();
       ADD_FAILURE() << "the commit went through";
     } catch (const RunEnd& end) {
-      EXPECT_EQ(end.code, c.code);
+      EXPECT_EQ(end.error.Number(), c.code);
       EXPECT_EQ(end.location, "write KEPC.NEW");
       if (c.restore_fails) {
-        EXPECT_EQ(end.undo_code, 101);
+        ASSERT_TRUE(end.undo_error);
+        EXPECT_EQ(end.undo_error->Number(), 101);
         EXPECT_EQ(end.undo_location, "restore KEPC.NEW");
       } else {
-        EXPECT_EQ(end.undo_code, 0);
+        EXPECT_FALSE(end.undo_error);
         EXPECT_EQ(ReadFile("KEPC.NEW"), c.earlier);
       }
     }
@@ -315,7 +316,7 @@ TEST_F(OutputFileTest, DevicesAreWrittenDirectly) {
   EXPECT_EQ(session_.Run({"elements.txt", "/dev/null", "KEPC.DAT"}, "\rrn").kind, EndKind::kNormal);
   RunEnd full = session_.Run({"elements.txt", "/dev/full", "KEPC.DAT"}, "\rrn");
   EXPECT_EQ(full.kind, EndKind::kIoError);
-  EXPECT_EQ(full.code, 101);
+  EXPECT_EQ(full.error.Number(), 101);
 }
 
 }  // namespace

@@ -3,9 +3,15 @@
 // leaves.
 #pragma once
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +20,22 @@
 #include "support/tmux_session.h"
 
 namespace solvarra::testing {
+
+// Whether the program runs with a sanitizer's runtime (the tests are built
+// as it is): the runtime makes system calls of its own in the program's
+// process, dies in its own way when they fail, and reserves more address
+// space than a memory limit leaves.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizerRuntime = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitizerRuntime = true;
+#else
+inline constexpr bool kSanitizerRuntime = false;
+#endif
+#else
+inline constexpr bool kSanitizerRuntime = false;
+#endif
 
 // Runs the program in `dir` without a controlling terminal, the keys on
 // standard input. Gives the exit status; standard output (the final screen)
@@ -75,5 +97,68 @@ inline void KillProgramIfRunning(int pid) {
   std::string name = ReadFile("/proc/" + std::to_string(pid) + "/comm");
   if (name.starts_with("solvarra")) ::kill(pid, SIGKILL);
 }
+
+// The id of the process that runs the program in `dir`, or 0.
+inline int ProgramPidIn(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path binary = fs::canonical(kBinary, error);
+  fs::path where = fs::canonical(dir, error);
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    std::string name = entry.path().filename();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (fs::read_symlink(entry.path() / "exe", error) == binary && !error &&
+        fs::read_symlink(entry.path() / "cwd", error) == where && !error) {
+      return std::stoi(name);
+    }
+  }
+  return 0;
+}
+
+// The number of the system call the process is in, as /proc/PID/syscall
+// shows it also while a tracer holds the call; -1 when it is in none.
+inline long CurrentCall(int pid) {
+  std::string call = ReadFile("/proc/" + std::to_string(pid) + "/syscall");
+  if (call.empty() || !std::isdigit(static_cast<unsigned char>(call[0]))) return -1;
+  return std::atol(call.c_str());
+}
+
+// Starts `command` in `dir` in the background; its exit status goes to the
+// file "status" once it ends.
+inline void StartInBackground(const std::string& dir, const std::string& command) {
+  ASSERT_EQ(std::system(("(cd " + Quoted(dir) + " && " + command +
+                         "; echo $? > status.tmp; mv status.tmp status) > /dev/null 2>&1 &")
+                            .c_str()),
+            0);
+}
+
+// The status the background command ended with, or -1 when it did not end.
+inline int BackgroundStatus() {
+  if (!WaitUntil([] { return ReadFile("status").ends_with("\n"); }, std::chrono::seconds(20)))
+    return -1;
+  return std::stoi(ReadFile("status"));
+}
+
+// A pseudo-terminal that no process has as its controlling one, for the
+// tests of a terminal named as a file.
+class FreeTerminal {
+ public:
+  FreeTerminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) {
+      name_ = ::ptsname(master_);
+    }
+  }
+  ~FreeTerminal() {
+    if (master_ >= 0) ::close(master_);
+  }
+  FreeTerminal(const FreeTerminal&) = delete;
+  FreeTerminal& operator=(const FreeTerminal&) = delete;
+  // The terminal's name, empty when none could be made.
+  const std::string& name() const { return name_; }
+
+ private:
+  int master_;
+  std::string name_;
+};
 
 }  // namespace solvarra::testing

@@ -17,12 +17,12 @@ class TrickleSource final : public ByteSource {
     std::size_t n = std::min({count, per_read_, bytes_.size() - given_});
     bytes_.copy(buffer, n, given_);
     given_ += n;
-    return {n, 0, false};
+    return {n, {}, false};
   }
   bool MayWait() const override { return true; }
   bool BytesWaiting() const override { return true; }
-  void LockForReading(WaitObserver*) override {}
-  std::optional<FileIdentity> Identity() const override { return std::nullopt; }
+  void KeepWritersOut(WaitObserver*) override {}
+  std::optional<FileKey> Identity() const override { return std::nullopt; }
   void Close() noexcept override {}
 
  private:

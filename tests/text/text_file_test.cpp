@@ -26,7 +26,7 @@ namespace {
 std::unique_ptr<TextReader> OpenReader(const std::string& name, int& error,
                                        WaitObserver* observer = nullptr) {
   run::OpenedFile opened = platform::PosixFileSystem().OpenForReading(name, observer);
-  error = opened.error;
+  error = opened.error.Number();
   if (!opened.source) return nullptr;
   return std::make_unique<TextReader>(std::move(opened.source), name, observer);
 }
@@ -351,7 +351,7 @@ TEST(TextReaderTest, ATerminalDoesNotOpen) {
   ASSERT_EQ(::unlockpt(master), 0);
   int error = 0;
   EXPECT_EQ(OpenReader(::ptsname(master), error), nullptr);
-  EXPECT_EQ(error, ENOTSUP);
+  EXPECT_EQ(error, end::kIsTerminalError);
   ::close(master);
 }
 
@@ -380,7 +380,7 @@ TEST(TextReaderTest, TheIdentityIsTheFileWhateverNameLeadsThere) {
 // The reader's shared lock keeps a writer's exclusive lock out until the
 // reader closes; a writer's lock is waited for, and the observer hears of
 // the wait first.
-TEST(TextReaderTest, LockForReadingSharesTheFileAndWaitsForAWriter) {
+TEST(TextReaderTest, KeepWritersOutSharesTheFileAndWaitsForAWriter) {
   TempDir dir;
   std::string name = dir.File("KEPC.DAT");
   WriteFileBytes(name, "a\r\n");
@@ -394,7 +394,7 @@ TEST(TextReaderTest, LockForReadingSharesTheFileAndWaitsForAWriter) {
   int error = 0;
   auto reader = OpenReader(name, error, &observer);
   ASSERT_NE(reader, nullptr);
-  reader->LockForReading();
+  reader->KeepWritersOut();
   EXPECT_EQ(observer.before, 0);
   EXPECT_TRUE(try_lock(LOCK_SH));
   EXPECT_FALSE(try_lock(LOCK_EX));
@@ -431,13 +431,13 @@ TEST(TextReaderTest, LockForReadingSharesTheFileAndWaitsForAWriter) {
     }
   });
   auto waiting = OpenReader(name, error, &observer);
-  EXPECT_THROW(waiting->LockForReading(), end::RunEnd);  // the observer ends the wait
+  EXPECT_THROW(waiting->KeepWritersOut(), end::RunEnd);  // the observer ends the wait
   EXPECT_EQ(observer.before, 1);
   done = true;
   unblocker.join();
   ::close(writer);
 
-  TextReader::FromBytes("a")->LockForReading();  // no file: nothing to lock
+  TextReader::FromBytes("a")->KeepWritersOut();  // no file: nothing to lock
 }
 
 }  // namespace

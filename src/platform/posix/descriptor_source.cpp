@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/posix/file_lock.h"
+#include "platform/posix/system_errors.h"
 
 namespace solvarra::platform {
 
@@ -16,8 +17,9 @@ DescriptorSource::DescriptorSource(int fd, bool owns, const struct stat& info)
 text::ReadResult DescriptorSource::Read(char* buffer, std::size_t count) {
   if (fd_ < 0) return {};
   ssize_t got = ::read(fd_, buffer, count);
-  if (got >= 0) return {static_cast<std::size_t>(got), 0, false};
-  return {0, errno, errno == EINTR};
+  if (got >= 0) return {static_cast<std::size_t>(got), {}, false};
+  if (errno == EINTR) return {0, {}, true};
+  return {0, LastSystemError(), false};
 }
 
 bool DescriptorSource::BytesWaiting() const {
@@ -25,7 +27,7 @@ bool DescriptorSource::BytesWaiting() const {
   return ::poll(&input, 1, 0) != 0;  // an error is seen by the read itself
 }
 
-void DescriptorSource::LockForReading(text::WaitObserver* observer) {
+void DescriptorSource::KeepWritersOut(text::WaitObserver* observer) {
   if (fd_ < 0 || locked_) return;
   // A file that cannot be locked (a file system without locks) is read
   // unlocked.

@@ -21,20 +21,20 @@ class DescriptorSource final : public text::ByteSource {
   text::ReadResult Read(char* buffer, std::size_t count) override;
   bool MayWait() const override { return may_wait_; }
   bool BytesWaiting() const override;
-  void LockForReading(text::WaitObserver* observer) override;
-  std::optional<text::FileIdentity> Identity() const override { return identity_; }
+  void KeepWritersOut(text::WaitObserver* observer) override;
+  std::optional<text::FileKey> Identity() const override { return identity_; }
   void Close() noexcept override;
 
  private:
   int fd_;
   bool owns_;
   bool may_wait_;  // not a regular file: a read can wait for its writer
-  std::optional<text::FileIdentity> identity_;
-  bool locked_ = false;  // holds the shared lock of LockForReading
+  std::optional<text::FileKey> identity_;
+  bool locked_ = false;  // holds the shared lock of KeepWritersOut
 };
 
 // The identity that a status gives.
-inline text::FileIdentity IdentityOf(const struct stat& info) {
+inline text::FileKey IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 

@@ -4,10 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/stream_terminal.h"
+#include "platform/posix/system_errors.h"
 #include "platform/posix/tty_terminal.h"
 
 namespace solvarra::platform {
@@ -33,7 +34,11 @@ std::vector<std::string> CommandLineWords(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-std::string SystemErrorText(int error_number) { return std::strerror(error_number); }
+std::optional<end::IoError> PrintToStandardOutput(const std::string& text) {
+  errno = 0;
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return std::nullopt;
+  return SystemError(errno != 0 ? errno : EIO);
+}
 
 std::unique_ptr<console::Terminal> OpenTerminal() {
   if (std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open()) return terminal;

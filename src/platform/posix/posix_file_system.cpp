@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/posix/descriptor_source.h"
+#include "platform/posix/system_errors.h"
 
 namespace solvarra::platform {
 
@@ -19,11 +20,12 @@ bool OpenMayWait(const std::string& name) {
   return ::stat(name.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
-// Why a file that opened is still no file to read, or 0.
-int RefusalOf(int fd, const struct stat& info) {
-  if (S_ISDIR(info.st_mode)) return EISDIR;
-  if (S_ISCHR(info.st_mode) && ::isatty(fd) == 1) return ENOTSUP;
-  return 0;
+// Why a file that opened is still no file to read, or nothing.
+std::optional<end::IoError> RefusalOf(int fd, const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return SystemError(EISDIR);
+  if (S_ISCHR(info.st_mode) && ::isatty(fd) == 1)
+    return end::IoError::Own(end::ErrorKind::kIsTerminal);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -39,15 +41,16 @@ run::OpenedFile PosixFileSystem::OpenForReading(const std::string& name,
   }
   if (fd < 0) {
     int error = errno;
-    return {nullptr, error, error == EMFILE || error == ENFILE || error == ENOMEM};
+    return {nullptr, SystemError(error), error == EMFILE || error == ENFILE || error == ENOMEM};
   }
   struct stat info {};
-  int refused = ::fstat(fd, &info) == 0 ? RefusalOf(fd, info) : 0;
-  if (refused != 0) {
+  std::optional<end::IoError> refused;
+  if (::fstat(fd, &info) == 0) refused = RefusalOf(fd, info);
+  if (refused) {
     ::close(fd);
-    return {nullptr, refused, false};
+    return {nullptr, *refused, false};
   }
-  return {std::make_unique<DescriptorSource>(fd, true, info), 0, false};
+  return {std::make_unique<DescriptorSource>(fd, true, info), {}, false};
 }
 
 std::unique_ptr<text::ByteSource> PosixFileSystem::StandardInput() {
@@ -58,7 +61,7 @@ std::unique_ptr<text::ByteSource> PosixFileSystem::StandardInput() {
 
 bool PosixFileSystem::StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
-std::optional<text::FileIdentity> PosixFileSystem::IdentityOf(const std::string& name) {
+std::optional<text::FileKey> PosixFileSystem::IdentityOf(const std::string& name) {
   struct stat info;
   if (::stat(name.c_str(), &info) != 0) return std::nullopt;
   return platform::IdentityOf(info);

@@ -15,7 +15,7 @@ class PosixFileSystem final : public run::FileSystem {
   run::OpenedFile OpenForReading(const std::string& name, text::WaitObserver* observer) override;
   std::unique_ptr<text::ByteSource> StandardInput() override;
   bool StandardInputIsTerminal() override;
-  std::optional<text::FileIdentity> IdentityOf(const std::string& name) override;
+  std::optional<text::FileKey> IdentityOf(const std::string& name) override;
   std::unique_ptr<run::FileCommit> CreateForWriting(const std::string& name,
                                                     text::WaitObserver* observer) override;
 

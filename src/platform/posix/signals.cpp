@@ -16,6 +16,7 @@ volatile std::sig_atomic_t g_termination_signal = 0;
 volatile std::sig_atomic_t g_window_resized = 0;
 volatile std::sig_atomic_t g_stop_requested = 0;
 volatile std::sig_atomic_t g_continued = 0;
+volatile std::sig_atomic_t g_new_file_in_place = 0;
 
 // What the rescue needs, written before it is armed.
 struct TerminalRescue {
@@ -44,6 +45,13 @@ void OnFatalSignal(int signal_number) {
   }
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
+}
+
+// A signal that would end the process, other than a crash: once the new file
+// stands, the run goes on to its closing message and ends with 0.
+void OnRescuedSignal(int signal_number) {
+  if (g_new_file_in_place) return;
+  OnFatalSignal(signal_number);
 }
 
 // Signals whose default action ends the process and that the run does not
@@ -97,6 +105,7 @@ void InstallRunSignalHandlers(SignalHandlers& handlers, bool job_control) {
   g_window_resized = 0;
   g_stop_requested = 0;
   g_continued = 0;
+  g_new_file_in_place = 0;
   handlers.Install(SIGINT, OnBreak, 0);
   handlers.Install(SIGTERM, OnTermination, 0);
   handlers.Install(SIGHUP, OnTermination, 0);
@@ -108,10 +117,10 @@ void InstallRunSignalHandlers(SignalHandlers& handlers, bool job_control) {
   // as the default action would.
   constexpr auto kUnlessDefault = SignalHandlers::Restoring::kUnlessDefault;
   for (int signal_number : kRescuedSignals) {
-    handlers.Install(signal_number, OnFatalSignal, 0, kUnlessDefault);
+    handlers.Install(signal_number, OnRescuedSignal, 0, kUnlessDefault);
   }
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-    handlers.Install(signal_number, OnFatalSignal, 0, kUnlessDefault);
+    handlers.Install(signal_number, OnRescuedSignal, 0, kUnlessDefault);
   }
   for (int signal_number : kCrashSignals) {
     handlers.Install(signal_number, OnFatalSignal, SA_RESETHAND, kUnlessDefault);
@@ -127,6 +136,18 @@ EndRequest PendingSignalEnd() {
   if (int signal_number = g_termination_signal) return {EndRequest::Kind::kSignal, signal_number};
   if (g_break_requested) return {EndRequest::Kind::kBreak, 0};
   return {};
+}
+
+void MarkNewFileInPlace() { g_new_file_in_place = 1; }
+
+SignalsHeldBack::SignalsHeldBack() {
+  sigset_t all;
+  sigfillset(&all);
+  held_ = ::sigprocmask(SIG_BLOCK, &all, &previous_) == 0;
+}
+
+SignalsHeldBack::~SignalsHeldBack() {
+  if (held_) ::sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 bool TakeStopRequest() { return TakeFlag(g_stop_requested); }

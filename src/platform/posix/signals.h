@@ -3,12 +3,14 @@
 // that would end the process (SIGQUIT, SIGUSR1, a crash ...) gives the
 // terminal back and removes the registered temporary file (temporary_file.h)
 // right in its handler, with async-signal-safe calls only, and then ends the
-// process by that signal's own default action.
+// process by that signal's own default action; once the new file stands, such
+// a signal (a crash aside) is let pass, and the run ends as its success.
 //
 // No handler is installed with SA_RESTART, so a signal cuts short whatever
 // read, write, open or poll the run waits in, and the run sees it at once.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <csignal>
@@ -34,8 +36,10 @@ class SignalHandlers {
   enum class Restoring {
     kAlways,
     // Not when that was the default action: the handler then acts as the
-    // default does (a rescue whose rescues are disarmed), and leaving it
-    // saves a system call per signal at the end of every run.
+    // default does (a rescue whose rescues are disarmed; after a run whose
+    // new file stands, it lets the signal pass, and the process exits with
+    // that run's 0), and leaving it saves a system call per signal at the end
+    // of every run.
     kUnlessDefault,
   };
 
@@ -63,6 +67,27 @@ void InstallRunSignalHandlers(SignalHandlers& handlers, bool job_control);
 
 // A termination signal, else a break, that arrived and was not yet acted on.
 EndRequest PendingSignalEnd();
+
+// Once the new file stands under the output's name, the run ends as the
+// success it is: from then on a signal that would end the process (SIGQUIT,
+// SIGUSR1, SIGALRM ...) no longer does. A crash still ends it.
+void MarkNewFileInPlace();
+
+// Holds back every signal while it lives, so that a step of the commit and
+// what records it (a name made and registered, a rename and the file marked
+// in place, the bytes written over a file) happen as one for every signal but
+// SIGKILL. Signals that came meanwhile arrive after, in the state it left.
+class SignalsHeldBack {
+ public:
+  SignalsHeldBack();
+  ~SignalsHeldBack();
+  SignalsHeldBack(const SignalsHeldBack&) = delete;
+  SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
+
+ private:
+  sigset_t previous_;
+  bool held_ = false;
+};
 
 // Each returns whether its signal arrived since the last call, and clears it.
 bool TakeStopRequest();  // SIGTSTP

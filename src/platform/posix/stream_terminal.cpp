@@ -7,6 +7,7 @@
 #include "console/screen_text.h"
 #include "end/run_end.h"
 #include "platform/posix/descriptor_writes.h"
+#include "platform/posix/system_errors.h"
 
 namespace solvarra::platform {
 
@@ -25,7 +26,7 @@ std::optional<std::uint8_t> StreamTerminal::ReadKey() {
     std::uint8_t byte = 0;
     ssize_t count = read(input_fd_, &byte, 1);  // one byte: the rest is not ours to take
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) throw end::RunEnd::IoError(errno, "read standard input");
+    if (count < 0) throw end::RunEnd::IoError(LastSystemError(), "read standard input");
     if (count == 0) {
       keys_.End();
       continue;
@@ -41,7 +42,7 @@ void StreamTerminal::Finish(const Screen& screen) {
   finished_ = true;
   int error = WriteAll(output_fd_, ScreenAsText(screen.Cells()));
   handlers_.Restore();
-  if (error != 0) throw end::RunEnd::IoError(end::WriteErrorNumber(error), "write standard output");
+  if (error != 0) throw end::RunEnd::IoError(SystemError(error), "write standard output");
 }
 
 }  // namespace solvarra::platform

@@ -1,14 +1,25 @@
 #include "platform/posix/temporary_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/posix/output_target.h"
+#include "platform/posix/signals.h"
 
 namespace solvarra::platform {
 
 namespace {
+
+constexpr int kTemporaryNameAttempts = 100;
+// ".NAME." and six characters: the name is cut so that the whole fits.
+constexpr std::size_t kTemporaryNameExtra = 8;
 
 // Read by a signal handler: the path is written before it is armed.
 struct RegisteredName {
@@ -17,14 +28,79 @@ struct RegisteredName {
 };
 RegisteredName g_temporary_file;
 
+// Registers `path` (copied) as the name to remove should a signal end the
+// process. A path longer than the system's paths cannot be registered; no
+// such name can be made either.
+void RegisterTemporaryFile(const std::string& path) {
+  g_temporary_file.armed = 0;
+  if (path.size() >= sizeof g_temporary_file.path) return;
+  std::memcpy(g_temporary_file.path, path.c_str(), path.size() + 1);
+  g_temporary_file.armed = 1;
+}
+
+// `.NAME.` beside the target; six characters follow it.
+std::string TemporaryPrefix(const std::string& target) {
+  std::string base = BaseNameOf(target);
+  if (base.size() > NAME_MAX - kTemporaryNameExtra) base.resize(NAME_MAX - kTemporaryNameExtra);
+  return DirectoryOf(target) + "/." + base + ".";
+}
+
+// `.NAME.XXXXXX` beside the target, with six random characters.
+std::string TemporaryName(const std::string& target, std::minstd_rand& random) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string name = TemporaryPrefix(target);
+  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
+}
+
+// Links `fd` to `name`. AT_EMPTY_PATH needs a privilege on older kernels;
+// the descriptor's entry in /proc links the same file without it.
+int LinkDescriptor(int fd, const std::string& name) {
+  if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno == EEXIST) return EEXIST;
+  std::string proc_path = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, proc_path.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    return 0;
+  return errno;
+}
+
 }  // namespace
 
-void RegisterTemporaryFile(const char* path) {
-  g_temporary_file.armed = 0;
-  std::size_t length = std::strlen(path);
-  if (length >= sizeof g_temporary_file.path) return;
-  std::memcpy(g_temporary_file.path, path, length + 1);
-  g_temporary_file.armed = 1;
+int MakeNamedTemporary(const std::string& target, std::string& path) {
+  std::string pattern = TemporaryPrefix(target) + "XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  SignalsHeldBack held_back;
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  path = name.data();
+  RegisterTemporaryFile(path);
+  return fd;
+}
+
+int LinkUnderTemporaryName(int fd, const std::string& target, std::string& path) {
+  std::minstd_rand random(std::random_device{}());
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    std::string name = TemporaryName(target, random);
+    SignalsHeldBack held_back;
+    int error = LinkDescriptor(fd, name);
+    if (error == 0) {
+      path = name;
+      RegisterTemporaryFile(path);
+      return 0;
+    }
+    if (error != EEXIST) return error;
+  }
+  return EEXIST;
+}
+
+void RemoveTemporaryName(std::string& path) noexcept {
+  if (path.empty()) return;
+  SignalsHeldBack held_back;
+  ::unlink(path.c_str());
+  path.clear();
+  ForgetTemporaryFile();
 }
 
 void ForgetTemporaryFile() { g_temporary_file.armed = 0; }

@@ -6,17 +6,30 @@
 // - registered: a name leads to it; the commit's error paths and Discard
 //   remove it, and so does the rescue of a signal that ends the process;
 // - forgotten: renamed over the output, or removed; nothing is left to do.
-// There is at most one at a time: a run makes one new file.
+// A name is made and registered with every signal held back, so that no
+// signal but SIGKILL finds it made and not registered. There is at most one
+// at a time: a run makes one new file.
 #pragma once
+
+#include <string>
 
 namespace solvarra::platform {
 
-// Registers `path` (copied) as the name to remove should a signal end the
-// process. A path longer than the system's paths cannot be registered; no
-// such name can be made either.
-void RegisterTemporaryFile(const char* path);
-// The name was renamed or removed.
+// `.NAME.XXXXXX` beside `target`, the six characters random, made as a new
+// file open for writing; -1 with errno when it cannot be made. `path`
+// receives its name, which is registered.
+int MakeNamedTemporary(const std::string& target, std::string& path);
+
+// Links the unnamed file `fd` to a free `.NAME.XXXXXX` beside `target` and
+// registers it; returns 0, or the error number of the failed link.
+int LinkUnderTemporaryName(int fd, const std::string& target, std::string& path);
+
+// Removes the registered name `path` (emptied) and forgets it.
+void RemoveTemporaryName(std::string& path) noexcept;
+
+// The name was renamed over the output: there is nothing left to remove.
 void ForgetTemporaryFile();
+
 // Removes the registered name, with async-signal-safe calls only: called
 // from the handler of a signal that ends the process.
 void RemoveTemporaryFileInSignal();

@@ -13,6 +13,7 @@
 #include "console/size_notice.h"
 #include "end/run_end.h"
 #include "platform/posix/descriptor_writes.h"
+#include "platform/posix/system_errors.h"
 
 namespace solvarra::platform {
 
@@ -77,7 +78,8 @@ void TtyTerminal::EnterRawMode() {
   raw.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl-Z arrives as byte 26 instead of suspending us
   raw.c_cc[VMIN] = 1;                 // a read waits for at least one byte;
   raw.c_cc[VTIME] = 0;                // short waits are done with poll instead
-  if (tcsetattr(fd_, TCSANOW, &raw) != 0) throw end::RunEnd::IoError(errno, "set console mode");
+  if (tcsetattr(fd_, TCSANOW, &raw) != 0)
+    throw end::RunEnd::IoError(LastSystemError(), "set console mode");
 }
 
 void TtyTerminal::Restore() noexcept {
@@ -118,7 +120,8 @@ EndRequest TtyTerminal::PendingEnd() {
 }
 
 std::optional<std::uint8_t> TtyTerminal::ReadKey() {
-  if (restored_) throw end::RunEnd::IoError(end::kFileNotOpenError, "read console");
+  if (restored_)
+    throw end::RunEnd::IoError(end::IoError::Own(end::ErrorKind::kFileNotOpen), "read console");
   for (;;) {
     if (PendingEnd().kind != EndRequest::Kind::kNone) return std::nullopt;
     if (auto key = decoder_.TakeKey()) return key;
@@ -131,7 +134,7 @@ std::optional<std::uint8_t> TtyTerminal::ReadKey() {
     pollfd input{fd_, POLLIN, 0};
     int ready = poll(&input, 1, timeout);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) throw end::RunEnd::IoError(errno, "read console");
+    if (ready < 0) throw end::RunEnd::IoError(LastSystemError(), "read console");
     if (ready > 0) {
       ReadAvailableBytes();
     } else if (escape_wait) {
@@ -166,7 +169,7 @@ void TtyTerminal::ReadAvailableBytes() {
   // with it, when it has arrived, ends the run instead of the failed read.
   int error = count < 0 ? errno : EIO;
   if (PendingEnd().kind != EndRequest::Kind::kNone) return;
-  throw end::RunEnd::IoError(error, "read console");
+  throw end::RunEnd::IoError(SystemError(error), "read console");
 }
 
 void TtyTerminal::Present(const Screen& screen, FrameTiming timing) {
@@ -271,7 +274,7 @@ void TtyTerminal::Send(const std::string& bytes) {
     renderer_.InvalidateTerminal();
     return;
   }
-  if (error != 0) throw end::RunEnd::IoError(error, "write console");
+  if (error != 0) throw end::RunEnd::IoError(SystemError(error), "write console");
 }
 
 }  // namespace solvarra::platform

@@ -10,6 +10,7 @@
 #include "end/run_end.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/key_translation.h"
+#include "platform/windows/system_errors.h"
 
 namespace solvarra::platform {
 
@@ -86,7 +87,7 @@ void ConsoleTerminal::EnterRunModes() {
                                                // would hold every write back
   // No line input and no echo: every key arrives at once, unshown.
   if (!::SetConsoleMode(input_, input_mode)) {
-    throw end::RunEnd::IoError(static_cast<int>(::GetLastError()), "set console mode");
+    throw end::RunEnd::IoError(LastSystemError(), "set console mode");
   }
   // Processed output for the bell and the line break below the screen.
   ::SetConsoleMode(output_, saved_.output_mode | ENABLE_PROCESSED_OUTPUT);
@@ -117,7 +118,8 @@ void ConsoleTerminal::Restore() noexcept {
 EndRequest ConsoleTerminal::PendingEnd() { return PendingControlEnd(); }
 
 std::optional<std::uint8_t> ConsoleTerminal::ReadKey() {
-  if (restored_) throw end::RunEnd::IoError(end::kFileNotOpenError, "read console");
+  if (restored_)
+    throw end::RunEnd::IoError(end::IoError::Own(end::ErrorKind::kFileNotOpen), "read console");
   for (;;) {
     if (PendingEnd().kind != EndRequest::Kind::kNone) return std::nullopt;
     if (!keys_.empty()) {
@@ -341,7 +343,7 @@ void ConsoleTerminal::ShowSizeNotice(int columns, int rows) {
 }
 
 void ConsoleTerminal::Failed(const char* operation) {
-  int error = static_cast<int>(::GetLastError());
+  end::IoError error = LastSystemError();
   // Cut short by the run's end: the window holds part of a frame.
   if (PendingControlEnd().kind != EndRequest::Kind::kNone) {
     window_known_ = false;

@@ -110,7 +110,7 @@ void WindowsFileCommit::Create(const std::string& name, WriteCall write_call,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (existing == INVALID_HANDLE_VALUE) {
     int error = LastError();
-    if (error != ERROR_FILE_NOT_FOUND) throw RunEnd::IoError(error, "create " + name_);
+    if (error != ERROR_FILE_NOT_FOUND) throw RunEnd::IoError(SystemError(error), "create " + name_);
     existed_ = false;
     target_ = FullPath(target_);
     return CreateTemporary();
@@ -121,7 +121,7 @@ void WindowsFileCommit::Create(const std::string& name, WriteCall write_call,
   if (::GetFileInformationByHandle(existing, &info) &&
       (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
     ::CloseHandle(existing);
-    throw RunEnd::IoError(ERROR_ACCESS_DENIED, "create " + name_);
+    throw RunEnd::IoError(SystemError(ERROR_ACCESS_DENIED), "create " + name_);
   }
   if (::GetFileType(existing) != FILE_TYPE_DISK) {
     direct_ = true;  // a device or a pipe: its bytes go to it at the commit
@@ -141,7 +141,7 @@ void WindowsFileCommit::Create(const std::string& name, WriteCall write_call,
 void WindowsFileCommit::RefuseUnlessReplaceable() {
   HANDLE probe = ::CreateFileW(target_.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) throw RunEnd::IoError(LastError(), "create " + name_);
+  if (probe == INVALID_HANDLE_VALUE) throw RunEnd::IoError(LastSystemError(), "create " + name_);
   ::CloseHandle(probe);
 }
 
@@ -154,7 +154,7 @@ void WindowsFileCommit::CreateTemporary() {
     if (file == INVALID_HANDLE_VALUE) {
       int error = LastError();
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-      throw RunEnd::IoError(error, "create " + name_);
+      throw RunEnd::IoError(SystemError(error), "create " + name_);
     }
     file_ = file;
     temporary_path_ = path;
@@ -163,7 +163,7 @@ void WindowsFileCommit::CreateTemporary() {
     SetDeleteOnClose(file_, true);
     return;
   }
-  throw RunEnd::IoError(ERROR_FILE_EXISTS, "create " + name_);
+  throw RunEnd::IoError(SystemError(ERROR_FILE_EXISTS), "create " + name_);
 }
 
 void WindowsFileCommit::Commit(std::string_view bytes) {
@@ -175,7 +175,7 @@ void WindowsFileCommit::Commit(std::string_view bytes) {
       return;
     }
     // The bytes must be on the disk before a name leads to them.
-    if (!::FlushFileBuffers(file_)) Failed(StoreError(::GetLastError()), "write ");
+    if (!::FlushFileBuffers(file_)) Failed(SystemError(::GetLastError()), "write ");
     // The last moment at which a break or control event that came during
     // the writes still ends the run with the earlier file kept.
     if (observer_) observer_->AfterWait();
@@ -192,8 +192,9 @@ void WindowsFileCommit::StoreAll(std::string_view bytes) {
     DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
     if (!write_call_(file_, bytes.data(), chunk, &written))
-      Failed(StoreError(::GetLastError()), "write ");
-    if (written == 0) throw RunEnd::IoError(end::kDiskFullError, "write " + name_);
+      Failed(SystemError(::GetLastError()), "write ");
+    if (written == 0)
+      throw RunEnd::IoError(end::IoError::Own(end::ErrorKind::kDiskFull), "write " + name_);
     bytes.remove_prefix(written);
   }
 }
@@ -203,11 +204,11 @@ void WindowsFileCommit::KeepTemporary() {
   basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;  // times of 0 stay as they are
   if (!SetDeleteOnClose(file_, false) ||
       !::SetFileInformationByHandle(file_, FileBasicInfo, &basic, sizeof basic)) {
-    throw RunEnd::IoError(LastError(), "write " + name_);
+    throw RunEnd::IoError(LastSystemError(), "write " + name_);
   }
   HANDLE file = file_;
   file_ = INVALID_HANDLE_VALUE;
-  if (!::CloseHandle(file)) throw RunEnd::IoError(StoreError(::GetLastError()), "close " + name_);
+  if (!::CloseHandle(file)) throw RunEnd::IoError(SystemError(::GetLastError()), "close " + name_);
 }
 
 void WindowsFileCommit::PutInPlace() {
@@ -226,15 +227,15 @@ void WindowsFileCommit::PutInPlace() {
     if (!existed_ && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
       done = replace();
   }
-  if (!done) Failed(LastError(), "rename ");
+  if (!done) Failed(LastSystemError(), "rename ");
   temporary_path_.clear();
 }
 
 // A call of the commit that failed: the end a control event asked for when
 // the event cut it short, else the I/O error.
-void WindowsFileCommit::Failed(int error, const char* operation) {
-  if (observer_ && error == ERROR_OPERATION_ABORTED) observer_->AfterWait();
-  throw RunEnd::IoError(error, operation + name_);
+void WindowsFileCommit::Failed(end::IoError error, const char* operation) {
+  if (observer_ && error.system_number() == ERROR_OPERATION_ABORTED) observer_->AfterWait();
+  throw RunEnd::IoError(std::move(error), operation + name_);
 }
 
 void WindowsFileCommit::CloseFile() noexcept {

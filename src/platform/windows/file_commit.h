@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "end/io_error.h"
 #include "run/file_system.h"
 #include "text/wait_observer.h"
 
@@ -63,7 +64,7 @@ class WindowsFileCommit final : public run::FileCommit {
   // file, which is then closed.
   void KeepTemporary();
   void PutInPlace();
-  [[noreturn]] void Failed(int error, const char* operation);
+  [[noreturn]] void Failed(end::IoError error, const char* operation);
   void CloseFile() noexcept;
 
   std::string name_;             // as given, for messages

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "platform/windows/system_errors.h"
+
 namespace solvarra::platform {
 
 namespace {
@@ -14,14 +16,14 @@ constexpr DWORD kWholeFile = MAXDWORD;
 
 }  // namespace
 
-std::optional<text::FileIdentity> IdentityOfHandle(HANDLE handle) {
+std::optional<text::FileKey> IdentityOfHandle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info)) {
     return std::nullopt;
   }
   std::uint64_t index =
       (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return text::FileIdentity{info.dwVolumeSerialNumber, index};
+  return text::FileKey{info.dwVolumeSerialNumber, index};
 }
 
 HandleSource::HandleSource(HANDLE handle, bool owns) : handle_(handle), owns_(owns) {
@@ -35,10 +37,10 @@ text::ReadResult HandleSource::Read(char* buffer, std::size_t count) {
   if (handle_ == INVALID_HANDLE_VALUE) return {};
   DWORD wanted = count > INT_MAX ? INT_MAX : static_cast<DWORD>(count);
   DWORD got = 0;
-  if (::ReadFile(handle_, buffer, wanted, &got, nullptr)) return {got, 0, false};
+  if (::ReadFile(handle_, buffer, wanted, &got, nullptr)) return {got, {}, false};
   DWORD error = ::GetLastError();
   if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return {};
-  return {0, static_cast<int>(error), error == ERROR_OPERATION_ABORTED};
+  return {0, SystemError(error), error == ERROR_OPERATION_ABORTED};
 }
 
 bool HandleSource::BytesWaiting() const {
@@ -49,7 +51,7 @@ bool HandleSource::BytesWaiting() const {
   return available > 0;
 }
 
-void HandleSource::LockForReading(text::WaitObserver* observer) {
+void HandleSource::KeepWritersOut(text::WaitObserver* observer) {
   if (handle_ == INVALID_HANDLE_VALUE || locked_ || may_wait_) return;
   OVERLAPPED whole{};
   auto try_lock = [&] {

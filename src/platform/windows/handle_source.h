@@ -24,8 +24,8 @@ class HandleSource final : public text::ByteSource {
   bool BytesWaiting() const override;
   // A shared lock on the whole file (LockFileEx), waited for while another
   // program holds an exclusive one: such a lock keeps every reader out.
-  void LockForReading(text::WaitObserver* observer) override;
-  std::optional<text::FileIdentity> Identity() const override { return identity_; }
+  void KeepWritersOut(text::WaitObserver* observer) override;
+  std::optional<text::FileKey> Identity() const override { return identity_; }
   void Close() noexcept override;
 
  private:
@@ -33,13 +33,13 @@ class HandleSource final : public text::ByteSource {
   bool owns_;
   bool may_wait_;  // not a disk file: a read can wait for its writer
   bool is_pipe_;
-  std::optional<text::FileIdentity> identity_;
+  std::optional<text::FileKey> identity_;
   bool locked_ = false;
 };
 
 // The identity of an open file: its volume's serial number and its index on
 // the volume, the same for every name that leads to it, whatever the case of
 // its letters. Nothing for a handle that is no file (a pipe, the console).
-std::optional<text::FileIdentity> IdentityOfHandle(HANDLE handle);
+std::optional<text::FileKey> IdentityOfHandle(HANDLE handle);
 
 }  // namespace solvarra::platform

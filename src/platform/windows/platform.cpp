@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "end/run_end.h"
 #include "platform/windows/console_terminal.h"
 #include "platform/windows/names.h"
@@ -30,7 +33,12 @@ void PrepareProcess() {
   }
 }
 
-std::string SystemErrorText(int error_number) { return SystemReason(error_number); }
+std::optional<end::IoError> PrintToStandardOutput(const std::string& text) {
+  // The C runtime keeps the system's error of a failed write in _doserrno.
+  _doserrno = 0;
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return std::nullopt;
+  return SystemError(_doserrno != 0 ? _doserrno : ERROR_WRITE_FAULT);
+}
 
 bool HasTerminal() { return ConsoleTerminal::ConsoleAtHand(); }
 

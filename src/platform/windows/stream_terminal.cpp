@@ -42,7 +42,7 @@ std::optional<std::uint8_t> StreamTerminal::ReadKey() {
       DWORD error = ::GetLastError();
       if (error == ERROR_OPERATION_ABORTED) continue;  // a control event
       if (error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) {
-        throw end::RunEnd::IoError(static_cast<int>(error), "read standard input");
+        throw end::RunEnd::IoError(SystemError(error), "read standard input");
       }
       count = 0;
     }
@@ -62,7 +62,7 @@ void StreamTerminal::Finish(const Screen& screen) {
   // CR LF, as the error reports on standard error and Windows' text files.
   DWORD error = WriteAll(output_, ScreenAsText(screen.Cells(), "\r\n"));
   RemoveControlHandler();
-  if (error != 0) throw end::RunEnd::IoError(StoreError(error), "write standard output");
+  if (error != 0) throw end::RunEnd::IoError(SystemError(error), "write standard output");
 }
 
 }  // namespace solvarra::platform

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "end/run_end.h"
 #include "platform/windows/names.h"
 
 namespace solvarra::platform {
@@ -22,12 +21,15 @@ std::string SystemReason(int error_number) {
   return Cp437Text(reason);
 }
 
-int StoreError(unsigned long error_number) {
+end::IoError SystemError(unsigned long error_number) {
   if (error_number == ERROR_DISK_FULL || error_number == ERROR_HANDLE_DISK_FULL) {
-    return end::kDiskFullError;
+    return end::IoError::Own(end::ErrorKind::kDiskFull, static_cast<int>(error_number));
   }
-  return static_cast<int>(error_number);
+  int number = static_cast<int>(error_number);
+  return end::IoError::OfSystem(number, SystemReason(number));
 }
+
+end::IoError LastSystemError() { return SystemError(::GetLastError()); }
 
 int LastError() { return static_cast<int>(::GetLastError()); }
 

@@ -1,7 +1,9 @@
-// The system's error numbers as the run reports them.
+// The system's error numbers as the program's errors.
 #pragma once
 
 #include <string>
+
+#include "end/io_error.h"
 
 namespace solvarra::platform {
 
@@ -10,9 +12,13 @@ namespace solvarra::platform {
 // are: "Access denied". "Error NNN" when the system has none.
 std::string SystemReason(int error_number);
 
-// The number of the I/O error report for a failed store: a full disk, by
-// either of the system's two numbers for it, is 101 as on every system.
-int StoreError(unsigned long error_number);
+// A GetLastError number as the program's error: a full disk, by either of
+// the system's two numbers for it, is its own kind, as on every system;
+// every other one the system's number with its words.
+end::IoError SystemError(unsigned long error_number);
+
+// The error of the call that just failed (GetLastError).
+end::IoError LastSystemError();
 
 // The last error of the calling thread, as an int.
 int LastError();

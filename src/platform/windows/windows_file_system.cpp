@@ -4,6 +4,7 @@
 
 #include "platform/windows/handle_source.h"
 #include "platform/windows/names.h"
+#include "platform/windows/system_errors.h"
 
 namespace solvarra::platform {
 
@@ -33,15 +34,15 @@ run::OpenedFile WindowsFileSystem::OpenForReading(const std::string& name,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = ::GetLastError();
-    return {nullptr, static_cast<int>(error), LacksResources(error)};
+    return {nullptr, SystemError(error), LacksResources(error)};
   }
   // The console holds the user's keys; reading it as a file would wait for
   // them unseen.
   if (IsConsole(file)) {
     ::CloseHandle(file);
-    return {nullptr, ERROR_ACCESS_DENIED, false};
+    return {nullptr, end::IoError::Own(end::ErrorKind::kIsTerminal), false};
   }
-  return {std::make_unique<HandleSource>(file, true), 0, false};
+  return {std::make_unique<HandleSource>(file, true), {}, false};
 }
 
 std::unique_ptr<text::ByteSource> WindowsFileSystem::StandardInput() {
@@ -52,14 +53,14 @@ bool WindowsFileSystem::StandardInputIsTerminal() {
   return IsConsole(::GetStdHandle(STD_INPUT_HANDLE));
 }
 
-std::optional<text::FileIdentity> WindowsFileSystem::IdentityOf(const std::string& name) {
+std::optional<text::FileKey> WindowsFileSystem::IdentityOf(const std::string& name) {
   // No access asked for: the identity of a file that another program holds
   // open, or that may not be read, is still known. Backup semantics open a
   // directory too; links are followed.
   HANDLE file = ::CreateFileW(WideName(name).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::optional<text::FileIdentity> identity = IdentityOfHandle(file);
+  std::optional<text::FileKey> identity = IdentityOfHandle(file);
   ::CloseHandle(file);
   return identity;
 }

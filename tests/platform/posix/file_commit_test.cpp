@@ -53,7 +53,7 @@ TEST(FileCommitTest, AShortWriteOrAFullDiskIsError101AndOtherFailuresCarryTheirN
       ADD_FAILURE() << "no error for " << c.expected;
     } catch (const end::RunEnd& end) {
       EXPECT_EQ(end.kind, end::EndKind::kIoError);
-      EXPECT_EQ(end.code, c.expected);
+      EXPECT_EQ(end.error.Number(), c.expected);
       EXPECT_EQ(end.location, "write /dev/null");
     }
   }
@@ -68,7 +68,7 @@ TEST(FileCommitTest, DevFullIsAFullDisk) {
     output.Commit();
     ADD_FAILURE() << "no error";
   } catch (const end::RunEnd& end) {
-    EXPECT_EQ(end.code, 101);
+    EXPECT_EQ(end.error.Number(), 101);
   }
 }
 

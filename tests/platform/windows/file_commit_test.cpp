@@ -43,7 +43,7 @@ TEST(WindowsFileCommitTest, PutsTheNewFileInPlaceUnderANewOrAnExistingName) {
     EXPECT_EQ(ReadFile("KEPC.NEW"), existing ? "EARLIER BYTES" : "") << existing;
     EXPECT_EQ(FileExists("KEPC.NEW"), existing);
     RunEnd end = EndOf([&] { commit.Commit("NEW\r\n"); });
-    EXPECT_EQ(end.kind, end::EndKind::kNormal) << end.code << " " << end.location;
+    EXPECT_EQ(end.kind, end::EndKind::kNormal) << end.error.Number() << " " << end.location;
     EXPECT_EQ(ReadFile("KEPC.NEW"), "NEW\r\n") << existing;
     EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"KEPC.NEW"}) << existing;
     DWORD attributes = ::GetFileAttributesW(L"KEPC.NEW");
@@ -114,7 +114,7 @@ TEST(WindowsFileCommitTest, AFailedWriteIsReportedWithTheEarlierFileKept) {
     commit.Create("KEPC.NEW", failing);
     RunEnd end = EndOf([&] { commit.Commit("NEW BYTES THAT DO NOT FIT"); });
     EXPECT_EQ(end.kind, end::EndKind::kIoError) << c.error;
-    EXPECT_EQ(end.code, c.reported) << c.error;
+    EXPECT_EQ(end.error.Number(), c.reported) << c.error;
     EXPECT_EQ(end.location, "write KEPC.NEW");
     EXPECT_EQ(ReadFile("KEPC.NEW"), "EARLIER") << c.error;
     EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"KEPC.NEW"}) << c.error;
@@ -147,7 +147,7 @@ TEST(WindowsFileCommitTest, ANameThatCannotBeWrittenIsRefusedAtTheMakingWithTheS
     WindowsFileCommit commit;
     RunEnd end = EndOf([&] { commit.Create(c.name); });
     EXPECT_EQ(end.kind, end::EndKind::kIoError) << c.name;
-    EXPECT_EQ(end.code, c.error) << c.name;
+    EXPECT_EQ(end.error.Number(), c.error) << c.name;
     EXPECT_EQ(end.location, std::string("create ") + c.name);
   }
   ::CloseHandle(held);
@@ -213,7 +213,7 @@ TEST(WindowsFileSystemTest, WhatDoesNotOpenSaysWhy) {
         Case{"folder", ERROR_ACCESS_DENIED}}) {
     run::OpenedFile opened = files.OpenForReading(c.name, nullptr);
     EXPECT_EQ(opened.source, nullptr) << c.name;
-    EXPECT_EQ(opened.error, c.error) << c.name;
+    EXPECT_EQ(opened.error.Number(), c.error) << c.name;
     EXPECT_FALSE(opened.lacks_resources) << c.name;
   }
 }
@@ -232,7 +232,7 @@ TEST(WindowsFileSystemTest, APipeIsReadAsItComesAndItsWritersEndIsTheEnd) {
   ::CloseHandle(writer);
   text::ReadResult end = source.Read(buffer, sizeof buffer);
   EXPECT_EQ(end.count, 0u);
-  EXPECT_EQ(end.error, 0);
+  EXPECT_FALSE(end.error);
   EXPECT_FALSE(source.Identity().has_value());
 }
 

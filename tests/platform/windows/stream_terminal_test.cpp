@@ -97,7 +97,7 @@ TEST(WindowsStreamTerminalTest, AnOutputWhoseReaderLeftIsReported) {
     FAIL() << "no error";
   } catch (const end::RunEnd& end) {
     EXPECT_EQ(end.kind, end::EndKind::kIoError);
-    EXPECT_EQ(end.code, ERROR_NO_DATA);
+    EXPECT_EQ(end.error.Number(), ERROR_NO_DATA);
     EXPECT_EQ(end.location, "write standard output");
   }
 }

@@ -56,7 +56,7 @@ TEST(WindowsSessionTest, TypedNamesOutsideAsciiOpenTheFilesOfThoseNamesAndShowIn
   // ÄÖÜ.txt and é.new, typed as the CP437 characters the screen echoes.
   WriteWide(L"\u00C4\u00D6\u00DC.txt", ElementFile());
   RunEnd end = session.Run({}, "\x8E\x99\x9A.txt\r\x82.new\r\r\rUN");
-  ASSERT_EQ(end.kind, EndKind::kNormal) << end.code << " " << end.location;
+  ASSERT_EQ(end.kind, EndKind::kNormal) << end.error.Number() << " " << end.location;
   EXPECT_EQ(testing::SplitCrLf(ReadWide(L"\u00E9.new")).size(), 15u * 17u);
   EXPECT_EQ(RowTrimmed(session.screen(), 2), "                   Input file = \x8E\x99\x9A.txt");
   EXPECT_EQ(RowTrimmed(session.screen(), 3), "                   Output file = \x82.new");
@@ -66,7 +66,7 @@ TEST(WindowsSessionTest, AnInPlaceUpdateReplacesTheOldFileAndLeavesNothingElse) 
   Session session;
   WriteFile("elements.txt", ElementFile());
   RunEnd end = session.Run({"elements.txt", "KEPC.DAT", "kepc.dat"}, "\rUN");
-  ASSERT_EQ(end.kind, EndKind::kNormal) << end.code << " " << end.location;
+  ASSERT_EQ(end.kind, EndKind::kNormal) << end.error.Number() << " " << end.location;
   std::string written = ReadFile("KEPC.DAT");
   EXPECT_NE(written, OldFile());
   EXPECT_EQ(testing::SplitCrLf(written).size(), 15u * 17u);
@@ -95,7 +95,7 @@ TEST(WindowsSessionTest, AFullDiskEndsTheRunWith101AndTheEarlierFileKept) {
   RunEnd end = session.RunWithFiles("UN");
   EXPECT_EQ(end.kind, EndKind::kIoError);
   EXPECT_EQ(end.ExitStatus(), 101);
-  EXPECT_EQ(end::IoErrorReport(end.code, end.location),
+  EXPECT_EQ(end::IoErrorReport(end.error, end.location),
             "Runtime error 101 at write KEPC.NEW: No space left on device.\n");
   EXPECT_EQ(ReadFile("KEPC.NEW"), "EARLIER");
   EXPECT_EQ(DirectoryNames(),
@@ -103,10 +103,10 @@ TEST(WindowsSessionTest, AFullDiskEndsTheRunWith101AndTheEarlierFileKept) {
 }
 
 TEST(WindowsSessionTest, TheReportEndsWithTheSystemsReason) {
-  EXPECT_EQ(end::IoErrorReport(ERROR_SHARING_VIOLATION, "create KEPC.NEW", SystemReason)
+  EXPECT_EQ(end::IoErrorReport(SystemError(ERROR_SHARING_VIOLATION), "create KEPC.NEW")
                 .rfind("Runtime error 032 at create KEPC.NEW: ", 0),
             0u);
-  std::string report = end::IoErrorReport(ERROR_ACCESS_DENIED, "create KEPC.NEW", SystemReason);
+  std::string report = end::IoErrorReport(SystemError(ERROR_ACCESS_DENIED), "create KEPC.NEW");
   EXPECT_NE(report.find("ccess"), std::string::npos) << report;  // "Access denied" in Wine's words
   EXPECT_EQ(report.substr(report.size() - 2), ".\n");
   EXPECT_EQ(report.find(".."), std::string::npos) << report;

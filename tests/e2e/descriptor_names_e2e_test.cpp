@@ -1,0 +1,98 @@
+// The real binary given, as its output, a name that stands for an open
+// descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N, a link to one): the
+// new file goes through that descriptor, at the end, in one go, and the file
+// behind it is never replaced.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/program_run.h"
+#include "support/session.h"
+#include "support/tmux_session.h"
+
+namespace solvarra::testing {
+namespace {
+
+constexpr const char* kClosing = "have been updated from nasa.txt";
+
+class DescriptorNameTest : public ::testing::Test {
+ protected:
+  DescriptorNameTest() {
+    CopyExampleFiles();
+    EXPECT_EQ(RunWithoutTerminal(dir_.path(), "-u nasa.txt reference.new", ""), 0);
+    updated_ = ReadFile("reference.new");
+    ::unlink("reference.new");
+  }
+  // Runs an option run in bash, `command` being what follows the program's
+  // name; gives the exit status.
+  int RunInBash(const std::string& command) {
+    std::string script = "cd " + Quoted(dir_.path()) + " && " + Quoted(kBinary) + " " + command;
+    return std::stoi(
+        CommandOutput("setsid -w bash -c " + Quoted(script) + " 2> errors.txt; echo $?"));
+  }
+
+  TempDir dir_;
+  std::string updated_;
+};
+
+TEST_F(DescriptorNameTest, TheFileBehindADescriptorIsWrittenAsItIsOpenAndNeverReplaced) {
+  ASSERT_EQ(::symlink("/proc/self/fd/1", "to-output"), 0);
+  struct Case {
+    const char* name;
+    const char* command;  // after the program's name
+    const char* earlier;  // what the file held before
+    bool screen_follows;  // the final screen goes to the same descriptor after the file
+  };
+  const Case cases[] = {
+      {"/dev/stdout appended to", "-u nasa.txt /dev/stdout < /dev/null >> log.txt", "LOG\n", true},
+      {"/dev/stderr", "-u nasa.txt /dev/stderr < /dev/null > screen.txt 2>> log.txt", "LOG\n",
+       false},
+      {"/dev/fd/7", "-u nasa.txt /dev/fd/7 < /dev/null > screen.txt 7>> log.txt", "PRE\n", false},
+      {"/proc/self/fd/1", "-u nasa.txt /proc/self/fd/1 < /dev/null >> log.txt", "LOG\n", true},
+      {"a link to /proc/self/fd/1", "-u nasa.txt to-output < /dev/null >> log.txt", "LOG\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("log.txt", c.earlier);
+    struct stat before {};
+    ASSERT_EQ(::stat("log.txt", &before), 0);
+    EXPECT_EQ(RunInBash(c.command), 0) << ReadFile("errors.txt");
+    std::string log = ReadFile("log.txt");
+    std::string expected = c.earlier + updated_;
+    EXPECT_TRUE(log.starts_with(expected)) << log.size() << " bytes: " << log.substr(0, 40);
+    EXPECT_EQ(log.size() > expected.size(), c.screen_follows);
+    if (c.screen_follows) {
+      EXPECT_NE(log.find(kClosing, expected.size()), std::string::npos);
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat("log.txt", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(TemporaryFiles(dir_.path(), "."), std::vector<std::string>{});
+  }
+  struct stat link {};
+  ASSERT_EQ(::lstat("to-output", &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+}
+
+TEST_F(DescriptorNameTest, APipeNamedAsOutputGetsTheWholeFile) {
+  for (const char* command : {"-u nasa.txt /dev/stdout < /dev/null | cat > piped.txt",
+                              "-u nasa.txt >(cat > piped.txt) < /dev/null > screen.txt"}) {
+    SCOPED_TRACE(command);
+    ::unlink("piped.txt");
+    EXPECT_EQ(RunInBash(command), 0) << ReadFile("errors.txt");
+    // A process substitution's reader may still be writing when bash ends.
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile("piped.txt").size() >= updated_.size(); },
+                          std::chrono::seconds(10)));
+    EXPECT_TRUE(ReadFile("piped.txt").starts_with(updated_)) << ReadFile("piped.txt").size();
+  }
+}
+
+TEST_F(DescriptorNameTest, ADescriptorOpenOnlyForReadingIsAnIoErrorBeforeAnyQuestion) {
+  EXPECT_EQ(RunInBash("nasa.txt /dev/stdin KEPC.DAT < qthc.dat > screen.txt"), 9);
+  EXPECT_EQ(ReadFile("errors.txt"),
+            "Runtime error 009 at create /dev/stdin: Bad file descriptor.\n");
+  EXPECT_EQ(ReadFile("screen.txt").find("Enter QTH file name"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace solvarra::testing
