@@ -34,8 +34,7 @@ bool OmmConversion::TakeSet(const OmmSet& set) {
   if (two_line_set_.number_past_alpha5) {
     PassOverNumberPastAlpha5(*two_line_set_.number_past_alpha5);
   } else {
-    ConvertNasaSet(conversion_, two_line_set_.name_line, two_line_set_.line1,
-                   two_line_set_.line2);
+    ConvertNasaSet(conversion_, two_line_set_.name_line, two_line_set_.line1, two_line_set_.line2);
   }
   return conversion_.free_slots > 0;
 }
@@ -44,7 +43,7 @@ void OmmConversion::PassOverNumberPastAlpha5(const std::string& number) {
   ++conversion_.sets_found;
   keplerian::FoundSatellite satellite{two_line_set_.name_line, text::ShortString(number)};
   keplerian::PassOverSatellite(conversion_.run_mode, conversion_.display, satellite,
-                               "Not offered, number " + number + " too large");
+                               "Number " + number + " too large");
 }
 
 void OmmConversion::FailBadData(std::string_view what) {

@@ -54,7 +54,8 @@ class CsvParser {
   std::size_t row_line_ = 1;
   std::size_t column_ = 0;
   bool row_has_text_ = false;
-  bool quoted_carriage_return_ = false;  // the last byte in quotes was a CR  // more than one empty unquoted value
+  bool quoted_carriage_return_ =
+      false;  // the last byte in quotes was a CR  // more than one empty unquoted value
   std::string value_;
   std::vector<std::optional<OmmField>> columns_;  // the header's, in order
   std::vector<std::string> header_;

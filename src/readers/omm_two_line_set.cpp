@@ -14,10 +14,10 @@ namespace {
 
 // The fields a record is made of; the message's others are not read.
 constexpr std::array<OmmField, 12> kRecordFields{
-    OmmField::kObjectName,    OmmField::kEpoch,          OmmField::kMeanMotion,
-    OmmField::kEccentricity,  OmmField::kInclination,    OmmField::kRaOfAscNode,
-    OmmField::kArgOfPericenter, OmmField::kMeanAnomaly,  OmmField::kClassificationType,
-    OmmField::kNoradCatId,    OmmField::kRevAtEpoch,     OmmField::kMeanMotionDot,
+    OmmField::kObjectName,      OmmField::kEpoch,       OmmField::kMeanMotion,
+    OmmField::kEccentricity,    OmmField::kInclination, OmmField::kRaOfAscNode,
+    OmmField::kArgOfPericenter, OmmField::kMeanAnomaly, OmmField::kClassificationType,
+    OmmField::kNoradCatId,      OmmField::kRevAtEpoch,  OmmField::kMeanMotionDot,
 };
 
 std::string_view Trimmed(std::string_view text) {
@@ -112,7 +112,8 @@ std::optional<OmmField> WriteLine2(const OmmSet& message, const std::string& cat
     if (!angle) return field;
     line += ' ' + *angle;
   }
-  std::optional<std::string> eccentricity = EccentricityField(message.Value(OmmField::kEccentricity));
+  std::optional<std::string> eccentricity =
+      EccentricityField(message.Value(OmmField::kEccentricity));
   if (!eccentricity) return OmmField::kEccentricity;
   line += ' ' + *eccentricity;
   for (OmmField field : {OmmField::kArgOfPericenter, OmmField::kMeanAnomaly}) {
