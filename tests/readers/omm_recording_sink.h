@@ -25,7 +25,8 @@ class RecordingSink final : public OmmSetSink {
     Message message{set.place, {}};
     for (std::size_t index = 0; index < kOmmFieldCount; ++index) {
       if (set.given.test(index))
-        message.fields[std::string(kOmmFieldNames[index])] = set.values[index];
+        message.fields[std::string(kOmmFieldNames[index])] =
+            std::string(set.Value(static_cast<OmmField>(index)));
     }
     messages.push_back(message);
     return messages.size() < take_at_most;
