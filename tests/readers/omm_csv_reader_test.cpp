@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "readers/omm_recording_sink.h"
+#include "text/byte_source.h"
 
 namespace solvarra::readers {
 namespace {
@@ -77,20 +81,37 @@ TEST(OmmCsvReaderTest, QuotingLineEndsAndTheByteOrderMark) {
 
 TEST(OmmCsvReaderTest, BrokenRowsAreBadDataNamingTheirLine) {
   const std::string header = "OBJECT_NAME,NORAD_CAT_ID,EPOCH\r\n";
-  const std::pair<std::string, const char*> cases[] = {
-      {header + "A,1,x\r\nB,2\r\n", "line 3: row cut short"},
-      {header + "A,1,x\r\nB,2", "line 3: row cut short"},
-      {header + "A,1,x,y\r\n", "line 2: more values than the header"},
-      {header + "A\"B,1,x\r\n", "line 2: quote inside a value"},
-      {header + "\"A\"B,1,x\r\n", "line 2: text after a closing quote"},
-      {header + "A,1,x\r\n\"B,2,x\r\n", "line 3: quote not closed"},
-      {header + "A,1," + std::string(70000, 'x') + "\r\n", "line 2: value longer than 64 KiB"},
+  const std::string x = std::string(70, 'x');  // rows long and short alike
+  struct Case {
+    std::string rows;
+    int bad_row;  // counted from 1 after the header
+    const char* what;
   };
-  for (const auto& [bytes, what] : cases) {
-    SCOPED_TRACE(what);
-    std::string bad;
-    ReadAll(ReadOmmCsv, bytes, &bad);
-    EXPECT_EQ(bad, what);
+  const Case cases[] = {
+      {"A,1,x\r\nB,2\r\n", 2, "row cut short"},
+      {"A,1," + x + "\r\nB," + x + "\r\n", 2, "row cut short"},
+      {"A,1,x\r\nB,2", 2, "row cut short"},
+      {"A,1,x,y\r\n", 1, "more values than the header"},
+      {"A,1," + x + ",y\r\n", 1, "more values than the header"},
+      {"A\"B,1,x\r\n", 1, "quote inside a value"},
+      {"A\"B,1," + x + "\r\n", 1, "quote inside a value"},
+      {"\"A\"B,1,x\r\n", 1, "text after a closing quote"},
+      {"A,1,x\r\n\"B,2,x\r\n", 2, "quote not closed"},
+      {"A,1," + std::string(70000, 'x') + "\r\n", 1, "value longer than 64 KiB"},
+  };
+  // The same after good rows, so that the bad one comes amid many.
+  std::string good;
+  for (int row = 0; row < 100; ++row) good += "GOOD," + std::to_string(row) + "," + x + "\n";
+  for (std::size_t index = 0; index < std::size(cases); ++index) {
+    for (bool after_good : {false, true}) {
+      const auto& [rows, bad_row] = cases[index];
+      std::string what =
+          "line " + std::to_string(bad_row + 1 + (after_good ? 100 : 0)) + ": " + whats[index];
+      SCOPED_TRACE(what);
+      std::string bad;
+      ReadAll(ReadOmmCsv, header + (after_good ? good : "") + rows, &bad);
+      EXPECT_EQ(bad, what);
+    }
   }
 }
 
@@ -105,6 +126,66 @@ TEST(OmmCsvReaderTest, ValuesAndLinesSpanTheReadsOfAStream) {
     ASSERT_EQ(messages[row].fields["OBJECT_NAME"], "SAT, " + std::to_string(row));
     ASSERT_EQ(messages[row].fields["MEAN_MOTION_DDOT"], "0");
     ASSERT_EQ(messages[row].place, "line " + std::to_string(row + 2));
+  }
+}
+
+// A pipe-like source: the bytes a few at a time.
+class TrickleSource final : public text::ByteSource {
+ public:
+  TrickleSource(std::string bytes, std::size_t per_read)
+      : bytes_(std::move(bytes)), per_read_(per_read) {}
+  text::ReadResult Read(char* buffer, std::size_t count) override {
+    std::size_t n = std::min({count, per_read_, bytes_.size() - given_});
+    bytes_.copy(buffer, n, given_);
+    given_ += n;
+    return {n, 0, false};
+  }
+  bool MayWait() const override { return false; }
+  bool BytesWaiting() const override { return true; }
+  void LockForReading(text::WaitObserver*) override {}
+  std::optional<text::FileIdentity> Identity() const override { return std::nullopt; }
+  void Close() noexcept override {}
+
+ private:
+  std::string bytes_;
+  std::size_t per_read_;
+  std::size_t given_ = 0;
+};
+
+// Plain rows, quoted ones among them, and every kind of line end, however the
+// reads of a stream cut them.
+TEST(OmmCsvReaderTest, EveryRowIsReadAlikeWhereverTheReadsEnd) {
+  std::string bytes = "NORAD_CAT_ID,OBJECT_NAME,EPOCH\r\n";
+  std::vector<std::string> names, places;
+  std::size_t line = 2;
+  for (int row = 0; row < 3000; ++row) {
+    std::string name = row % 7 == 3 ? "SAT, " + std::to_string(row) : "SAT " + std::to_string(row);
+    bool quoted = name.find(',') != std::string::npos;
+    bytes += std::to_string(row) + "," + (quoted ? "\"" + name + "\"" : name) +
+             ",2026-05-13T10:11:17.528352" + std::string(row % 50, ' ');
+    std::string line_end = row == 2999 ? "" : row % 3 == 0 ? "\r\n" : row % 3 == 1 ? "\n" : "\r";
+    bytes += line_end;
+    names.push_back(name);
+    places.push_back("line " + std::to_string(line));
+    ++line;
+    if (row % 11 == 5) {
+      bytes += line_end;  // a blank line
+      ++line;
+    }
+  }
+  for (std::size_t per_read : {std::size_t{1}, std::size_t{13}, std::size_t{4096}, bytes.size()}) {
+    SCOPED_TRACE(per_read);
+    text::TextReader input(std::make_unique<TrickleSource>(bytes, per_read), "pipe");
+    RecordingSink sink;
+    ReadOmmCsv(input, sink);
+    ASSERT_EQ(sink.messages.size(), names.size());
+    for (std::size_t row = 0; row < names.size(); ++row) {
+      ASSERT_EQ(sink.messages[row].fields["OBJECT_NAME"], names[row]) << row;
+      ASSERT_EQ(sink.messages[row].fields["NORAD_CAT_ID"], std::to_string(row)) << row;
+      ASSERT_EQ(sink.messages[row].fields["EPOCH"],
+                "2026-05-13T10:11:17.528352" + std::string(row % 50, ' '));
+      ASSERT_EQ(sink.messages[row].place, places[row]) << row;
+    }
   }
 }
 
