@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "readers/omm_recording_sink.h"
-#include "text/byte_source.h"
+#include "support/trickle_source.h"
 
 namespace solvarra::readers {
 namespace {
@@ -102,14 +102,13 @@ TEST(OmmCsvReaderTest, BrokenRowsAreBadDataNamingTheirLine) {
   // The same after good rows, so that the bad one comes amid many.
   std::string good;
   for (int row = 0; row < 100; ++row) good += "GOOD," + std::to_string(row) + "," + x + "\n";
-  for (std::size_t index = 0; index < std::size(cases); ++index) {
+  for (const Case& c : cases) {
     for (bool after_good : {false, true}) {
-      const auto& [rows, bad_row] = cases[index];
       std::string what =
-          "line " + std::to_string(bad_row + 1 + (after_good ? 100 : 0)) + ": " + whats[index];
+          "line " + std::to_string(c.bad_row + 1 + (after_good ? 100 : 0)) + ": " + c.what;
       SCOPED_TRACE(what);
       std::string bad;
-      ReadAll(ReadOmmCsv, header + (after_good ? good : "") + rows, &bad);
+      ReadAll(ReadOmmCsv, header + (after_good ? good : "") + c.rows, &bad);
       EXPECT_EQ(bad, what);
     }
   }
@@ -128,29 +127,6 @@ TEST(OmmCsvReaderTest, ValuesAndLinesSpanTheReadsOfAStream) {
     ASSERT_EQ(messages[row].place, "line " + std::to_string(row + 2));
   }
 }
-
-// A pipe-like source: the bytes a few at a time.
-class TrickleSource final : public text::ByteSource {
- public:
-  TrickleSource(std::string bytes, std::size_t per_read)
-      : bytes_(std::move(bytes)), per_read_(per_read) {}
-  text::ReadResult Read(char* buffer, std::size_t count) override {
-    std::size_t n = std::min({count, per_read_, bytes_.size() - given_});
-    bytes_.copy(buffer, n, given_);
-    given_ += n;
-    return {n, 0, false};
-  }
-  bool MayWait() const override { return false; }
-  bool BytesWaiting() const override { return true; }
-  void LockForReading(text::WaitObserver*) override {}
-  std::optional<text::FileIdentity> Identity() const override { return std::nullopt; }
-  void Close() noexcept override {}
-
- private:
-  std::string bytes_;
-  std::size_t per_read_;
-  std::size_t given_ = 0;
-};
 
 // Plain rows, quoted ones among them, and every kind of line end, however the
 // reads of a stream cut them.
@@ -175,7 +151,7 @@ TEST(OmmCsvReaderTest, EveryRowIsReadAlikeWhereverTheReadsEnd) {
   }
   for (std::size_t per_read : {std::size_t{1}, std::size_t{13}, std::size_t{4096}, bytes.size()}) {
     SCOPED_TRACE(per_read);
-    text::TextReader input(std::make_unique<TrickleSource>(bytes, per_read), "pipe");
+    text::TextReader input(std::make_unique<testing::TrickleSource>(bytes, per_read), "pipe");
     RecordingSink sink;
     ReadOmmCsv(input, sink);
     ASSERT_EQ(sink.messages.size(), names.size());

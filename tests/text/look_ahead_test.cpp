@@ -3,33 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "support/trickle_source.h"
 #include "text/text_file.h"
 
 namespace solvarra::text {
 namespace {
 
-// A pipe-like source: each byte is given once, a few at a time.
-class TrickleSource final : public ByteSource {
- public:
-  TrickleSource(std::string bytes, std::size_t per_read)
-      : bytes_(std::move(bytes)), per_read_(per_read) {}
-  ReadResult Read(char* buffer, std::size_t count) override {
-    std::size_t n = std::min({count, per_read_, bytes_.size() - given_});
-    bytes_.copy(buffer, n, given_);
-    given_ += n;
-    return {n, 0, false};
-  }
-  bool MayWait() const override { return true; }
-  bool BytesWaiting() const override { return true; }
-  void LockForReading(WaitObserver*) override {}
-  std::optional<FileIdentity> Identity() const override { return std::nullopt; }
-  void Close() noexcept override {}
-
- private:
-  std::string bytes_;
-  std::size_t per_read_;
-  std::size_t given_ = 0;
-};
+using testing::TrickleSource;
 
 // What looking ahead read is read again, however far it went: within one
 // chunk, across many, to the end of the input, from a reader already part
