@@ -37,6 +37,17 @@ std::optional<std::string> FiveCharacterCatalog(std::uint32_t number) {
   return text;
 }
 
+bool IsPastAlpha5(std::string_view digits) {
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return false;
+  }
+  std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string_view::npos) return false;
+  digits.remove_prefix(first);
+  if (digits.size() != 6) return digits.size() > 6;
+  return digits >= "340000";
+}
+
 std::optional<std::string> Alpha5OfSixDigits(std::string_view digits) {
   if (digits.size() != 6) return std::nullopt;
   std::uint32_t number = 0;

@@ -31,7 +31,8 @@ bool OmmConversion::TakeSet(const OmmSet& set) {
   }
   if (!IsNasaNameLine(two_line_set_.name_line)) return true;
   if (two_line_set_.number_past_alpha5) {
-    PassOverNumberPastAlpha5(*two_line_set_.number_past_alpha5);
+    PassOverNumberPastAlpha5(conversion_, {two_line_set_.name_line,
+                                           text::ShortString(*two_line_set_.number_past_alpha5)});
   } else {
     set_ = &set;
     ConvertNasaSet(conversion_, two_line_set_.name_line, two_line_set_.line1, *this);
@@ -46,13 +47,6 @@ void OmmConversion::WriteLines(text::ShortString& line1, text::ShortString& line
   }
   line1 = two_line_set_.line1;
   line2 = two_line_set_.line2;
-}
-
-void OmmConversion::PassOverNumberPastAlpha5(const std::string& number) {
-  ++conversion_.sets_found;
-  keplerian::FoundSatellite satellite{two_line_set_.name_line, text::ShortString(number)};
-  keplerian::PassOverSatellite(conversion_.run_mode, conversion_.display, satellite,
-                               "Number " + number + " too large");
 }
 
 void OmmConversion::FailBadData(std::string_view what) {

@@ -32,7 +32,6 @@ class OmmConversion final : public OmmSetSink, private GivenSetLines {
 
  private:
   void WriteLines(text::ShortString& line1, text::ShortString& line2) override;
-  void PassOverNumberPastAlpha5(const std::string& number);
 
   Conversion& conversion_;
   const OmmSet* set_ = nullptr;  // the message being converted

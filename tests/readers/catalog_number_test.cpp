@@ -31,5 +31,14 @@ TEST(CatalogNumberTest, OnlySixDigitsInTheAlpha5RangeTakeItsForm) {
   }
 }
 
+TEST(CatalogNumberTest, NumbersPastZ9999AreToldFromTheirDigits) {
+  for (const char* digits : {"340000", "340001", "999999", "1000000", "0340000"}) {
+    EXPECT_TRUE(IsPastAlpha5(digits)) << digits;
+  }
+  for (const char* digits : {"339999", "100001", "25544", "0", "", "34000a", " 340000"}) {
+    EXPECT_FALSE(IsPastAlpha5(digits)) << digits;
+  }
+}
+
 }  // namespace
 }  // namespace solvarra::readers
