@@ -60,6 +60,15 @@ bool ScreenDisplay::AskToInclude(std::string_view name) {
   return text::UpperCase(key) == 'Y';
 }
 
+void ScreenDisplay::ShowNotOffered(std::string_view line) {
+  AfterHeldNames([&] {
+    ContinueInPromptPanel([&] {
+      console_.SetTextColour(kPromptColour);
+      console_.WriteLine(line);
+    });
+  });
+}
+
 void ScreenDisplay::ListInputSatellite(const text::ShortString& name) {
   std::string_view listed = name.view().substr(0, kListedNameLength);
   // A control character moves the cursor or rings the bell: such a name is
@@ -162,7 +171,9 @@ std::string ScreenDisplay::LastIncludeQuestion() const {
 }
 
 void ScreenDisplay::KeepDataFailureLine(std::string_view line) {
-  if (!data_failure_text_.empty()) data_failure_text_ += "; ";
+  // A line that ends in a colon runs on into the next one.
+  if (!data_failure_text_.empty())
+    data_failure_text_ += data_failure_text_.ends_with(':') ? " " : "; ";
   data_failure_text_ += line;
 }
 

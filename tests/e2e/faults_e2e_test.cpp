@@ -173,7 +173,9 @@ TEST_F(FaultTest, AnInputWithoutLineEndsEndsWith65UnderAMemoryLimit) {
       << ReadFile("errors.txt");
   EXPECT_NE(ReadFile("screen.txt").find("No element sets found in /dev/zero"), std::string::npos);
   // The reason, and no word of memory running out.
-  EXPECT_EQ(ReadFile("errors.txt"), "solvarra: No element sets found in /dev/zero\n");
+  EXPECT_EQ(ReadFile("errors.txt"),
+            "solvarra: No element sets found in /dev/zero; Only its first 256 KiB looked at: give "
+            "-f to read it all\n");
   EXPECT_EQ(ReadFile("KEPC.DAT"), earlier);
 }
 

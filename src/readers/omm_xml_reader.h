@@ -1,0 +1,13 @@
+// The OMM messages of a XML document.
+#pragma once
+
+#include "readers/omm_set.h"
+#include "text/text_file.h"
+
+namespace solvarra::readers {
+
+// Hands `sink` every message of the document, in order, until it ends or
+// the sink takes no more; a document that is not well formed is bad data.
+void ReadOmmXml(text::TextReader& input, OmmSetSink& sink);
+
+}  // namespace solvarra::readers
