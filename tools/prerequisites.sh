@@ -79,6 +79,8 @@ else
   command -v strace >/dev/null 2>&1 || missing+=(strace)
   command -v setfacl >/dev/null 2>&1 || missing+=(acl)
   command -v clang-format >/dev/null 2>&1 || missing+=(clang-format)
+  # The OMM differential test's converter and driver.
+  command -v python3 >/dev/null 2>&1 || missing+=(python3)
   # The package check: lintian brings dpkg-dev and file with it.
   command -v lintian >/dev/null 2>&1 || missing+=(lintian)
 fi
