@@ -59,6 +59,15 @@ bool ScreenDisplay::AskToInclude(std::string_view name) {
   return text::UpperCase(key) == 'Y';
 }
 
+void ScreenDisplay::ShowNotOffered(std::string_view line) {
+  AfterHeldNames([&] {
+    ContinueInPromptPanel([&] {
+      console_.SetTextColour(kPromptColour);
+      console_.WriteLine(line);
+    });
+  });
+}
+
 void ScreenDisplay::ListInputSatellite(const text::ShortString& name) {
   std::string_view listed = name.view().substr(0, kListedNameLength);
   // A control character moves the cursor or rings the bell: such a name is

@@ -42,6 +42,8 @@ class ScreenDisplay final : public report::Display, public text::WaitObserver {
   bool AskToInclude(std::string_view name) override;
   // Lists the name's first 40 characters; the PromptPanel stays active.
   void ListInputSatellite(const text::ShortString& name) override;
+  // In the prompt colour, where the questions follow one another.
+  void ShowNotOffered(std::string_view line) override;
   void HighlightSlot(int slot, std::string_view name) override;
   // In the UpdatedColumn, one row per name even when a long one wraps.
   void ListUpdatedSatellite(std::string_view name) override;

@@ -1,5 +1,9 @@
 #include "keplerian/slot_matching.h"
 
+#include <string>
+
+#include "text/text_operations.h"
+
 namespace solvarra::keplerian {
 
 namespace {
@@ -27,6 +31,20 @@ bool ShouldIncludeSatellite(SlotTable& table, RunMode mode, report::Display& dis
                             const FoundSatellite& satellite) {
   if (mode == RunMode::kUpdate) return IncludeIfUpdated(table, display, satellite);
   return display.AskToInclude(satellite.name);
+}
+
+void PassOverSatellite(RunMode mode, report::Display& display, const FoundSatellite& satellite,
+                       std::string_view reason) {
+  if (mode == RunMode::kUpdate) {
+    display.ListInputSatellite(satellite.name);
+    return;
+  }
+  text::ShortString name = satellite.name;
+  text::TrimTrailingBlanks(name);
+  std::string line(reason);
+  line += ": ";
+  line += name.view();
+  display.ShowNotOffered(line);
 }
 
 SlotMatch FindSlotByCatalog(SlotTable& table, report::Display& display,

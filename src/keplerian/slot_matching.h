@@ -22,6 +22,13 @@ namespace solvarra::keplerian {
 bool ShouldIncludeSatellite(SlotTable& table, RunMode mode, report::Display& display,
                             const FoundSatellite& satellite);
 
+// For a satellite that cannot be written (its catalog number has no
+// five-character form): an update lists it as one that matches no slot; a
+// reload says on one line that it is not offered, `reason` saying why, and
+// asks nothing.
+void PassOverSatellite(RunMode mode, report::Display& display, const FoundSatellite& satellite,
+                       std::string_view reason);
+
 // The old slot that a taken satellite refreshes, and the name its record gets.
 struct SlotMatch {
   int slot = 0;                     // the highest matching slot, 0 for none

@@ -1,9 +1,11 @@
 #include "readers/amsat_reader.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "readers/catalog_number.h"
 #include "readers/labelled_value.h"
 #include "readers/satellite_record.h"
 #include "text/text_operations.h"
@@ -52,6 +54,15 @@ class AmsatBlock final : public ElementSource {
       : input_(input), display_(display), catalog_line_(catalog_line) {}
 
   void WriteCatalogLine(text::LineSink& output) override {
+    std::optional<text::ShortString> value = LabelledValue(kCatalogLabel, catalog_line_);
+    if (value) {
+      // A six-digit number is written in the five characters it keys by.
+      std::string_view number = value->view().substr(0, value->view().find(text::kBlank));
+      if (std::optional<std::string> alpha5 = Alpha5OfSixDigits(number)) {
+        output.WriteLine(*alpha5 + std::string(value->view().substr(number.size())));
+        return;
+      }
+    }
     ExtractLabelledValue(display_, output, kCatalogLabel, catalog_line_);
   }
   std::string EpochText() override {
@@ -129,6 +140,10 @@ void ConvertAmsatElements(text::TextReader& input, Conversion& conversion) {
     input.ReadLine(catalog_line);
     CutAfterLabel(kCatalogLabel, catalog_line, text::FindText(kCatalogLabel, catalog_line),
                   satellite.catalog_number);
+    // 100000 to 339999 key by their Alpha-5 form, as their two-line sets do.
+    if (std::optional<std::string> alpha5 = Alpha5OfSixDigits(satellite.catalog_number.view())) {
+      satellite.catalog_number.Assign(*alpha5);
+    }
     AmsatBlock block(input, conversion.display, catalog_line);
     ConvertSatellite(conversion, satellite, block);
   }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "readers/amsat_reader.h"
+#include "readers/nasa_family.h"
 #include "readers/nasa_reader.h"
 #include "text/text_operations.h"
 
@@ -10,10 +11,10 @@ namespace solvarra::readers {
 
 namespace {
 
-// How far the first set is looked for: a download whose first set comes
-// later than this (or a stream without line ends, such as /dev/zero) holds
-// none that could be told, and would otherwise be kept whole in memory.
-constexpr std::size_t kDetectionBytes = 256 * 1024;
+// How far the first set is looked for (kDetectionBytes): a download whose
+// first set comes later than this (or a stream without line ends, such as
+// /dev/zero) holds none that could be told, and would otherwise be kept
+// whole in memory.
 
 // Lines 1 and 2 of a NASA set start with their number.
 bool StartsWith(const text::ShortString& line, char c) { return !line.empty() && line[0] == c; }
@@ -34,9 +35,12 @@ std::optional<InputFormat> FirstSetFormat(text::TextReader& input) {
 
 }  // namespace
 
-std::optional<InputFormat> DetectInputFormat(text::TextReader& input) {
+std::optional<InputFormat> DetectInputFormat(text::TextReader& input, bool* limit_reached) {
+  input.SkipBlankLines();
+  if (DetectNasaEncoding(input) != NasaEncoding::kTwoLine) return InputFormat::kNasa;
   input.BeginLookAhead(kDetectionBytes);
   std::optional<InputFormat> format = FirstSetFormat(input);
+  if (limit_reached) *limit_reached = !format && input.LookAheadFull();
   input.EndLookAhead();
   return format;
 }

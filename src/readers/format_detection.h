@@ -9,11 +9,18 @@
 
 namespace solvarra::readers {
 
-// The format of the input's first element set: AMSAT at a line that holds
-// the label "Satellite: ", as the AMSAT reader finds its blocks; NASA at a
-// name line followed by a line 1 and a line 2. Nothing when the input holds
-// no element set. What was read is read again by the reader that follows
-// (the input is looked ahead in, so a pipe is read once).
-std::optional<InputFormat> DetectInputFormat(text::TextReader& input);
+// How far the first set is looked for, blank lines not counted.
+inline constexpr std::size_t kDetectionBytes = 256 * 1024;
+
+// The format of the input's first element set: NASA for an input that opens
+// as an OMM encoding does, or with one of the source's one-line answers;
+// else AMSAT at a line that holds the label "Satellite: ", as the AMSAT
+// reader finds its blocks, and NASA at a name line followed by a line 1 and
+// a line 2. Nothing when the input holds no element set within its first
+// kDetectionBytes after blank lines; `limit_reached` then tells whether the
+// limit stopped the search. Blank lines at the start are passed over; what
+// was read after them is read again by the reader that follows (the input is
+// looked ahead in, so a pipe is read once).
+std::optional<InputFormat> DetectInputFormat(text::TextReader& input, bool* limit_reached = nullptr);
 
 }  // namespace solvarra::readers

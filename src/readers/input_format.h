@@ -1,6 +1,7 @@
 // The element-set formats, one row each: the key that answers the format
 // question, the word that question and its hint use, the lower-case name
 // that names the format on a command line, and the reader that converts it.
+// NASA stands for the whole family: two-line sets and the OMM encodings.
 // A new format is a new reader and a row here.
 #pragma once
 
@@ -9,7 +10,7 @@
 #include <string_view>
 
 #include "readers/amsat_reader.h"
-#include "readers/nasa_reader.h"
+#include "readers/nasa_family.h"
 #include "readers/satellite_record.h"
 #include "text/text_file.h"
 
@@ -31,7 +32,7 @@ struct InputFormatEntry {
 // In the order of InputFormat, which is the order the format question
 // offers them in.
 inline constexpr std::array<InputFormatEntry, 2> kInputFormats{{
-    {InputFormat::kNasa, 'N', "NASA", "nasa", ConvertNasaElements},
+    {InputFormat::kNasa, 'N', "NASA", "nasa", ConvertNasaFamily},
     {InputFormat::kAmsat, 'A', "AMSAT", "amsat", ConvertAmsatElements},
 }};
 

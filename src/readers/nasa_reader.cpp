@@ -20,9 +20,7 @@ constexpr std::size_t kLine2Length = 68;
   throw end::RunEnd::DataFailure();
 }
 
-void ReadElementLine(text::TextReader& input, report::Display& display, char line_number,
-                     text::ShortString& line) {
-  input.ReadLine(line);
+void CheckLineNumber(report::Display& display, char line_number, const text::ShortString& line) {
   if (line.empty() || line[0] != line_number) FailInvalidData(display);
 }
 
@@ -33,18 +31,25 @@ std::string Line1EpochText(const text::ShortString& line1) {
   return epoch;
 }
 
-// The record lines of a NASA set: line 1 is read when the record begins, and
-// line 2 is read into the same line when the elements are due.
+// The record lines of a NASA set: line 1 is at hand when the record begins,
+// and line 2 comes into the same line when the elements are due: read from
+// the input, or copied from a set given whole.
 class NasaSet final : public ElementSource {
  public:
-  NasaSet(text::TextReader& input, report::Display& display, text::ShortString& line)
-      : input_(input), display_(display), line_(line) {}
+  NasaSet(text::TextReader* input, const text::ShortString* given_line2, report::Display& display,
+          text::ShortString& line)
+      : input_(input), given_line2_(given_line2), display_(display), line_(line) {}
 
   void WriteCatalogLine(text::LineSink& output) override { output.WriteLine(CutText(line_, 3, 6)); }
   std::string EpochText() override { return Line1EpochText(line_); }
   void WriteElementLines(text::LineSink& output) override {
     std::string decay(CutText(line_, 34, 10));
-    ReadElementLine(input_, display_, '2', line_);
+    if (input_ != nullptr) {
+      input_->ReadLine(line_);
+    } else {
+      line_ = *given_line2_;
+    }
+    CheckLineNumber(display_, '2', line_);
     // A line 2 that stops before its revolution number is cut short (a
     // download that broke off): its fields would be written half or empty.
     if (line_.size() < kLine2Length) FailInvalidData(display_);
@@ -61,10 +66,25 @@ class NasaSet final : public ElementSource {
   }
 
  private:
-  text::TextReader& input_;
+  text::TextReader* input_;
+  const text::ShortString* given_line2_;
   report::Display& display_;
   text::ShortString& line_;
 };
+
+// Converts the set whose name line is `satellite.name` and whose line 1
+// stands in `line`; line 2 comes from `input`, or is `given_line2`.
+void ConvertSetOfLine1(Conversion& conversion, keplerian::FoundSatellite& satellite,
+                       text::ShortString& line, text::TextReader* input,
+                       const text::ShortString* given_line2) {
+  CheckLineNumber(conversion.display, '1', line);
+  satellite.catalog_number = CutText(line, 3, 5);
+  // In an update, line 1's trailing blanks go before its fields are cut: a
+  // line 1 that ends early gives fields without the blanks a reload keeps.
+  if (conversion.run_mode == keplerian::RunMode::kUpdate) text::TrimTrailingBlanks(line);
+  NasaSet set(input, given_line2, conversion.display, line);
+  ConvertSatellite(conversion, satellite, set);
+}
 
 }  // namespace
 
@@ -74,14 +94,16 @@ void ConvertNasaElements(text::TextReader& input, Conversion& conversion) {
     input.ReadLine(line);
     if (conversion.free_slots <= 0 || !IsNasaNameLine(line)) continue;
     keplerian::FoundSatellite satellite{line, {}};
-    ReadElementLine(input, conversion.display, '1', line);
-    satellite.catalog_number = CutText(line, 3, 5);
-    // In an update, line 1's trailing blanks go before its fields are cut: a
-    // line 1 that ends early gives fields without the blanks a reload keeps.
-    if (conversion.run_mode == keplerian::RunMode::kUpdate) text::TrimTrailingBlanks(line);
-    NasaSet set(input, conversion.display, line);
-    ConvertSatellite(conversion, satellite, set);
+    input.ReadLine(line);
+    ConvertSetOfLine1(conversion, satellite, line, &input, nullptr);
   }
+}
+
+void ConvertNasaSet(Conversion& conversion, const text::ShortString& name_line,
+                    const text::ShortString& line1, const text::ShortString& line2) {
+  keplerian::FoundSatellite satellite{name_line, {}};
+  text::ShortString line = line1;
+  ConvertSetOfLine1(conversion, satellite, line, nullptr, &line2);
 }
 
 }  // namespace solvarra::readers

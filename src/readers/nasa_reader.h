@@ -15,6 +15,12 @@ namespace solvarra::readers {
 // and ends the run.
 void ConvertNasaElements(text::TextReader& input, Conversion& conversion);
 
+// Converts one set given whole, exactly as ConvertNasaElements converts a set
+// it has read with these lines, once it has taken `name_line` for a name line
+// while a slot was free. The same line tests end the run on bad lines.
+void ConvertNasaSet(Conversion& conversion, const text::ShortString& name_line,
+                    const text::ShortString& line1, const text::ShortString& line2);
+
 // A name line starts with anything but "1", "2" or a blank. An empty line
 // has no first character and is dropped like a line of blanks.
 inline bool IsNasaNameLine(const text::ShortString& line) {

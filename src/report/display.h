@@ -21,6 +21,8 @@ class Display {
   // Update: a satellite of the input, whether it is taken or not. Called
   // for every set of the input, so the name comes as the reader holds it.
   virtual void ListInputSatellite(const text::ShortString& name) = 0;
+  // Reload: a satellite that is not asked about, and why, in one line.
+  virtual void ShowNotOffered(std::string_view line) = 0;
   // An old slot (1 to 14) that a satellite of the input refreshes.
   virtual void HighlightSlot(int slot, std::string_view name) = 0;
   // A record written from the input, the next one down the list of the new

@@ -125,7 +125,8 @@ InputFormat AskFormatQuestion(console::Console& console, std::optional<InputForm
 std::optional<InputFormat> GivenFormat(RunState& state) {
   if (state.options.format) return state.options.format;
   if (!state.options.detect_format) return std::nullopt;
-  std::optional<InputFormat> found = readers::DetectInputFormat(*state.input_file);
+  std::optional<InputFormat> found =
+      readers::DetectInputFormat(*state.input_file, &state.detection_limit_reached);
   if (!found) state.no_element_sets = true;
   return found.value_or(InputFormat::kNasa);
 }
@@ -143,6 +144,14 @@ void AskQuestions(RunState& state) {
 // update. (Asked by hand, the run ends as it always has: nothing refreshed.)
 void FailWithoutElementSets(RunState& state) {
   state.display.ShowInvalidData("No element sets found in " + state.input_file_name);
+  // Past the bytes that detection looks at, the sets may still come: the
+  // format named with -f reads the whole input.
+  if (state.detection_limit_reached) {
+    state.display.ShowInvalidData("Only the first " +
+                                  std::to_string(readers::kDetectionBytes / 1024) +
+                                  " KiB were looked at:");
+    state.display.ShowInvalidData("give -f to read it all");
+  }
   throw end::RunEnd::DataFailure();
 }
 

@@ -116,6 +116,51 @@ void TextReader::EndLookAhead() {
   ctrl_z_known_ = false;
 }
 
+bool TextReader::PassBlankLines(std::size_t& index) {
+  while (index < end_) {
+    char c = buffer_[index];
+    if (c == ' ' || c == '\t') {
+      ++index;
+    } else if (c == kCarriageReturn || c == kLineFeed) {
+      ++index;
+      if (c == kCarriageReturn && index < end_ && buffer_[index] == kLineFeed) ++index;
+      position_ = index;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void TextReader::SkipBlankLines() {
+  // A blank line that runs on past the bytes read is kept while more are
+  // read, as a look-ahead keeps them; a line longer than this is let be.
+  constexpr std::size_t kLongestKeptLine = 64 * 1024;
+  if (looking_ahead_) return;
+  std::size_t index = position_;
+  for (;;) {
+    if (index == end_) {
+      if (position_ == end_) {
+        if (!Refill()) return;
+        index = position_;
+      } else {
+        std::size_t line = end_ - position_;
+        if (line > kLongestKeptLine) return;
+        BeginLookAhead();
+        bool more = Refill();
+        looking_ahead_ = false;
+        position_ = look_ahead_start_;
+        index = position_ + line;
+        if (!more) {
+          position_ = end_;  // the last line, blank and without a line end
+          return;
+        }
+      }
+    }
+    if (!PassBlankLines(index)) return;
+  }
+}
+
 int TextReader::PeekAfterRefill() {
   if (!Refill()) return -1;
   return static_cast<unsigned char>(buffer_[position_]);

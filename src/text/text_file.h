@@ -79,6 +79,16 @@ class TextReader {
   // look-ahead ends.
   void BeginLookAhead(std::size_t limit = SIZE_MAX);
   void EndLookAhead();
+  // While looking ahead: true once the limit has stopped the reading, so
+  // that the seeming end is the limit's and not the input's.
+  bool LookAheadFull() const {
+    return looking_ahead_ && !at_end_of_bytes_ && end_ - look_ahead_start_ >= look_ahead_limit_;
+  }
+  // Passes over the lines that hold nothing but blanks and tabs, up to the
+  // first line with other text (or a Ctrl-Z), which stays to be read. Such
+  // lines are dropped by every reader, so a long run of them need not be
+  // kept by a look-ahead that follows. Not while looking ahead.
+  void SkipBlankLines();
   // Closes the file; a closed reader is at its end.
   void Close();
   const std::string& name() const { return name_; }
@@ -118,6 +128,9 @@ class TextReader {
     if (!ctrl_z_known_ || ctrl_z_ < position_) FindCtrlZ();
     return {buffer_.get() + position_, ctrl_z_ - position_};
   }
+  // Moves position_ past the whole blank lines from `index` on; false when
+  // a line with other text stops it. `index` ends where the scan ended.
+  bool PassBlankLines(std::size_t& index);
   // Finds the first Ctrl-Z at or after position_ (end_ when there is none).
   void FindCtrlZ();
   // Where the line after the line stop at `stop` of `rest` begins; npos for

@@ -18,6 +18,7 @@ class RecordingDisplay final : public report::Display {
     return answer;
   }
   void ListInputSatellite(const text::ShortString& name) override { Log("input", name); }
+  void ShowNotOffered(std::string_view line) override { Log("not offered", line); }
   void HighlightSlot(int slot, std::string_view name) override {
     Log("slot " + std::to_string(slot), name);
   }
@@ -137,6 +138,19 @@ TEST(SlotMatchingTest, TheLastMatchingSlotGivesTheNameAndEveryMatchIsHighlighted
   EXPECT_EQ(no_match.slot, 0);
   EXPECT_EQ(no_match.name_to_write, "INPUT NAME");
   EXPECT_EQ(none.calls, std::vector<std::string>{"updated: INPUT NAME"});
+}
+
+// A satellite that cannot be written is listed as any unmatched one in an
+// update, and in a reload named on a line of its own without a question.
+TEST(SlotMatchingTest, ASatelliteThatCannotBeWrittenIsNeverAskedAbout) {
+  FoundSatellite satellite{"NEW SAT   ", "340000"};
+  RecordingDisplay update;
+  PassOverSatellite(RunMode::kUpdate, update, satellite, "Not offered");
+  EXPECT_EQ(update.calls, std::vector<std::string>{"input: NEW SAT   "});
+  RecordingDisplay reload;
+  reload.answer = true;
+  PassOverSatellite(RunMode::kReload, reload, satellite, "Not offered");
+  EXPECT_EQ(reload.calls, std::vector<std::string>{"not offered: Not offered: NEW SAT"});
 }
 
 }  // namespace

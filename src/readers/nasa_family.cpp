@@ -1,0 +1,108 @@
+#include "readers/nasa_family.h"
+
+#include <string>
+#include <string_view>
+
+#include "end/run_end.h"
+#include "readers/nasa_reader.h"
+#include "readers/omm_conversion.h"
+#include "readers/omm_csv_reader.h"
+#include "readers/omm_json_reader.h"
+#include "readers/omm_kvn_reader.h"
+#include "readers/omm_xml_reader.h"
+
+namespace solvarra::readers {
+
+namespace {
+
+// The first line is what tells the encodings apart; a CSV header of all
+// the fields takes some 250 bytes.
+constexpr std::size_t kLookedAtBytes = 4096;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kNoGpData = "No GP data found";
+constexpr std::string_view kGpDataNotUpdated =
+    "GP data has not updated since your last successful download";
+// The PromptPanel's width, for the answers shown there.
+constexpr std::size_t kPanelWidth = 36;
+
+std::string FirstBytes(text::TextReader& input) {
+  std::string bytes;
+  input.BeginLookAhead(kLookedAtBytes);
+  while (bytes.size() < kLookedAtBytes) {
+    std::string_view taken = input.TakeBytes();
+    if (taken.empty()) break;
+    bytes += taken;
+    if (bytes.find_first_of("\r\n", bytes.find_first_not_of(" \t\r\n")) != std::string::npos) {
+      break;
+    }
+  }
+  input.EndLookAhead();
+  return bytes;
+}
+
+// An error page of a web server: markup, but no document of elements.
+bool IsWebPage(std::string_view text) {
+  std::string start(text.substr(0, 14));
+  for (char& c : start) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return start.starts_with("<html") || start.starts_with("<!doctype html");
+}
+
+std::string_view FirstLine(std::string_view text) {
+  std::string_view line = text.substr(0, text.find_first_of("\r\n"));
+  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+  return line;
+}
+
+// Shows the line in red, broken between words to fit the panel.
+void ShowAnswer(report::Display& display, std::string_view answer) {
+  while (answer.size() > kPanelWidth) {
+    std::size_t cut = answer.rfind(' ', kPanelWidth);
+    if (cut == std::string_view::npos) cut = kPanelWidth;
+    display.ShowInvalidData(answer.substr(0, cut));
+    answer.remove_prefix(std::min(answer.size(), cut + 1));
+  }
+  display.ShowInvalidData(answer);
+}
+
+}  // namespace
+
+NasaEncoding DetectNasaEncoding(text::TextReader& input) {
+  std::string bytes = FirstBytes(input);
+  std::string_view text = bytes;
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  std::size_t start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return NasaEncoding::kTwoLine;
+  text.remove_prefix(start);
+  if (text[0] == '[' || text[0] == '{') return NasaEncoding::kOmmJson;
+  if (text[0] == '<' && !IsWebPage(text)) return NasaEncoding::kOmmXml;
+  if (text.starts_with("CCSDS_OMM_VERS")) return NasaEncoding::kOmmKvn;
+  std::string_view line = FirstLine(text);
+  if (line.find("NORAD_CAT_ID") != std::string_view::npos) return NasaEncoding::kOmmCsv;
+  if (line == kNoGpData) return NasaEncoding::kNoGpData;
+  if (line == kGpDataNotUpdated) return NasaEncoding::kGpDataNotUpdated;
+  return NasaEncoding::kTwoLine;
+}
+
+void ConvertNasaFamily(text::TextReader& input, Conversion& conversion) {
+  input.SkipBlankLines();
+  switch (DetectNasaEncoding(input)) {
+    case NasaEncoding::kTwoLine:
+      return ConvertNasaElements(input, conversion);
+    case NasaEncoding::kOmmCsv:
+      return ConvertOmmElements(ReadOmmCsv, input, conversion);
+    case NasaEncoding::kOmmJson:
+      return ConvertOmmElements(ReadOmmJson, input, conversion);
+    case NasaEncoding::kOmmXml:
+      return ConvertOmmElements(ReadOmmXml, input, conversion);
+    case NasaEncoding::kOmmKvn:
+      return ConvertOmmElements(ReadOmmKvn, input, conversion);
+    case NasaEncoding::kNoGpData:
+      ShowAnswer(conversion.display, kNoGpData);
+      throw end::RunEnd::DataFailure();
+    case NasaEncoding::kGpDataNotUpdated:
+      ShowAnswer(conversion.display, kGpDataNotUpdated);
+      throw end::RunEnd::DataFailure();
+  }
+}
+
+}  // namespace solvarra::readers

@@ -1,0 +1,19 @@
+// The OMM messages of a KVN file: "KEY = value" lines, each message opened by
+// its "CCSDS_OMM_VERS = ..." line. A value may be followed by its unit in
+// square brackets ("51.6310 [deg]"). COMMENT lines, blank lines and the
+// block markers of later versions (META_START, DATA_STOP ...) are passed
+// over, as are keys that name no field of the message.
+#pragma once
+
+#include "readers/omm_set.h"
+#include "text/text_file.h"
+
+namespace solvarra::readers {
+
+// Hands `sink` every message, its place "line N" of its CCSDS_OMM_VERS line,
+// until the input ends or the sink takes no more. A line that is none of the
+// above, a key before the first CCSDS_OMM_VERS line, or a line longer than
+// 64 KiB is bad data.
+void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink);
+
+}  // namespace solvarra::readers

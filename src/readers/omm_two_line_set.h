@@ -1,0 +1,34 @@
+// The two-line set that a publisher prints for an OMM message: each value
+// written in its field of the name line, line 1 and line 2, so that the NASA
+// reader's columns take it as they take a published set.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "readers/omm_set.h"
+#include "text/short_string.h"
+
+namespace solvarra::readers {
+
+struct TwoLineSet {
+  text::ShortString name_line;  // OBJECT_NAME, its first 80 characters
+  text::ShortString line1;
+  text::ShortString line2;
+  // Set instead of the lines for a catalog number of 340000 or more, which
+  // no five characters hold: the number as the message writes it.
+  std::optional<std::string> number_past_alpha5;
+};
+
+// What keeps a message from being written: the field, and whether it is
+// missing or its value is no number or date of the form, or does not fit.
+struct OmmFieldFault {
+  OmmField field;
+  bool missing;
+};
+
+// Writes the message's values into `set`'s lines; the fault of the first
+// field that cannot be written, in field order, else nothing.
+std::optional<OmmFieldFault> WriteTwoLineSet(const OmmSet& message, TwoLineSet& set);
+
+}  // namespace solvarra::readers
