@@ -136,7 +136,11 @@ def exponent_form(value, leading_point=False, letter="E"):
 def number_forms(value, decimals, json_number):
     """Equal ways to write `value`, and ways with more digits than its field
     that round back to it; only those JSON allows for a JSON number."""
-    if value == 0:
+    if value == 0 and value.is_signed():
+        # A two-line field of -.00000000 is a value just below zero, rounded.
+        tiny = D(-4).scaleb(-decimals - 1)
+        forms = [plain(tiny), exponent_form(tiny), exponent_form(tiny, leading_point=True)]
+    elif value == 0:
         forms = ["0", "0.0", "0E0", ".0" + "0" * decimals]
     else:
         unit = D(1).scaleb(-decimals)
