@@ -9,22 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "readers/omm_document_text.h"
+
 namespace solvarra::readers {
 
 namespace {
 
 using Json = nlohmann::json;
-
-// A sink's FailBadData ends the run; the call through the interface is not
-// known to the compiler as one that never returns.
-[[noreturn]] void FailThrough(OmmSetSink& sink, std::string_view what) {
-  sink.FailBadData(what);
-  std::terminate();
-}
-
-std::string FieldName(OmmField field) {
-  return std::string(kOmmFieldNames[static_cast<std::size_t>(field)]);
-}
 
 // The input's bytes as the parser takes them one by one, pulled from the
 // reader a chunk at a time, with the line ends taken so far counted for the
@@ -127,7 +118,7 @@ class OmmJsonHandler {
   bool stopped() const { return stopped_; }
 
   bool null() { return TakeValue(std::nullopt); }
-  bool boolean(bool value) { return TakeNonValue(value ? "true" : "false"); }
+  bool boolean(bool) { return TakeNonValue(); }
   bool number_integer(Json::number_integer_t value) { return TakeValue(std::to_string(value)); }
   bool number_unsigned(Json::number_unsigned_t value) { return TakeValue(std::to_string(value)); }
   bool number_float(Json::number_float_t, const std::string& text) { return TakeValue(text); }
@@ -151,9 +142,11 @@ class OmmJsonHandler {
   static constexpr int kNoSet = -1;
 
   bool TakeValue(std::optional<std::string_view> value);
-  bool TakeNonValue(std::string_view what);
+  bool TakeNonValue();
   void BeginSet();
   [[noreturn]] void Fail(std::string_view what);
+  // The field's value is an array, an object or a truth value.
+  [[noreturn]] void FailField() { FailOmmDocument(sink_, BadOmmField(set_.place, *field_)); }
 
   ByteCursor& cursor_;
   OmmSetSink& sink_;
@@ -168,7 +161,7 @@ class OmmJsonHandler {
 
 bool OmmJsonHandler::start_object(std::size_t) {
   if (depth_ == 0) document_ = Document::kObject;
-  if (depth_ == set_depth_ && field_) Fail(FieldName(*field_) + " holds an object");
+  if (depth_ == set_depth_ && field_) FailField();
   ++depth_;
   if (depth_ == (document_ == Document::kArray ? 2 : 1)) BeginSet();
   return true;
@@ -189,9 +182,9 @@ bool OmmJsonHandler::start_array(std::size_t) {
   if (depth_ == 0) {
     document_ = Document::kArray;
   } else if (depth_ == set_depth_) {
-    if (field_) Fail(FieldName(*field_) + " holds an array");
+    if (field_) FailField();
   } else if (document_ == Document::kArray && depth_ == 1) {
-    Fail("the array holds an array where an object belongs");
+    Fail("JSON value is no object");
   }
   ++depth_;
   return true;
@@ -201,8 +194,7 @@ void OmmJsonHandler::BeginSet() {
   set_.Clear();
   set_depth_ = depth_;
   field_.reset();
-  set_.place =
-      "object " + std::to_string(++sets_begun_) + ", line " + std::to_string(cursor_.Line());
+  set_.place = OmmDocumentPlace(cursor_.Line(), ++sets_begun_, "object");
 }
 
 // A number or a string: the field's value, or nothing for a null.
@@ -212,30 +204,27 @@ bool OmmJsonHandler::TakeValue(std::optional<std::string_view> value) {
     field_.reset();
     return true;
   }
-  if (depth_ == 0) Fail("the JSON document holds no object");
+  if (depth_ == 0) Fail("JSON value is no object");
   if (document_ == Document::kArray && depth_ == 1) {
-    Fail("the array holds a value where an object belongs");
+    Fail("JSON value is no object");
   }
   return true;  // within a value that no field names
 }
 
-bool OmmJsonHandler::TakeNonValue(std::string_view what) {
-  if (depth_ == set_depth_ && field_) {
-    Fail(FieldName(*field_) + " holds " + std::string(what));
-  }
+bool OmmJsonHandler::TakeNonValue() {
+  if (depth_ == set_depth_ && field_) FailField();
   return TakeValue(std::nullopt);
 }
 
 bool OmmJsonHandler::parse_error(std::size_t position, const std::string&,
                                  const nlohmann::detail::exception&) {
   // The parser counts a read past the last byte as one more byte read.
-  if (position > cursor_.Taken()) Fail("the JSON document is cut short");
-  FailThrough(sink_, "line " + std::to_string(cursor_.Line()) + ", column " +
-                         std::to_string(cursor_.Column()) + ": JSON syntax error");
+  if (position > cursor_.Taken()) Fail("JSON document cut short");
+  FailOmmDocument(sink_, OmmLineAndColumn(cursor_.Line(), cursor_.Column()) + "JSON syntax error");
 }
 
 void OmmJsonHandler::Fail(std::string_view what) {
-  FailThrough(sink_, "line " + std::to_string(cursor_.Line()) + ": " + std::string(what));
+  FailOmmDocument(sink_, "line " + std::to_string(cursor_.Line()) + ": " + std::string(what));
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 namespace solvarra::readers {
 
 // Reads the input as it streams in, handing `sink` each object as it closes,
-// and stops once the sink takes no more. A document that is no well-formed
-// JSON, that holds no array of objects or no object, or whose field holds an
-// array, an object or a truth value, fails through the sink with the line
-// (and for a syntax error the column) where it went wrong. A null value
-// leaves its field out.
+// and stops once the sink takes no more. Each message's place is the line
+// its object begins on, or its count among the objects of a document's first
+// line. A document that is no well-formed JSON ("line 1:19: JSON syntax
+// error"), that is cut short, or whose value is no object where one belongs,
+// fails through the sink with its line; a field that holds an array, an
+// object or a truth value fails as the message's bad field ("object 3: bad
+// EPOCH"). A null value leaves its field out.
 void ReadOmmJson(text::TextReader& input, OmmSetSink& sink);
 
 }  // namespace solvarra::readers

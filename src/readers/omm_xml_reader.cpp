@@ -10,16 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "readers/omm_document_text.h"
+
 namespace solvarra::readers {
 
 namespace {
-
-// A sink's FailBadData ends the run; the call through the interface is not
-// known to the compiler as one that never returns.
-[[noreturn]] void FailThrough(OmmSetSink& sink, std::string_view what) {
-  sink.FailBadData(what);
-  std::terminate();
-}
 
 // An element's name without the namespace prefix it may carry.
 std::string_view LocalName(const XML_Char* name) {
@@ -34,6 +29,14 @@ std::string_view TrimXmlBlanks(std::string_view text) {
   std::size_t first = text.find_first_not_of(kBlanks);
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// Expat's words for an error without their explanation in parentheses
+// ("not well-formed (invalid token)"), for the panel's width.
+std::string ShortXmlError(XML_Error error) {
+  const XML_LChar* text = XML_ErrorString(error);
+  std::string_view words = text ? text : "XML syntax error";
+  return std::string(words.substr(0, words.find(" (")));
 }
 
 struct ParserFree {
@@ -114,10 +117,9 @@ bool OmmXmlParser::Parse(std::string_view chunk, bool last) {
 
 void OmmXmlParser::StartElement(const XML_Char* name) {
   std::string_view local = LocalName(name);
-  if (field_)
-    Fail(std::string(kOmmFieldNames[static_cast<std::size_t>(*field_)]) + " holds an element");
+  if (field_) FailOmmDocument(sink_, BadOmmField(set_.place, *field_));
   if (depth_ == 0 && local != "ndm" && local != "omm") {
-    Fail("the XML document holds no <ndm> or <omm>");
+    Fail("XML root not <ndm> or <omm>");
   }
   ++depth_;
   if (set_depth_ == kNone) {
@@ -143,11 +145,11 @@ void OmmXmlParser::EndElement() {
 void OmmXmlParser::BeginSet() {
   set_.Clear();
   set_depth_ = depth_;
-  set_.place = "omm " + std::to_string(++sets_begun_) + ", line " + std::to_string(Line());
+  set_.place = OmmDocumentPlace(Line(), ++sets_begun_, "omm");
 }
 
 void OmmXmlParser::Fail(std::string_view what) {
-  FailThrough(sink_, "line " + std::to_string(Line()) + ": " + std::string(what));
+  FailOmmDocument(sink_, "line " + std::to_string(Line()) + ": " + std::string(what));
 }
 
 void OmmXmlParser::FailSyntax(bool last) {
@@ -157,10 +159,9 @@ void OmmXmlParser::FailSyntax(bool last) {
   bool cut_short =
       last && (error == XML_ERROR_NO_ELEMENTS || error == XML_ERROR_UNCLOSED_TOKEN ||
                error == XML_ERROR_PARTIAL_CHAR || error == XML_ERROR_UNCLOSED_CDATA_SECTION);
-  if (cut_short) Fail("the XML document is cut short");
+  if (cut_short) Fail("XML document cut short");
   std::uint64_t column = XML_GetCurrentColumnNumber(parser_.get()) + 1;
-  FailThrough(sink_, "line " + std::to_string(Line()) + ", column " + std::to_string(column) +
-                         ": XML syntax error: " + XML_ErrorString(error));
+  FailOmmDocument(sink_, OmmLineAndColumn(Line(), column) + ShortXmlError(error));
 }
 
 }  // namespace

@@ -13,10 +13,12 @@ namespace solvarra::readers {
 
 // Reads the input as it streams in, handing `sink` each <omm> as it closes,
 // and stops once the sink takes no more. A value loses the blanks and line
-// ends around it. A document that is no well-formed XML, whose root is
-// neither <ndm> nor <omm>, or whose field element holds an element, fails
-// through the sink with the line (and for a syntax error the column) where
-// it went wrong.
+// ends around it. Each message's place is the line its <omm> begins on, or
+// its count among those of a document's first line. A document that is no
+// well-formed XML fails through the sink with expat's line, column and words
+// ("line 3:13: mismatched tag"), one cut short or whose root is neither
+// <ndm> nor <omm> with its line; a field element that holds an element fails
+// as the message's bad field ("line 40: bad EPOCH").
 void ReadOmmXml(text::TextReader& input, OmmSetSink& sink);
 
 }  // namespace solvarra::readers

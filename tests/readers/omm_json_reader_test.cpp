@@ -78,13 +78,13 @@ TEST(OmmJsonReaderTest, HandsEveryObjectsFieldsAsWritten) {
   }
 }
 
-// A message's place names its object and the line the object begins on,
-// whichever line ends the document uses.
+// A message's place is the line its object begins on, whichever line ends
+// the document uses, or on the first line (a document written as one line)
+// the object's count.
 TEST(OmmJsonReaderTest, PlacesNameTheObjectAndItsLine) {
   EXPECT_EQ(ReadWith(ReadOmmJson, "[{},\n{},\r\n\r\n  {},\r{}]").places,
-            (std::vector<std::string>{"object 1, line 1", "object 2, line 2", "object 3, line 4",
-                                      "object 4, line 5"}));
-  EXPECT_EQ(ReadWith(ReadOmmJson, "\n\n{}").places, std::vector<std::string>{"object 1, line 3"});
+            (std::vector<std::string>{"object 1", "line 2", "line 4", "line 5"}));
+  EXPECT_EQ(ReadWith(ReadOmmJson, "\n\n{}").places, std::vector<std::string>{"line 3"});
 }
 
 struct BadCase {
@@ -95,31 +95,27 @@ struct BadCase {
 
 TEST(OmmJsonReaderTest, FailsOnWhatIsNoArrayOfObjectsWithItsLine) {
   const std::vector<BadCase> cases = {
-      {"a comma before the brace", R"j([{"OBJECT_ID":"A",}])j",
-       "line 1, column 19: JSON syntax error"},
+      {"a comma before the brace", R"j([{"OBJECT_ID":"A",}])j", "line 1:19: JSON syntax error"},
       {"a syntax error lines down", "[\r\n{\r\n\"OBJECT_ID\":\r\n}]",
-       "line 4, column 1: JSON syntax error"},
-      {"a bare word", "[{\"NORAD_CAT_ID\":\n  12x}]", "line 2, column 5: JSON syntax error"},
+       "line 4:1: JSON syntax error"},
+      {"a bare word", "[{\"NORAD_CAT_ID\":\n  12x}]", "line 2:5: JSON syntax error"},
       {"a number in the two-line form", R"j([{"ECCENTRICITY":.0007522}])j",
-       "line 1, column 18: JSON syntax error"},
-      {"bytes after the document", "[]\n]", "line 2, column 1: JSON syntax error"},
-      {"a second document", "{}{}", "line 1, column 3: JSON syntax error"},
-      {"cut inside a string", R"j([{"OBJECT_NAME":"IS)j", "line 1: the JSON document is cut short"},
-      {"cut after an object", "[{\"OBJECT_ID\":\"A\"},\n",
-       "line 2: the JSON document is cut short"},
-      {"cut inside a number", "{\"NORAD_CAT_ID\":255", "line 1: the JSON document is cut short"},
-      {"nothing at all", "", "line 1: the JSON document is cut short"},
+       "line 1:18: JSON syntax error"},
+      {"bytes after the document", "[]\n]", "line 2:1: JSON syntax error"},
+      {"a second document", "{}{}", "line 1:3: JSON syntax error"},
+      {"cut inside a string", R"j([{"OBJECT_NAME":"IS)j", "line 1: JSON document cut short"},
+      {"cut after an object", "[{\"OBJECT_ID\":\"A\"},\n", "line 2: JSON document cut short"},
+      {"cut inside a number", "{\"NORAD_CAT_ID\":255", "line 1: JSON document cut short"},
+      {"nothing at all", "", "line 1: JSON document cut short"},
       {"an object where a field's value belongs", R"j([{"EPOCH":{"x":1}}])j",
-       "line 1: EPOCH holds an object"},
+       "object 1: bad EPOCH"},
       {"an array where a field's value belongs", "[{\n\"MEAN_MOTION\":[15.5]}]",
-       "line 2: MEAN_MOTION holds an array"},
-      {"a truth value for a field", R"j([{"NORAD_CAT_ID":true}])j",
-       "line 1: NORAD_CAT_ID holds true"},
-      {"a number in the array", "[{},\n1]",
-       "line 2: the array holds a value where an object belongs"},
-      {"an array in the array", "[[]]", "line 1: the array holds an array where an object belongs"},
-      {"a string as the document", R"j("No GP data found")j",
-       "line 1: the JSON document holds no object"},
+       "object 1: bad MEAN_MOTION"},
+      {"a nested value in an object lines down", "[{},\n\n{\"EPOCH\":\n{}}]", "line 3: bad EPOCH"},
+      {"a truth value for a field", R"j([{"NORAD_CAT_ID":true}])j", "object 1: bad NORAD_CAT_ID"},
+      {"a number in the array", "[{},\n1]", "line 2: JSON value is no object"},
+      {"an array in the array", "[[]]", "line 1: JSON value is no object"},
+      {"a string as the document", R"j("No GP data found")j", "line 1: JSON value is no object"},
   };
   for (const BadCase& c : cases) {
     testing::ReadOutcome result = ReadWith(ReadOmmJson, c.json);
@@ -131,7 +127,7 @@ TEST(OmmJsonReaderTest, FailsOnWhatIsNoArrayOfObjectsWithItsLine) {
 TEST(OmmJsonReaderTest, HandsTheObjectsBeforeAFault) {
   testing::ReadOutcome result =
       ReadWith(ReadOmmJson, R"j([{"OBJECT_ID":"A"},{"OBJECT_ID":"B"},{)j");
-  EXPECT_EQ(result.failure.value_or(""), "line 1: the JSON document is cut short");
+  EXPECT_EQ(result.failure.value_or(""), "line 1: JSON document cut short");
   EXPECT_EQ(result.sets, (std::vector<Fields>{{{"OBJECT_ID", "A"}}, {{"OBJECT_ID", "B"}}}));
 }
 

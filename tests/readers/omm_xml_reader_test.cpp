@@ -121,10 +121,13 @@ TEST(OmmXmlReaderTest, HandsEveryOmmsFieldsAsWritten) {
   }
 }
 
-TEST(OmmXmlReaderTest, PlacesNameTheOmmAndItsLine) {
+// A message's place is the line its <omm> begins on, or on the first line
+// (a document written as one line) the message's count.
+TEST(OmmXmlReaderTest, PlacesNameTheOmmsLine) {
   std::string xml = kNdmStart + Omm("A", "1") + Omm("B", "2") + "</ndm>";
-  EXPECT_EQ(ReadWith(ReadOmmXml, xml).places,
-            (std::vector<std::string>{"omm 1, line 3", "omm 2, line 39"}));
+  EXPECT_EQ(ReadWith(ReadOmmXml, xml).places, (std::vector<std::string>{"line 3", "line 39"}));
+  EXPECT_EQ(ReadWith(ReadOmmXml, "<ndm><omm/><omm/>\r\n<omm/></ndm>").places,
+            (std::vector<std::string>{"omm 1", "omm 2", "line 2"}));
 }
 
 struct BadCase {
@@ -136,19 +139,18 @@ struct BadCase {
 TEST(OmmXmlReaderTest, FailsOnWhatIsNoOmmDocumentWithItsLine) {
   const std::vector<BadCase> cases = {
       {"a mismatched tag", "<ndm>\n<omm>\n  <EPOCH>x</EPOCX></omm></ndm>",
-       "line 3, column 13: XML syntax error: mismatched tag"},
+       "line 3:13: mismatched tag"},
       {"a bare ampersand", "<omm><OBJECT_NAME>A & B</OBJECT_NAME></omm>",
-       "line 1, column 22: XML syntax error: not well-formed (invalid token)"},
-      {"bytes after the document", "<ndm></ndm>\n<ndm/>",
-       "line 2, column 1: XML syntax error: junk after document element"},
+       "line 1:22: not well-formed"},
+      {"bytes after the document", "<ndm></ndm>\n<ndm/>", "line 2:1: junk after document element"},
       {"cut inside an element", "<ndm>\r\n<omm><OBJECT_ID>A</OBJECT_ID>",
-       "line 2: the XML document is cut short"},
-      {"cut inside a tag", "<ndm><omm><OBJECT_", "line 1: the XML document is cut short"},
-      {"nothing at all", "", "line 1: the XML document is cut short"},
+       "line 2: XML document cut short"},
+      {"cut inside a tag", "<ndm><omm><OBJECT_", "line 1: XML document cut short"},
+      {"nothing at all", "", "line 1: XML document cut short"},
       {"an element inside a field", "<ndm><omm>\n<OBJECT_NAME>A<b>B</b></OBJECT_NAME></omm></ndm>",
-       "line 2: OBJECT_NAME holds an element"},
+       "omm 1: bad OBJECT_NAME"},
       {"another root", "<html><body>Service unavailable</body></html>",
-       "line 1: the XML document holds no <ndm> or <omm>"},
+       "line 1: XML root not <ndm> or <omm>"},
   };
   for (const BadCase& c : cases) {
     testing::ReadOutcome result = ReadWith(ReadOmmXml, c.xml);
@@ -160,7 +162,7 @@ TEST(OmmXmlReaderTest, FailsOnWhatIsNoOmmDocumentWithItsLine) {
 TEST(OmmXmlReaderTest, HandsTheOmmsBeforeAFault) {
   testing::ReadOutcome result =
       ReadWith(ReadOmmXml, "<ndm><omm><OBJECT_ID>A</OBJECT_ID></omm><omm><OBJECT_ID>B</omm>");
-  EXPECT_EQ(result.failure.value_or(""), "line 1, column 60: XML syntax error: mismatched tag");
+  EXPECT_EQ(result.failure.value_or(""), "line 1:60: mismatched tag");
   EXPECT_EQ(result.sets, (std::vector<Fields>{{{"OBJECT_ID", "A"}}}));
 }
 
