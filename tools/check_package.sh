@@ -81,8 +81,11 @@ run_lintian() {
   chmod 644 "$copy"
   local as=()
   [ "$(id -u)" -eq 0 ] && as=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$work/lintian")
-  "${as[@]}" lintian --fail-on error --display-info --pedantic --show-overrides "$copy" |
+  # With --show-overrides lintian's status counts an overridden error as
+  # one, so an error is what it prints as one (E:), overridden ones as O:.
+  "${as[@]}" lintian --fail-on none --display-info --pedantic --show-overrides "$copy" |
     tee "$work/lintian.txt"
+  ! grep -q '^E: ' "$work/lintian.txt"
 }
 step "lintian ${deb##*/}" run_lintian
 
