@@ -144,6 +144,11 @@ void ConvertAmsatElements(text::TextReader& input, Conversion& conversion) {
     if (std::optional<std::string> alpha5 = Alpha5OfSixDigits(satellite.catalog_number.view())) {
       satellite.catalog_number.Assign(*alpha5);
     }
+    if (IsPastAlpha5(satellite.catalog_number.view())) {
+      // No record holds it; the rest of its block is passed over.
+      PassOverNumberPastAlpha5(conversion, satellite);
+      continue;
+    }
     AmsatBlock block(input, conversion.display, catalog_line);
     ConvertSatellite(conversion, satellite, block);
   }

@@ -18,6 +18,11 @@ inline constexpr std::uint32_t kFirstNumberPastAlpha5 = 340000;
 
 // The five characters of `number`; nothing from 340000 on.
 std::optional<std::string> FiveCharacterCatalog(std::uint32_t number);
+// The same into `five`; false, and nothing written, from 340000 on.
+bool WriteFiveCharacterCatalog(std::uint32_t number, char* five);
+
+// True for a text of digits alone whose number is 340000 or more.
+bool IsPastAlpha5(std::string_view digits);
 
 // The Alpha-5 form of a catalog number written as six digits from 100000 to
 // 339999 (as an AMSAT bulletin writes it); nothing for any other text.

@@ -21,6 +21,7 @@ inline constexpr std::size_t kDetectionBytes = 256 * 1024;
 // limit stopped the search. Blank lines at the start are passed over; what
 // was read after them is read again by the reader that follows (the input is
 // looked ahead in, so a pipe is read once).
-std::optional<InputFormat> DetectInputFormat(text::TextReader& input, bool* limit_reached = nullptr);
+std::optional<InputFormat> DetectInputFormat(text::TextReader& input,
+                                             bool* limit_reached = nullptr);
 
 }  // namespace solvarra::readers

@@ -92,7 +92,9 @@ std::optional<IsoDateTime> ReadIsoDateTime(std::string_view text) {
   if (index != text.size()) return std::nullopt;
   date.microseconds =
       (static_cast<std::uint64_t>(*hour) * 3600 + static_cast<std::uint64_t>(*minute) * 60 +
-       static_cast<std::uint64_t>(*second)) * 1'000'000 + micro;
+       static_cast<std::uint64_t>(*second)) *
+          1'000'000 +
+      micro;
   return date;
 }
 

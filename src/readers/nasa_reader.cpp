@@ -32,22 +32,26 @@ std::string Line1EpochText(const text::ShortString& line1) {
 }
 
 // The record lines of a NASA set: line 1 is at hand when the record begins,
-// and line 2 comes into the same line when the elements are due: read from
-// the input, or copied from a set given whole.
+// and line 2 comes into the same line when the elements are due, read from
+// the input. A set given whole writes the rest of its line 1 and its line 2
+// once its epoch is due.
 class NasaSet final : public ElementSource {
  public:
-  NasaSet(text::TextReader* input, const text::ShortString* given_line2, report::Display& display,
+  NasaSet(text::TextReader* input, GivenSetLines* given, report::Display& display,
           text::ShortString& line)
-      : input_(input), given_line2_(given_line2), display_(display), line_(line) {}
+      : input_(input), given_(given), display_(display), line_(line) {}
 
   void WriteCatalogLine(text::LineSink& output) override { output.WriteLine(CutText(line_, 3, 6)); }
-  std::string EpochText() override { return Line1EpochText(line_); }
+  std::string EpochText() override {
+    if (given_ != nullptr) given_->WriteLines(line_, given_line2_);
+    return Line1EpochText(line_);
+  }
   void WriteElementLines(text::LineSink& output) override {
     std::string decay(CutText(line_, 34, 10));
     if (input_ != nullptr) {
       input_->ReadLine(line_);
     } else {
-      line_ = *given_line2_;
+      line_ = given_line2_;
     }
     CheckLineNumber(display_, '2', line_);
     // A line 2 that stops before its revolution number is cut short (a
@@ -67,22 +71,22 @@ class NasaSet final : public ElementSource {
 
  private:
   text::TextReader* input_;
-  const text::ShortString* given_line2_;
+  GivenSetLines* given_;
+  text::ShortString given_line2_;
   report::Display& display_;
   text::ShortString& line_;
 };
 
 // Converts the set whose name line is `satellite.name` and whose line 1
-// stands in `line`; line 2 comes from `input`, or is `given_line2`.
+// stands in `line`; line 2 comes from `input`, or from `given`.
 void ConvertSetOfLine1(Conversion& conversion, keplerian::FoundSatellite& satellite,
-                       text::ShortString& line, text::TextReader* input,
-                       const text::ShortString* given_line2) {
+                       text::ShortString& line, text::TextReader* input, GivenSetLines* given) {
   CheckLineNumber(conversion.display, '1', line);
   satellite.catalog_number = CutText(line, 3, 5);
   // In an update, line 1's trailing blanks go before its fields are cut: a
   // line 1 that ends early gives fields without the blanks a reload keeps.
   if (conversion.run_mode == keplerian::RunMode::kUpdate) text::TrimTrailingBlanks(line);
-  NasaSet set(input, given_line2, conversion.display, line);
+  NasaSet set(input, given, conversion.display, line);
   ConvertSatellite(conversion, satellite, set);
 }
 
@@ -100,10 +104,10 @@ void ConvertNasaElements(text::TextReader& input, Conversion& conversion) {
 }
 
 void ConvertNasaSet(Conversion& conversion, const text::ShortString& name_line,
-                    const text::ShortString& line1, const text::ShortString& line2) {
+                    const text::ShortString& line1_start, GivenSetLines& lines) {
   keplerian::FoundSatellite satellite{name_line, {}};
-  text::ShortString line = line1;
-  ConvertSetOfLine1(conversion, satellite, line, nullptr, &line2);
+  text::ShortString line = line1_start;
+  ConvertSetOfLine1(conversion, satellite, line, nullptr, &lines);
 }
 
 }  // namespace solvarra::readers

@@ -4,7 +4,6 @@
 
 #include "end/run_end.h"
 #include "keplerian/slot_matching.h"
-#include "readers/nasa_reader.h"
 
 namespace solvarra::readers {
 
@@ -27,24 +26,27 @@ std::string FieldFaultText(const OmmSet& set, const OmmFieldFault& fault) {
 
 bool OmmConversion::TakeSet(const OmmSet& set) {
   if (conversion_.free_slots <= 0) return false;
-  if (std::optional<OmmFieldFault> fault = WriteTwoLineSet(set, two_line_set_)) {
+  if (std::optional<OmmFieldFault> fault = WriteTwoLineStart(set, two_line_set_)) {
     FailBadData(FieldFaultText(set, *fault));
   }
   if (!IsNasaNameLine(two_line_set_.name_line)) return true;
   if (two_line_set_.number_past_alpha5) {
-    PassOverNumberPastAlpha5(*two_line_set_.number_past_alpha5);
+    PassOverNumberPastAlpha5(conversion_, {two_line_set_.name_line,
+                                           text::ShortString(*two_line_set_.number_past_alpha5)});
   } else {
-    ConvertNasaSet(conversion_, two_line_set_.name_line, two_line_set_.line1,
-                   two_line_set_.line2);
+    set_ = &set;
+    ConvertNasaSet(conversion_, two_line_set_.name_line, two_line_set_.line1, *this);
   }
   return conversion_.free_slots > 0;
 }
 
-void OmmConversion::PassOverNumberPastAlpha5(const std::string& number) {
-  ++conversion_.sets_found;
-  keplerian::FoundSatellite satellite{two_line_set_.name_line, text::ShortString(number)};
-  keplerian::PassOverSatellite(conversion_.run_mode, conversion_.display, satellite,
-                               "Not offered, number " + number + " too large");
+void OmmConversion::WriteLines(text::ShortString& line1, text::ShortString& line2) {
+  two_line_set_.line1 = line1;
+  if (std::optional<OmmField> bad = WriteTwoLineElements(*set_, two_line_set_)) {
+    FailBadData(FieldFaultText(*set_, OmmFieldFault{*bad, false}));
+  }
+  line1 = two_line_set_.line1;
+  line2 = two_line_set_.line2;
 }
 
 void OmmConversion::FailBadData(std::string_view what) {

@@ -1,12 +1,17 @@
 #include "readers/omm_csv_reader.h"
 
 #include <array>
+#include <bit>
+#include <bitset>
+#include <charconv>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "end/run_end.h"
+#include "text/simd_scan.h"
 
 namespace solvarra::readers {
 
@@ -35,12 +40,41 @@ class CsvParser {
  private:
   enum class State { kFieldStart, kUnquoted, kQuoted, kQuoteInQuoted, kAfterCarriageReturn };
 
+  // At a row's start (`index`): takes the rows that follow in `bytes` and
+  // hold no quote, the usual rows, 64 bytes at a time, without copying
+  // their values; gives where the first row that must be taken byte by byte
+  // begins (one with a quote, or the last, which the bytes cut).
+  std::size_t TakeRows(std::string_view bytes, std::size_t index, bool& more);
+  // Views the values of the row [start, end) whose commas TakeRows found;
+  // false for a row that must be taken byte by byte (a value count that is
+  // not the header's, or a row too long).
+  bool ViewRow(std::string_view bytes, std::size_t start, std::size_t end, std::size_t commas);
+  // Writes the positions of a block's `commas` (its marks) after the
+  // `count` bounds written, and counts them.
+  void WriteCommas(std::size_t block, std::uint64_t commas, std::size_t& count);
   bool TakeByte(char c);
   void AppendToValue(std::string_view text);
   void EndValue();
   // The row ends at a line end: false once the sink takes no more.
   bool EndRow();
   void MapHeader();
+  // "line N" of the row's first line. Rows mostly follow line by line, so
+  // the number is counted up in its text rather than written anew.
+  void SetPlace() {
+    if (row_line_ == place_line_ + 1) {
+      std::size_t digit = place_.size();
+      while (digit > 5 && place_[digit - 1] == '9') place_[--digit] = '0';
+      if (digit == 5) {
+        place_.insert(place_.begin() + 5, '1');
+      } else {
+        ++place_[digit - 1];
+      }
+    } else {
+      place_ = "line " + std::to_string(row_line_);
+    }
+    place_line_ = row_line_;
+    set_.place.assign(place_);
+  }
   [[noreturn]] void Fail(std::string_view what) {
     sink_.FailBadData("line " + std::to_string(row_line_) + ": " + std::string(what));
     throw end::RunEnd::DataFailure();  // the sink ends the run; a call of it is not seen so
@@ -54,11 +88,21 @@ class CsvParser {
   std::size_t row_line_ = 1;
   std::size_t column_ = 0;
   bool row_has_text_ = false;
-  bool quoted_carriage_return_ = false;  // the last byte in quotes was a CR  // more than one empty unquoted value
+  bool quoted_carriage_return_ =
+      false;  // the last byte in quotes was a CR  // more than one empty unquoted value
   std::string value_;
   std::vector<std::optional<OmmField>> columns_;  // the header's, in order
+  // The columns that name fields, and the fields' indexes in a message.
+  std::vector<std::pair<std::size_t, std::size_t>> fields_;
+  std::bitset<kOmmFieldCount> fields_mask_;
+  static constexpr std::size_t kFastColumns = 64;  // rows of more go byte by byte
+  // Where TakeRows found the commas, with room for the eight that
+  // WriteCommas writes past the last.
+  std::array<std::size_t, kFastColumns + 10> bounds_;
   std::vector<std::string> header_;
   OmmSet set_;
+  std::string place_ = "line 0";
+  std::size_t place_line_ = 0;  // the line place_ names
 };
 
 bool CsvParser::Take(std::string_view bytes) {
@@ -72,6 +116,21 @@ bool CsvParser::Take(std::string_view bytes) {
   }
   std::size_t index = 0;
   while (index < bytes.size()) {
+    if (state_ == State::kAfterCarriageReturn && bytes[index] == '\n') {
+      state_ = State::kFieldStart;
+      ++index;
+      continue;
+    }
+    if ((state_ == State::kFieldStart || state_ == State::kAfterCarriageReturn) && column_ == 0 &&
+        !row_has_text_ && header_read_) {
+      bool more = true;
+      std::size_t next = TakeRows(bytes, index, more);
+      if (!more) return false;
+      if (next != index) {
+        index = next;
+        continue;
+      }
+    }
     if (state_ == State::kUnquoted || state_ == State::kQuoted) {
       // A run of plain bytes is appended at once.
       std::size_t end = index;
@@ -85,6 +144,90 @@ bool CsvParser::Take(std::string_view bytes) {
     }
     if (!TakeByte(bytes[index++])) return false;
   }
+  return true;
+}
+
+std::size_t CsvParser::TakeRows(std::string_view bytes, std::size_t index, bool& more) {
+  if (columns_.size() > kFastColumns) return index;  // such rows go byte by byte
+  const char* data = bytes.data();
+  std::size_t row_start = index;
+  std::size_t commas_seen = 0;
+  bool after_carriage_return = state_ == State::kAfterCarriageReturn;
+  // Where the byte by byte way goes on: at the start of a row.
+  auto stop_at = [&](std::size_t next) {
+    state_ = after_carriage_return ? State::kAfterCarriageReturn : State::kFieldStart;
+    return next;
+  };
+  for (std::size_t block = index; block + 64 <= bytes.size(); block += 64) {
+    std::uint64_t commas = text::ByteMarks64(data + block, ',', ',', ',');
+    std::uint64_t stops = text::ByteMarks64(data + block, '\n', '\r', '"');
+    if (stops == 0) {
+      // Most blocks hold commas alone.
+      if (commas_seen + static_cast<std::size_t>(std::popcount(commas)) > kFastColumns) {
+        return stop_at(row_start);
+      }
+      WriteCommas(block, commas, commas_seen);
+      continue;
+    }
+    for (std::uint64_t marks = commas | stops; marks != 0; marks &= marks - 1) {
+      std::uint64_t bit = marks & (~marks + 1);
+      std::size_t at = block + static_cast<std::size_t>(std::countr_zero(marks));
+      if ((bit & stops) == 0) {
+        // Past the header's count the row is taken byte by byte, which says so.
+        if (commas_seen == kFastColumns) return stop_at(row_start);
+        bounds_[++commas_seen] = at;
+        continue;
+      }
+      char c = data[at];
+      if (c == '\n' && after_carriage_return && at == row_start) {
+        ++row_start;  // the line feed of a CR LF
+        after_carriage_return = false;
+        continue;
+      }
+      if (c == '"') return stop_at(row_start);
+      if (at > row_start && !ViewRow(bytes, row_start, at, commas_seen)) return stop_at(row_start);
+      ++line_;
+      more = EndRow();
+      after_carriage_return = c == '\r';
+      if (!more) return stop_at(at + 1);
+      commas_seen = 0;
+      row_start = at + 1;
+    }
+  }
+  return stop_at(row_start);
+}
+
+void CsvParser::WriteCommas(std::size_t block, std::uint64_t commas, std::size_t& count) {
+  // Eight are written whatever their number, with no branch that their
+  // varying number could mislead; bounds past the count are written over.
+  std::size_t* bound = &bounds_[count + 1];
+  int total = std::popcount(commas);
+  for (int written = 0; written < 8; ++written) {
+    bound[written] = block + static_cast<std::size_t>(std::countr_zero(commas));
+    commas &= commas - 1;
+  }
+  for (int written = 8; written < total; ++written) {
+    bound[written] = block + static_cast<std::size_t>(std::countr_zero(commas));
+    commas &= commas - 1;
+  }
+  count += static_cast<std::size_t>(total);
+}
+
+bool CsvParser::ViewRow(std::string_view bytes, std::size_t start, std::size_t end,
+                        std::size_t commas) {
+  if (commas + 1 != columns_.size() || end - start > kLongestValue) return false;
+  // Value k lies between bounds k and k + 1, the row's edges standing as
+  // commas before and after it.
+  bounds_[0] = start - 1;
+  bounds_[commas + 1] = end;
+  for (const auto& [column, index] : fields_) {
+    std::size_t first = bounds_[column] + 1;
+    set_.views[index] = std::string_view(bytes.data() + first, bounds_[column + 1] - first);
+  }
+  set_.given |= fields_mask_;
+  set_.viewed |= fields_mask_;
+  column_ = columns_.size();
+  row_has_text_ = true;
   return true;
 }
 
@@ -162,6 +305,10 @@ void CsvParser::MapHeader() {
     while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
     columns_.push_back(OmmFieldNamed(trimmed));
+    if (std::optional<OmmField> field = columns_.back()) {
+      fields_.emplace_back(columns_.size() - 1, static_cast<std::size_t>(*field));
+      fields_mask_.set(static_cast<std::size_t>(*field));
+    }
   }
   header_read_ = true;
 }
@@ -180,7 +327,7 @@ bool CsvParser::EndRow() {
     } else if (values > columns_.size()) {
       Fail("more values than the header");
     } else {
-      set_.place = "line " + std::to_string(row_line_);
+      SetPlace();
       more = sink_.TakeSet(set_);
       set_.Clear();
     }

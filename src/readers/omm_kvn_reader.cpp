@@ -28,6 +28,10 @@ class WholeLines {
   std::size_t number() const { return number_; }
 
  private:
+  void FailLongLine() {
+    sink_.FailBadData("line " + std::to_string(number_ + 1) + ": longer than 64 KiB");
+  }
+
   text::TextReader& input_;
   OmmSetSink& sink_;
   std::string_view bytes_;
@@ -58,9 +62,7 @@ bool WholeLines::Next(std::string_view& line) {
       joined_ += bytes_;
       have_part = true;
       bytes_ = {};
-      if (joined_.size() > kLongestLine) {
-        sink_.FailBadData("line " + std::to_string(number_ + 1) + ": longer than 64 KiB");
-      }
+      if (joined_.size() > kLongestLine) FailLongLine();
       continue;
     }
     std::string_view part = bytes_.substr(0, stop);
@@ -73,6 +75,7 @@ bool WholeLines::Next(std::string_view& line) {
         skip_line_feed_ = true;
       }
     }
+    if (joined_.size() + part.size() > kLongestLine) FailLongLine();
     ++number_;
     if (!have_part) {
       line = part;

@@ -64,15 +64,34 @@ struct OmmSet {
   void Set(OmmField field, std::string_view value) {
     values[static_cast<std::size_t>(field)].assign(value);
     given.set(static_cast<std::size_t>(field));
+    viewed.reset(static_cast<std::size_t>(field));
+  }
+  // The same without a copy, for a value whose text stays where it stands
+  // until the message has been handed on (a CSV row in the reader's
+  // buffer): a large input's rows are then never copied.
+  void SetView(OmmField field, std::string_view value) {
+    views[static_cast<std::size_t>(field)] = value;
+    given.set(static_cast<std::size_t>(field));
+    viewed.set(static_cast<std::size_t>(field));
   }
   bool Has(OmmField field) const { return given.test(static_cast<std::size_t>(field)); }
-  const std::string& Value(OmmField field) const { return values[static_cast<std::size_t>(field)]; }
+  std::string_view Value(OmmField field) const {
+    std::size_t index = static_cast<std::size_t>(field);
+    return viewed.test(index) ? views[index] : std::string_view(values[index]);
+  }
   // Forgets every field; the strings keep their storage for the next message.
   void Clear() {
-    for (std::string& value : values) value.clear();
+    if ((given & ~viewed).any()) {
+      for (std::string& value : values) value.clear();
+    }
     given.reset();
+    viewed.reset();
     place.clear();
   }
+
+  // The values given by SetView, which Value gives instead of `values`.
+  std::array<std::string_view, kOmmFieldCount> views;
+  std::bitset<kOmmFieldCount> viewed;
 };
 
 // Where an OMM reader hands the messages it finds, one by one in input order.

@@ -1,6 +1,8 @@
 #include "readers/omm_two_line_set.h"
 
+#include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string_view>
 
@@ -14,10 +16,10 @@ namespace {
 
 // The fields a record is made of; the message's others are not read.
 constexpr std::array<OmmField, 12> kRecordFields{
-    OmmField::kObjectName,    OmmField::kEpoch,          OmmField::kMeanMotion,
-    OmmField::kEccentricity,  OmmField::kInclination,    OmmField::kRaOfAscNode,
-    OmmField::kArgOfPericenter, OmmField::kMeanAnomaly,  OmmField::kClassificationType,
-    OmmField::kNoradCatId,    OmmField::kRevAtEpoch,     OmmField::kMeanMotionDot,
+    OmmField::kObjectName,      OmmField::kEpoch,       OmmField::kMeanMotion,
+    OmmField::kEccentricity,    OmmField::kInclination, OmmField::kRaOfAscNode,
+    OmmField::kArgOfPericenter, OmmField::kMeanAnomaly, OmmField::kClassificationType,
+    OmmField::kNoradCatId,      OmmField::kRevAtEpoch,  OmmField::kMeanMotionDot,
 };
 
 std::string_view Trimmed(std::string_view text) {
@@ -56,63 +58,68 @@ std::optional<std::string> MeanMotionDotField(std::string_view text) {
 }
 
 struct CatalogField {
-  std::optional<std::string> five_characters;  // nothing past Z9999
-  std::string number;                          // as written, trimmed
+  std::string_view number;        // as written, trimmed
+  bool fits = false;              // false past Z9999
+  std::array<char, 5> five = {};  // the five characters when it fits
 };
 
-// A catalog number is a whole number of digits.
+// A catalog number is a whole number of digits. Read for every message of
+// an input, so by hand.
 std::optional<CatalogField> ReadCatalogField(std::string_view text) {
   CatalogField field;
-  text = Trimmed(text);
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
-    return std::nullopt;
-  }
-  field.number = text;
-  std::size_t first = text.find_first_not_of('0');
-  std::string_view significant = first == std::string_view::npos ? "" : text.substr(first);
-  if (significant.size() > 6) return field;  // far past Z9999
+  field.number = Trimmed(text);
+  if (field.number.empty()) return std::nullopt;
   std::uint32_t number = 0;
-  for (char c : significant) number = number * 10 + static_cast<std::uint32_t>(c - '0');
-  field.five_characters = FiveCharacterCatalog(number);
+  std::size_t significant = 0;
+  for (char c : field.number) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (significant > 0 || c != '0') ++significant;
+    // Past six digits it is far past Z9999; the value is not needed.
+    if (significant <= 6) number = number * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  field.fits = significant <= 6 && WriteFiveCharacterCatalog(number, field.five.data());
   return field;
 }
 
+constexpr std::bitset<kOmmFieldCount> RecordFieldMask() {
+  std::bitset<kOmmFieldCount> mask;
+  for (OmmField field : kRecordFields) mask.set(static_cast<std::size_t>(field));
+  return mask;
+}
+
 std::optional<OmmField> MissingField(const OmmSet& message) {
+  static const std::bitset<kOmmFieldCount> kMask = RecordFieldMask();
+  if ((message.given & kMask) == kMask) return std::nullopt;
   for (OmmField field : kRecordFields) {
     if (!message.Has(field)) return field;
   }
   return std::nullopt;
 }
 
-// Line 1: the catalog number and classification, the epoch and the first
+// The rest of line 1 after its first 8 columns: the epoch and the first
 // derivative of the mean motion in their columns; the columns the NASA reader
 // does not read hold the values of a set without drag terms.
-std::optional<OmmField> WriteLine1(const OmmSet& message, const std::string& catalog,
-                                   text::ShortString& line1) {
-  std::string_view classification = Trimmed(message.Value(OmmField::kClassificationType));
-  if (classification.size() != 1) return OmmField::kClassificationType;
+std::optional<OmmField> WriteLine1Elements(const OmmSet& message, text::ShortString& line1) {
   std::optional<std::string> epoch = TwoLineEpochOfIso(message.Value(OmmField::kEpoch));
   if (!epoch) return OmmField::kEpoch;
   std::optional<std::string> decay = MeanMotionDotField(message.Value(OmmField::kMeanMotionDot));
   if (!decay) return OmmField::kMeanMotionDot;
-  std::string line = "1 " + catalog;
-  line += classification;
-  line += "          " + *epoch + ' ' + *decay + "  00000-0  00000-0 0    0";
-  line1.Assign(line);
+  line1.Append("          " + *epoch + ' ' + *decay + "  00000-0  00000-0 0    0");
   return std::nullopt;
 }
 
 // Line 2: the angles, the eccentricity, the mean motion after the blank
 // column 52 and the revolution number.
-std::optional<OmmField> WriteLine2(const OmmSet& message, const std::string& catalog,
+std::optional<OmmField> WriteLine2(const OmmSet& message, std::string_view catalog,
                                    text::ShortString& line2) {
-  std::string line = "2 " + catalog;
+  std::string line = "2 " + std::string(catalog);
   for (OmmField field : {OmmField::kInclination, OmmField::kRaOfAscNode}) {
     std::optional<std::string> angle = FixedField(message.Value(field), 4, 8);
     if (!angle) return field;
     line += ' ' + *angle;
   }
-  std::optional<std::string> eccentricity = EccentricityField(message.Value(OmmField::kEccentricity));
+  std::optional<std::string> eccentricity =
+      EccentricityField(message.Value(OmmField::kEccentricity));
   if (!eccentricity) return OmmField::kEccentricity;
   line += ' ' + *eccentricity;
   for (OmmField field : {OmmField::kArgOfPericenter, OmmField::kMeanAnomaly}) {
@@ -131,24 +138,34 @@ std::optional<OmmField> WriteLine2(const OmmSet& message, const std::string& cat
 
 }  // namespace
 
-std::optional<OmmFieldFault> WriteTwoLineSet(const OmmSet& message, TwoLineSet& set) {
+std::optional<OmmFieldFault> WriteTwoLineStart(const OmmSet& message, TwoLineSet& set) {
   if (std::optional<OmmField> missing = MissingField(message)) return OmmFieldFault{*missing, true};
   std::optional<CatalogField> catalog = ReadCatalogField(message.Value(OmmField::kNoradCatId));
   if (!catalog) return OmmFieldFault{OmmField::kNoradCatId, false};
+  std::string_view classification = Trimmed(message.Value(OmmField::kClassificationType));
+  if (classification.size() != 1) return OmmFieldFault{OmmField::kClassificationType, false};
   set.name_line.Assign(message.Value(OmmField::kObjectName));
-  set.number_past_alpha5.reset();
-  std::optional<OmmField> bad;
-  if (catalog->five_characters) {
-    bad = WriteLine1(message, *catalog->five_characters, set.line1);
-    if (!bad) bad = WriteLine2(message, *catalog->five_characters, set.line2);
+  std::array<char, 8> start{'1', ' ', '0', '0', '0', '0', '0', classification[0]};
+  if (catalog->fits) {
+    set.number_past_alpha5.reset();
+    std::copy(catalog->five.begin(), catalog->five.end(), start.begin() + 2);
   } else {
-    // Never written, but its values are still checked as any message's.
-    set.number_past_alpha5 = catalog->number;
-    text::ShortString unused;
-    bad = WriteLine1(message, "00000", unused);
-    if (!bad) bad = WriteLine2(message, "00000", unused);
+    set.number_past_alpha5 = std::string(catalog->number);
   }
-  if (bad) return OmmFieldFault{*bad, false};
+  set.line1.Assign(std::string_view(start.data(), start.size()));
+  return std::nullopt;
+}
+
+std::optional<OmmField> WriteTwoLineElements(const OmmSet& message, TwoLineSet& set) {
+  if (std::optional<OmmField> bad = WriteLine1Elements(message, set.line1)) return bad;
+  return WriteLine2(message, set.line1.view().substr(2, 5), set.line2);
+}
+
+std::optional<OmmFieldFault> WriteTwoLineSet(const OmmSet& message, TwoLineSet& set) {
+  if (std::optional<OmmFieldFault> fault = WriteTwoLineStart(message, set)) return fault;
+  if (std::optional<OmmField> bad = WriteTwoLineElements(message, set)) {
+    return OmmFieldFault{*bad, false};
+  }
   return std::nullopt;
 }
 

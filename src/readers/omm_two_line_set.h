@@ -27,8 +27,16 @@ struct OmmFieldFault {
   bool missing;
 };
 
-// Writes the message's values into `set`'s lines; the fault of the first
-// field that cannot be written, in field order, else nothing.
+// Writes what decides whether the set is taken: the name line and line 1's
+// first 8 columns (or the number past Z9999). The fault of a field of the
+// record that is missing, or of the catalog number or classification.
+std::optional<OmmFieldFault> WriteTwoLineStart(const OmmSet& message, TwoLineSet& set);
+
+// After WriteTwoLineStart: writes the rest of line 1 and line 2 from the
+// elements; the first field that cannot be written, else nothing.
+std::optional<OmmField> WriteTwoLineElements(const OmmSet& message, TwoLineSet& set);
+
+// Both: the whole set, or the first fault.
 std::optional<OmmFieldFault> WriteTwoLineSet(const OmmSet& message, TwoLineSet& set);
 
 }  // namespace solvarra::readers

@@ -78,6 +78,12 @@ void ConvertSatellite(Conversion& conversion, const keplerian::FoundSatellite& s
   WriteSatelliteRecord(conversion, match, source);
 }
 
+void PassOverNumberPastAlpha5(Conversion& conversion, const keplerian::FoundSatellite& satellite) {
+  ++conversion.sets_found;
+  std::string reason = "Number " + std::string(satellite.catalog_number.view()) + " too large";
+  keplerian::PassOverSatellite(conversion.run_mode, conversion.display, satellite, reason);
+}
+
 void FailEpochDate(report::Display& display) {
   display.ShowDataError("Error in epoch date");
   throw end::RunEnd::DataFailure();

@@ -57,6 +57,11 @@ class ElementSource {
 void ConvertSatellite(Conversion& conversion, const keplerian::FoundSatellite& satellite,
                       ElementSource& source);
 
+// For a satellite whose catalog number (`satellite.catalog_number`) is 340000
+// or more: no record can hold it, so it is counted as found and passed
+// over, listed in an update and named as not offered in a reload.
+void PassOverNumberPastAlpha5(Conversion& conversion, const keplerian::FoundSatellite& satellite);
+
 // Shows "Error in epoch date" and ends the run.
 [[noreturn]] void FailEpochDate(report::Display& display);
 

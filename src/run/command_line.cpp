@@ -14,7 +14,7 @@ constexpr std::size_t kMostNames = 3;
 constexpr const char* kHelp = R"(Usage: solvarra [OPTION]... [INPUT [OUTPUT [OLD]]]
 
 Refreshes a tracking program's Keplerian file of 14 satellites from published
-element sets in the NASA two-line or the AMSAT labelled format.
+element sets: NASA two-line sets or OMM (CSV, JSON, XML, KVN), or AMSAT ones.
 
   INPUT   element sets ("-": standard input); without options, Enter at its
           prompt reads them from a piped standard input
@@ -23,9 +23,10 @@ element sets in the NASA two-line or the AMSAT labelled format.
 
 Options answer the questions a run would ask:
   -u, --update          update the old file (the mode question answered U)
-  -f, --format=FORMAT   the input's format: nasa, amsat, or auto to find it
-                        from the input's first element set (--update alone
-                        means auto)
+  -f, --format=FORMAT   the input's format: nasa (two-line sets, or OMM in
+                        CSV, JSON, XML or KVN, told by the first bytes),
+                        amsat, or auto to find it from the input's first
+                        element set (--update alone means auto)
   -q, --qth=FILE        the QTH file (default qthc.dat)
   -h, --help            print this help and end
       --version         print the version and end
@@ -39,7 +40,7 @@ count from. Then one key answers each question:
   U  update: refresh the old satellites found in the input, keep the rest
   R  reload: answer Y or N for each satellite of the input
   Q  quit without writing anything
-  N  the input is NASA two-line sets     A  it is an AMSAT bulletin
+  N  NASA: two-line sets or OMM (CSV, JSON, XML, KVN)    A  an AMSAT bulletin
 While typing a name: Backspace erases, Esc clears, Ctrl-D and Ctrl-F recall
 the name typed before, Ctrl-C ends the run.
 

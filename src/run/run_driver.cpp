@@ -147,9 +147,8 @@ void FailWithoutElementSets(RunState& state) {
   // Past the bytes that detection looks at, the sets may still come: the
   // format named with -f reads the whole input.
   if (state.detection_limit_reached) {
-    state.display.ShowInvalidData("Only the first " +
-                                  std::to_string(readers::kDetectionBytes / 1024) +
-                                  " KiB were looked at:");
+    state.display.ShowInvalidData(
+        "Only its first " + std::to_string(readers::kDetectionBytes / 1024) + " KiB looked at:");
     state.display.ShowInvalidData("give -f to read it all");
   }
   throw end::RunEnd::DataFailure();

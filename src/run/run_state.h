@@ -41,7 +41,7 @@ struct RunState {
   // The answers to the mode and format questions.
   keplerian::RunMode run_mode = keplerian::RunMode::kReload;
   readers::InputFormat input_format = readers::InputFormat::kNasa;
-  bool no_element_sets = false;  // the input's format was to be found, and none was
+  bool no_element_sets = false;          // the input's format was to be found, and none was
   bool detection_limit_reached = false;  // ... within the bytes detection looks at
 
   // As given or typed, never cut.

@@ -116,11 +116,16 @@ void TextReader::EndLookAhead() {
   ctrl_z_known_ = false;
 }
 
+// A blank line that runs on past the bytes read is kept while more are read,
+// as a look-ahead keeps them; a line longer than this is let be, wherever the
+// reads end.
+constexpr std::size_t kLongestSkippedLine = 64 * 1024;
+
 bool TextReader::PassBlankLines(std::size_t& index) {
   while (index < end_) {
     char c = buffer_[index];
     if (c == ' ' || c == '\t') {
-      ++index;
+      if (++index - position_ > kLongestSkippedLine) return false;
     } else if (c == kCarriageReturn || c == kLineFeed) {
       ++index;
       if (c == kCarriageReturn && index < end_ && buffer_[index] == kLineFeed) ++index;
@@ -133,9 +138,6 @@ bool TextReader::PassBlankLines(std::size_t& index) {
 }
 
 void TextReader::SkipBlankLines() {
-  // A blank line that runs on past the bytes read is kept while more are
-  // read, as a look-ahead keeps them; a line longer than this is let be.
-  constexpr std::size_t kLongestKeptLine = 64 * 1024;
   if (looking_ahead_) return;
   std::size_t index = position_;
   for (;;) {
@@ -145,7 +147,6 @@ void TextReader::SkipBlankLines() {
         index = position_;
       } else {
         std::size_t line = end_ - position_;
-        if (line > kLongestKeptLine) return;
         BeginLookAhead();
         bool more = Refill();
         looking_ahead_ = false;

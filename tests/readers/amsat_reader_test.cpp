@@ -191,6 +191,46 @@ TEST(AmsatReaderCatalogTest, ExtraBlanksAfterTheCatalogLabelStayInTheCatalogNumb
   }
 }
 
+// A six-digit number keys and is written in its Alpha-5 form, as the two-line
+// set of the same satellite gives it; other numbers stand as written.
+TEST(AmsatReaderCatalogTest, ASixDigitNumberKeysAndIsWrittenInAlpha5) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"100001", "A0001"},
+      {"339999", "Z9999"},
+      {"100000", "A0000"},
+      {"99999", "99999"},
+  };
+  for (const auto& [number, written] : cases) {
+    SCOPED_TRACE(number);
+    Lines block = AmsatBlock({});
+    block[1] = std::string("Catalog number: ") + number;
+    testing::Session session;
+    std::vector<std::string> old = SplitCrLf(testing::OldFile());
+    old[1] = "A0001";
+    testing::WriteFile("KEPC.DAT", CrLf(old));
+    testing::WriteFile("elements.txt", CrLf(block));
+    ASSERT_EQ(session.RunWithFiles("ray").kind, end::EndKind::kNormal);
+    Lines output = SplitCrLf(testing::ReadFile("KEPC.NEW"));
+    EXPECT_EQ(output[1], written);
+    EXPECT_EQ(output[0], std::string(number) == "100001" ? "SAT1" : "SAT3");  // slot 1 matched
+  }
+}
+
+// A number past Z9999 fits no record: a reload does not offer it.
+TEST(AmsatReaderCatalogTest, ANumberPastZ9999IsNotOffered) {
+  Lines block = AmsatBlock({});
+  block[1] = "Catalog number: 340000";
+  testing::Session session;
+  testing::WriteFile("elements.txt", CrLf(Join({block, AmsatBlock({})})));
+  ASSERT_EQ(session.RunWithFiles("ray").kind, end::EndKind::kNormal);
+  EXPECT_FALSE(session.terminal().RanOutOfKeys());
+  EXPECT_EQ(PromptPanelRow(session.screen(), 1), "Number 340000 too large: SAT3");
+  EXPECT_EQ(PromptPanelRow(session.screen(), 2), "Include satellite SAT3? y");
+  Lines output = SplitCrLf(testing::ReadFile("KEPC.NEW"));
+  EXPECT_EQ(output[1], "10003");
+  EXPECT_EQ(output[17], ".");  // only the one record
+}
+
 TEST_F(AmsatReaderTest, ASatelliteLineWhereTheCatalogLineIsDueIsTakenForIt) {
   AmsatSet third;
   third.name = "X-3";

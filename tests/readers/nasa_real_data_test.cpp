@@ -8,6 +8,7 @@
 #include "readers/nasa_reader.h"
 #include "support/keplerian_records.h"
 #include "support/session.h"
+#include "support/two_line_sets.h"
 
 namespace solvarra::readers {
 namespace {
@@ -19,30 +20,7 @@ using testing::SplitCrLf;
 const std::string kData = SOLVARRA_TEST_DATA;
 const std::string kExamples = SOLVARRA_EXAMPLES;
 
-struct TwoLineSet {
-  std::string name, line1, line2;
-};
-
-// The sets of a NASA file in input order (lines split on CR LF or LF).
-std::vector<TwoLineSet> ReadSets(const std::string& path) {
-  std::vector<std::string> lines;
-  std::string bytes = ReadFile(path), line;
-  for (char c : bytes) {
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  std::vector<TwoLineSet> sets;
-  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
-    if (lines[i].starts_with("1 ") && lines[i + 1].starts_with("2 "))
-      sets.push_back({lines[i - 1], lines[i], lines[i + 1]});
-  }
-  return sets;
-}
+using testing::TwoLineSet;
 
 // The day count written for an epoch YYDDD.DDDDDDDD against the QTH year.
 double RebasedDay(const std::string& epoch_field, double qth_year) {
@@ -90,7 +68,8 @@ TEST_F(NasaRealDataTest, AnUpdateRefreshesTheExampleFileFromPublishedSets) {
     SCOPED_TRACE(input);
     ASSERT_EQ(session_.Run({input, "KEPC.NEW", "KEPC.DAT"}, "\rUN").kind, end::EndKind::kNormal);
     std::map<std::string, TwoLineSet> by_catalog;
-    for (const TwoLineSet& set : ReadSets(input)) by_catalog.emplace(set.line1.substr(2, 5), set);
+    for (const TwoLineSet& set : testing::ReadTwoLineSets(input))
+      by_catalog.emplace(set.line1.substr(2, 5), set);
 
     std::vector<std::string> lines = SplitCrLf(ReadFile("KEPC.NEW"));
     ASSERT_EQ(lines.size(), 255u);
@@ -119,7 +98,7 @@ TEST_F(NasaRealDataTest, AnUpdateRefreshesTheExampleFileFromPublishedSets) {
 TEST_F(NasaRealDataTest, AReloadTakesTheFirstFourteenVerificationSets) {
   // Each set keeps the comment line before its line 1 as its name line; the
   // other comment lines go.
-  std::vector<TwoLineSet> sets = ReadSets(kData + "/sgp4-verification.tle");
+  std::vector<TwoLineSet> sets = testing::ReadTwoLineSets(kData + "/sgp4-verification.tle");
   std::string input;
   for (const TwoLineSet& set : sets)
     input += set.name + "\r\n" + set.line1 + "\r\n" + set.line2 + "\r\n";

@@ -3,33 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "support/trickle_source.h"
 #include "text/text_file.h"
 
 namespace solvarra::text {
 namespace {
 
-// A pipe-like source: each byte is given once, a few at a time.
-class TrickleSource final : public ByteSource {
- public:
-  TrickleSource(std::string bytes, std::size_t per_read)
-      : bytes_(std::move(bytes)), per_read_(per_read) {}
-  ReadResult Read(char* buffer, std::size_t count) override {
-    std::size_t n = std::min({count, per_read_, bytes_.size() - given_});
-    bytes_.copy(buffer, n, given_);
-    given_ += n;
-    return {n, 0, false};
-  }
-  bool MayWait() const override { return true; }
-  bool BytesWaiting() const override { return true; }
-  void LockForReading(WaitObserver*) override {}
-  std::optional<FileIdentity> Identity() const override { return std::nullopt; }
-  void Close() noexcept override {}
-
- private:
-  std::string bytes_;
-  std::size_t per_read_;
-  std::size_t given_ = 0;
-};
+using testing::TrickleSource;
 
 // What looking ahead read is read again, however far it went: within one
 // chunk, across many, to the end of the input, from a reader already part
@@ -95,6 +75,42 @@ TEST(LookAheadTest, TakenBytesAreTheInputAsItStands) {
     }
     EXPECT_EQ(taken, bytes.substr(7));
   }
+}
+
+// Lines of blanks and tabs go, whatever the reads' edges; the first line
+// with other text stays whole, its leading blanks with it.
+TEST(LookAheadTest, BlankLinesArePassedOverUpToTheFirstLineOfText) {
+  std::string blank = "  \r\n\t \n\r\n\n   \r";
+  std::string long_blank(100000, ' ');  // longer than a look-ahead of a line may keep
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {blank + "  1 25544\r\nnext", "  1 25544"},
+      {blank + blank + "ISS\r\n", "ISS"},
+      {"ISS\r\n", "ISS"},
+      {blank + "\x1aISS", ""},
+      {blank, ""},
+      {blank + "   ", ""},
+      {long_blank + "\r\nISS\r\n", std::string(80, ' ')},  // let be: it is read and dropped
+  };
+  for (std::size_t per_read : {std::size_t{1}, std::size_t{3}, std::size_t{1 << 20}}) {
+    for (const auto& [bytes, first] : cases) {
+      SCOPED_TRACE(std::to_string(per_read) + " " + bytes.substr(0, 40));
+      TextReader reader(std::make_unique<TrickleSource>(bytes, per_read), "pipe");
+      reader.SkipBlankLines();
+      EXPECT_EQ(reader.ReadLine().str(), first);
+    }
+  }
+}
+
+TEST(LookAheadTest, AFullLookAheadIsToldFromTheInputsEnd) {
+  TextReader reader(std::make_unique<TrickleSource>(std::string(5000, 'x'), 100), "pipe");
+  reader.BeginLookAhead(1000);
+  while (!reader.AtEnd()) reader.ReadLine();
+  EXPECT_TRUE(reader.LookAheadFull());
+  reader.EndLookAhead();
+  TextReader short_input(std::make_unique<TrickleSource>(std::string(500, 'x'), 100), "pipe");
+  short_input.BeginLookAhead(1000);
+  while (!short_input.AtEnd()) short_input.ReadLine();
+  EXPECT_FALSE(short_input.LookAheadFull());
 }
 
 }  // namespace

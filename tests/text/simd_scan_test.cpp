@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -227,6 +228,34 @@ TEST(SimdScanTest, ScanBytesFindsTheFirstByteOfEveryValue) {
           [&](char c) { return c == wanted; });
       ASSERT_EQ(found, wanted_at) << "value " << value << ", count " << count;
     }
+  }
+}
+
+TEST(SimdScanTest, ByteMarks16MarksEveryByteOfTheValueAndNoOther) {
+  std::mt19937 random(16);
+  std::array<char, 16> block;
+  for (int round = 0; round < 2000; ++round) {
+    for (char& c : block) c = static_cast<char>(round % 2 ? random() % 4 + ',' : random());
+    char byte = block[random() % 16];
+    std::uint32_t expected = 0;
+    for (unsigned i = 0; i < 16; ++i) expected |= (block[i] == byte ? 1u : 0u) << i;
+    ASSERT_EQ(ByteMarks16(block.data(), byte), expected);
+    ASSERT_EQ(plain::ByteMarks16(block.data(), byte), expected);
+  }
+}
+
+TEST(SimdScanTest, ByteMarks64MarksEveryByteOfTheThreeValuesAndNoOther) {
+  std::mt19937 random(64);
+  std::array<char, 64> block;
+  for (int round = 0; round < 2000; ++round) {
+    for (char& c : block) c = static_cast<char>(round % 2 ? random() % 6 + '\n' : random());
+    char a = block[random() % 64], b = block[random() % 64], c = static_cast<char>(random());
+    std::uint64_t expected = 0;
+    for (unsigned i = 0; i < 64; ++i) {
+      expected |= std::uint64_t{block[i] == a || block[i] == b || block[i] == c} << i;
+    }
+    ASSERT_EQ(ByteMarks64(block.data(), a, b, c), expected);
+    ASSERT_EQ(plain::ByteMarks64(block.data(), a, b, c), expected);
   }
 }
 

@@ -1,0 +1,45 @@
+#include "readers/iso_epoch.h"
+
+#include <gtest/gtest.h>
+
+namespace solvarra::readers {
+namespace {
+
+TEST(IsoEpochTest, TheDayOfTheYearWithItsFractionRoundedToEightDecimals) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"2026-05-13T10:11:17.528352", "26133.42450843"},
+      {"2020-10-26T21:23:08.517120", "20300.89107080"},
+      {"2020-01-01T00:00:00", "20001.00000000"},
+      {"2020-01-01T00:00:00.000000Z", "20001.00000000"},
+      {"2020-01-01 12:00:00", "20001.50000000"},
+      {"2020-12-31T12:00:00", "20366.50000000"},  // a leap year
+      {"2021-12-31T12:00:00", "21365.50000000"},
+      {"2000-03-01T00:00:00", "00061.00000000"},  // 2000 is a leap year
+      {"2100-03-01T00:00:00", "00060.00000000"},  // 2100 is not
+      {"1999-02-28T00:00:00", "99059.00000000"},
+      // 0.000432 s is half of the last decimal: exactly halfway goes up.
+      {"2020-01-01T00:00:00.000432", "20001.00000001"},
+      {"2020-01-01T00:00:00.000431999", "20001.00000000"},
+      {"2020-01-01T00:00:00.0004320001", "20001.00000001"},
+      // The last instant of a day rounds into the next.
+      {"2020-01-01T23:59:59.9999", "20002.00000000"},
+  };
+  for (const auto& [iso, epoch] : cases) {
+    SCOPED_TRACE(iso);
+    EXPECT_EQ(TwoLineEpochOfIso(iso), std::optional<std::string>(epoch));
+  }
+}
+
+TEST(IsoEpochTest, ATextThatIsNoDateAndTimeGivesNothing) {
+  for (const char* text : {"", "2026-05-13", "2026-05-13T10:11", "26133.42450843",
+                           "2026-13-01T00:00:00", "2026-02-29T00:00:00", "2026-04-31T00:00:00",
+                           "2026-00-10T00:00:00", "2026-05-13T24:00:00", "2026-05-13T10:60:00",
+                           "2026-05-13T10:11:60", "2026-05-13T10:11:17.", "2026-05-13T10:11:17.5x",
+                           "2026-05-13T10:11:17+01:00", "2026/05/13T10:11:17", "20260513T101117"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(TwoLineEpochOfIso(text), std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace solvarra::readers

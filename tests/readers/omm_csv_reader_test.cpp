@@ -1,0 +1,177 @@
+#include "readers/omm_csv_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "readers/omm_recording_sink.h"
+#include "support/trickle_source.h"
+
+namespace solvarra::readers {
+namespace {
+
+const std::string kHeader =
+    "OBJECT_NAME,OBJECT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,"
+    "ARG_OF_PERICENTER,MEAN_ANOMALY,EPHEMERIS_TYPE,CLASSIFICATION_TYPE,NORAD_CAT_ID,"
+    "ELEMENT_SET_NO,REV_AT_EPOCH,BSTAR,MEAN_MOTION_DOT,MEAN_MOTION_DDOT";
+const std::string kIssRow =
+    "ISS (ZARYA),1998-067A,2026-05-13T10:11:17.528352,15.49203550,.0007522,51.6310,112.1825,"
+    "54.1994,305.9693,0,U,25544,999,56636,.9508E-4,.4829E-4,0";
+
+TEST(OmmCsvReaderTest, TheMainSourcesRowGivesEveryFieldByItsColumnName) {
+  auto messages = ReadAll(ReadOmmCsv, kHeader + "\r\n" + kIssRow + "\r\n");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].place, "line 2");
+  EXPECT_EQ(messages[0].fields.size(), kOmmFieldCount);
+  EXPECT_EQ(messages[0].fields["OBJECT_NAME"], "ISS (ZARYA)");
+  EXPECT_EQ(messages[0].fields["EPOCH"], "2026-05-13T10:11:17.528352");
+  EXPECT_EQ(messages[0].fields["MEAN_MOTION_DOT"], ".4829E-4");
+  EXPECT_EQ(messages[0].fields["MEAN_MOTION_DDOT"], "0");
+}
+
+TEST(OmmCsvReaderTest, ColumnsComeInAnyOrderAndOthersArePassedOver) {
+  auto messages =
+      ReadAll(ReadOmmCsv, "CCSDS_OMM_VERS,NORAD_CAT_ID,COMMENT,OBJECT_NAME\n2.0,25544,x,ISS\n");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].fields, (std::map<std::string, std::string>{{"NORAD_CAT_ID", "25544"},
+                                                                    {"OBJECT_NAME", "ISS"}}));
+}
+
+TEST(OmmCsvReaderTest, QuotingLineEndsAndTheByteOrderMark) {
+  const std::string header = "OBJECT_NAME,NORAD_CAT_ID";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> names;
+    std::vector<std::string> places;
+  };
+  const std::vector<Case> cases = {
+      {"LF", header + "\nA,1\nB,2\n", {"A", "B"}, {"line 2", "line 3"}},
+      {"CR LF", header + "\r\nA,1\r\nB,2\r\n", {"A", "B"}, {"line 2", "line 3"}},
+      {"CR", header + "\rA,1\rB,2\r", {"A", "B"}, {"line 2", "line 3"}},
+      {"no line end at the end", header + "\nA,1\nB,2", {"A", "B"}, {"line 2", "line 3"}},
+      {"a byte-order mark", "\xEF\xBB\xBF" + header + "\nA,1\n", {"A"}, {"line 2"}},
+      {"blank lines", "\n" + header + "\r\n\r\nA,1\n\nB,2\n\n", {"A", "B"}, {"line 4", "line 6"}},
+      {"a comma in quotes", header + "\n\"A, B\",1\n", {"A, B"}, {"line 2"}},
+      {"a doubled quote", header + "\n\"A \"\"B\"\"\",1\n", {"A \"B\""}, {"line 2"}},
+      {"an empty quoted value", header + "\n\"\",1\n", {""}, {"line 2"}},
+      {"a line end in quotes",
+       header + "\n\"A\r\nB\",1\nC,2\n",
+       {"A\r\nB", "C"},
+       {"line 2", "line 4"}},
+      {"every value quoted", "\"OBJECT_NAME\",\"NORAD_CAT_ID\"\n\"A\",\"1\"\n", {"A"}, {"line 2"}},
+      {"only the header", header + "\r\n", {}, {}},
+      {"nothing", "", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bad;
+    auto messages = ReadAll(ReadOmmCsv, c.bytes, &bad);
+    EXPECT_EQ(bad, "");
+    std::vector<std::string> names, places;
+    for (auto& message : messages) {
+      names.push_back(message.fields["OBJECT_NAME"]);
+      places.push_back(message.place);
+    }
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(places, c.places);
+  }
+}
+
+TEST(OmmCsvReaderTest, BrokenRowsAreBadDataNamingTheirLine) {
+  const std::string header = "OBJECT_NAME,NORAD_CAT_ID,EPOCH\r\n";
+  const std::string x = std::string(70, 'x');  // rows long and short alike
+  struct Case {
+    std::string rows;
+    int bad_row;  // counted from 1 after the header
+    const char* what;
+  };
+  const Case cases[] = {
+      {"A,1,x\r\nB,2\r\n", 2, "row cut short"},
+      {"A,1," + x + "\r\nB," + x + "\r\n", 2, "row cut short"},
+      {"A,1,x\r\nB,2", 2, "row cut short"},
+      {"A,1,x,y\r\n", 1, "more values than the header"},
+      {"A,1," + x + ",y\r\n", 1, "more values than the header"},
+      {"A\"B,1,x\r\n", 1, "quote inside a value"},
+      {"A\"B,1," + x + "\r\n", 1, "quote inside a value"},
+      {"\"A\"B,1,x\r\n", 1, "text after a closing quote"},
+      {"A,1,x\r\n\"B,2,x\r\n", 2, "quote not closed"},
+      {"A,1," + std::string(70000, 'x') + "\r\n", 1, "value longer than 64 KiB"},
+  };
+  // The same after good rows, so that the bad one comes amid many.
+  std::string good;
+  for (int row = 0; row < 100; ++row) good += "GOOD," + std::to_string(row) + "," + x + "\n";
+  for (const Case& c : cases) {
+    for (bool after_good : {false, true}) {
+      std::string what =
+          "line " + std::to_string(c.bad_row + 1 + (after_good ? 100 : 0)) + ": " + c.what;
+      SCOPED_TRACE(what);
+      std::string bad;
+      ReadAll(ReadOmmCsv, header + (after_good ? good : "") + c.rows, &bad);
+      EXPECT_EQ(bad, what);
+    }
+  }
+}
+
+TEST(OmmCsvReaderTest, ValuesAndLinesSpanTheReadsOfAStream) {
+  // Larger than one read of the input: rows cross the reads' edges.
+  std::string bytes = kHeader + "\r\n";
+  for (int row = 0; row < 3000; ++row)
+    bytes += "\"SAT, " + std::to_string(row) + "\"" + kIssRow.substr(11) + "\r\n";
+  auto messages = ReadAll(ReadOmmCsv, bytes);
+  ASSERT_EQ(messages.size(), 3000u);
+  for (int row = 0; row < 3000; ++row) {
+    ASSERT_EQ(messages[row].fields["OBJECT_NAME"], "SAT, " + std::to_string(row));
+    ASSERT_EQ(messages[row].fields["MEAN_MOTION_DDOT"], "0");
+    ASSERT_EQ(messages[row].place, "line " + std::to_string(row + 2));
+  }
+}
+
+// Plain rows, quoted ones among them, and every kind of line end, however the
+// reads of a stream cut them.
+TEST(OmmCsvReaderTest, EveryRowIsReadAlikeWhereverTheReadsEnd) {
+  std::string bytes = "NORAD_CAT_ID,OBJECT_NAME,EPOCH\r\n";
+  std::vector<std::string> names, places;
+  std::size_t line = 2;
+  for (int row = 0; row < 3000; ++row) {
+    std::string name = row % 7 == 3 ? "SAT, " + std::to_string(row) : "SAT " + std::to_string(row);
+    bool quoted = name.find(',') != std::string::npos;
+    bytes += std::to_string(row) + "," + (quoted ? "\"" + name + "\"" : name) +
+             ",2026-05-13T10:11:17.528352" + std::string(row % 50, ' ');
+    std::string line_end = row == 2999 ? "" : row % 3 == 0 ? "\r\n" : row % 3 == 1 ? "\n" : "\r";
+    bytes += line_end;
+    names.push_back(name);
+    places.push_back("line " + std::to_string(line));
+    ++line;
+    if (row % 11 == 5) {
+      bytes += line_end;  // a blank line
+      ++line;
+    }
+  }
+  for (std::size_t per_read : {std::size_t{1}, std::size_t{13}, std::size_t{4096}, bytes.size()}) {
+    SCOPED_TRACE(per_read);
+    text::TextReader input(std::make_unique<testing::TrickleSource>(bytes, per_read), "pipe");
+    RecordingSink sink;
+    ReadOmmCsv(input, sink);
+    ASSERT_EQ(sink.messages.size(), names.size());
+    for (std::size_t row = 0; row < names.size(); ++row) {
+      ASSERT_EQ(sink.messages[row].fields["OBJECT_NAME"], names[row]) << row;
+      ASSERT_EQ(sink.messages[row].fields["NORAD_CAT_ID"], std::to_string(row)) << row;
+      ASSERT_EQ(sink.messages[row].fields["EPOCH"],
+                "2026-05-13T10:11:17.528352" + std::string(row % 50, ' '));
+      ASSERT_EQ(sink.messages[row].place, places[row]) << row;
+    }
+  }
+}
+
+TEST(OmmCsvReaderTest, TheReaderStopsWhenTheSinkTakesNoMore) {
+  auto input = text::TextReader::FromBytes("OBJECT_NAME\nA\nB\nC\n");
+  RecordingSink sink;
+  sink.take_at_most = 2;
+  ReadOmmCsv(*input, sink);
+  EXPECT_EQ(sink.messages.size(), 2u);
+}
+
+}  // namespace
+}  // namespace solvarra::readers
