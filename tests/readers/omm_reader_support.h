@@ -1,8 +1,10 @@
-// What the OMM readers' tests share: a sink that records the messages it is
-// handed, a source that counts the bytes it gives, and a run of a reader
-// over bytes that returns what the sink saw.
+// What the JSON and XML readers' tests share: a sink that records the
+// messages it is handed and can act at each, a run of a reader over bytes
+// that returns what the sink saw, and the measure of how far a reader reads
+// ahead of the message it hands on.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "readers/omm_set.h"
+#include "support/trickle_source.h"
 #include "text/text_file.h"
 
 namespace solvarra::readers::testing {
@@ -78,37 +81,14 @@ inline ReadOutcome ReadWith(OmmReader reader, std::string bytes, std::size_t lim
   return result;
 }
 
-// A pipe-like source of the given bytes that counts those it has given, a
-// few KiB a read.
-class CountingSource final : public text::ByteSource {
- public:
-  explicit CountingSource(std::string bytes) : bytes_(std::move(bytes)) {}
-  text::ReadResult Read(char* buffer, std::size_t count) override {
-    std::size_t n = std::min({count, kPerRead, bytes_.size() - given_});
-    bytes_.copy(buffer, n, given_);
-    given_ += n;
-    return {n, 0, false};
-  }
-  bool MayWait() const override { return true; }
-  bool BytesWaiting() const override { return true; }
-  void LockForReading(text::WaitObserver*) override {}
-  std::optional<text::FileIdentity> Identity() const override { return std::nullopt; }
-  void Close() noexcept override {}
-  std::size_t given() const { return given_; }
-
- private:
-  static constexpr std::size_t kPerRead = 4096;
-  std::string bytes_;
-  std::size_t given_ = 0;
-};
-
-// Reads a document of many messages through a counting source and gives,
-// over all messages, the most bytes the source had given beyond the end of
-// the message being taken. `message_ends` are the offsets just past each.
+// Reads a document of many messages from a pipe-like source, a few KiB a
+// read, and gives, over all messages, the most bytes the source had given
+// beyond the end of the message being taken. `message_ends` are the offsets
+// just past each.
 inline std::size_t MostBytesReadAhead(OmmReader reader, std::string bytes,
                                       const std::vector<std::size_t>& message_ends) {
-  auto owned = std::make_unique<CountingSource>(std::move(bytes));
-  CountingSource& source = *owned;
+  auto owned = std::make_unique<solvarra::testing::TrickleSource>(std::move(bytes), 4096);
+  solvarra::testing::TrickleSource& source = *owned;
   text::TextReader input(std::move(owned), "pipe");
   RecordingOmmSink sink;
   std::size_t taken = 0;
