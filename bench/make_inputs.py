@@ -6,7 +6,8 @@ COPIES times; every set gets a catalog number of its own, 00001 upwards, in
 columns 3-7 of both lines, and both line checksums are made right again. The
 same sets are also written in the AMSAT labelled format, and in the OMM
 encodings CSV, JSON, XML and KVN (by the differential test's converter,
-tests/omm/write_omm.py: its numbers in their many decimal forms). Beside
+tests/omm/write_omm.py, each number in the one form the main public source
+writes it in). Beside
 them: a
 10-set cut of each, an old Keplerian file whose 14 slots carry catalog
 numbers spread over the big input (the last one is the input's last set, so
@@ -143,7 +144,7 @@ def main():
     write(os.path.join(work, "nasa-small.txt"), nasa_bytes(small))
     write(os.path.join(work, "amsat-big.txt"), amsat_bytes(sets))
     write(os.path.join(work, "amsat-small.txt"), amsat_bytes(small))
-    omm = write_omm.documents([tuple(part.decode() for part in s) for s in sets])
+    omm = write_omm.documents([tuple(part.decode() for part in s) for s in sets], published=True)
     for name, encoding in OMM_INPUTS.items():
         write(os.path.join(work, f"{name}-big.txt"), omm[encoding])
     write(os.path.join(work, "KEPC.DAT"), old_keplerian_file(template, sets))

@@ -18,7 +18,12 @@ json-strings (every value a string, indented), xml (an <ndm> of <omm>s in
 the CCSDS layout) and kvn (KEY = value lines, a message per
 CCSDS_OMM_VERS).
 
-Usage: write_omm.py TWO_LINE_FILE OUT_DIR      writes OUT_DIR/sets.ENCODING
+With --published, each number is written in the one form the main source
+writes it in instead (15.49203550, .0007522, .4829E-4; JSON: 0.0007522,
+4.829E-5), as the bench reads them.
+
+Usage: write_omm.py [--published] TWO_LINE_FILE OUT_DIR
+                                              writes OUT_DIR/sets.ENCODING
 This reads no code of the program: it is the independent side of the
 differential test and the bench's OMM inputs.
 """
@@ -157,8 +162,24 @@ def number_forms(value, decimals, json_number):
     return forms
 
 
-def written_values(fields, index, json_number=False):
-    """Every field's text, the numbers in the forms taken in turn."""
+# The field whose values the main source writes with an exponent (.4829E-4).
+EXPONENT_FIELDS = {"BSTAR", "MEAN_MOTION_DOT", "MEAN_MOTION_DDOT"}
+
+
+def published_form(name, value, decimals, json_number):
+    """The one form the main source writes a field's numbers in."""
+    if value == 0 and value.is_signed():
+        return number_forms(value, decimals, json_number)[0]
+    if name in EXPONENT_FIELDS:
+        if value == 0:
+            return "0"
+        return exponent_form(value, leading_point=not json_number)
+    return plain(value) if json_number else without_leading_zero(value)
+
+
+def written_values(fields, index, json_number=False, published=False):
+    """Every field's text, the numbers in the forms taken in turn, or each
+    in the one form the main source writes when `published`."""
     values = {}
     for position, name in enumerate(FIELDS):
         field = fields[name]
@@ -169,30 +190,35 @@ def written_values(fields, index, json_number=False):
         if name in INTEGER_FIELDS:
             values[name] = str(int(value))
             continue
+        if published:
+            values[name] = published_form(name, value, decimals, json_number)
+            continue
         forms = number_forms(value, decimals, json_number)
         values[name] = forms[(index + position) % len(forms)]
     return values
 
 
-def csv_value(text, index):
-    if any(c in text for c in ',"\r\n') or index % 7 == 0:
+def csv_value(text, index, published):
+    """Quoted when it must be, and, but for the main source's own form, now
+    and then when it need not be."""
+    if any(c in text for c in ',"\r\n') or (not published and index % 7 == 0):
         return '"' + text.replace('"', '""') + '"'
     return text
 
 
-def csv_document(messages):
+def csv_document(messages, published):
     rows = [",".join(FIELDS)]
     for index, fields in enumerate(messages):
-        values = written_values(fields, index)
-        rows.append(",".join(csv_value(values[name], index) if name in TEXT_FIELDS
+        values = written_values(fields, index, published=published)
+        rows.append(",".join(csv_value(values[name], index, published) if name in TEXT_FIELDS
                              else values[name] for name in FIELDS))
     return "\r\n".join(rows) + "\r\n"
 
 
-def json_numbers_document(messages):
+def json_numbers_document(messages, published):
     objects = []
     for index, fields in enumerate(messages):
-        values = written_values(fields, index, json_number=True)
+        values = written_values(fields, index, json_number=True, published=published)
         members = []
         for name in FIELDS:
             text = json.dumps(values[name]) if name in TEXT_FIELDS else values[name]
@@ -201,8 +227,8 @@ def json_numbers_document(messages):
     return "[" + ",\n".join(objects) + "]\n"
 
 
-def json_strings_document(messages):
-    objects = [{"CCSDS_OMM_VERS": "2.0", **written_values(fields, index),
+def json_strings_document(messages, published):
+    objects = [{"CCSDS_OMM_VERS": "2.0", **written_values(fields, index, published=published),
                 "DECAYED": None} for index, fields in enumerate(messages)]
     return json.dumps(objects, indent=2) + "\n"
 
@@ -211,7 +237,7 @@ def xml_text(text):
     return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
 
 
-def xml_document(messages):
+def xml_document(messages, published):
     groups = [("metadata", FIELDS[0:2]), ("meanElements", FIELDS[2:9]),
               ("tleParameters", FIELDS[9:])]
     out = ['<?xml version="1.0" encoding="UTF-8"?>',
@@ -219,7 +245,7 @@ def xml_document(messages):
            'xsi:noNamespaceSchemaLocation="https://sanaregistry.org/r/ndmxml_unqualified/'
            'ndmxml-2.0.0-master-2.0.xsd">']
     for index, fields in enumerate(messages):
-        values = written_values(fields, index)
+        values = written_values(fields, index, published=published)
         out.append(' <omm id="CCSDS_OMM_VERS" version="2.0">')
         out.append('  <header><CREATION_DATE/><ORIGINATOR/></header>')
         out.append('  <body><segment>')
@@ -241,10 +267,10 @@ def xml_document(messages):
     return "\n".join(out) + "\n"
 
 
-def kvn_document(messages):
+def kvn_document(messages, published):
     out = []
     for index, fields in enumerate(messages):
-        values = written_values(fields, index)
+        values = written_values(fields, index, published=published)
         out += ["CCSDS_OMM_VERS = 2.0", "CREATION_DATE = 2020-10-27T00:00:00",
                 "ORIGINATOR = 18 SPCS"]
         for name in FIELDS:
@@ -260,18 +286,24 @@ WRITERS = {"csv": csv_document, "json-numbers": json_numbers_document,
            "json-strings": json_strings_document, "xml": xml_document, "kvn": kvn_document}
 
 
-def documents(sets):
-    """Each encoding's bytes for the (name, line 1, line 2) sets."""
+def documents(sets, published=False):
+    """Each encoding's bytes for the (name, line 1, line 2) sets, the numbers
+    in their many forms, or as the main source writes them when `published`."""
     messages = [message(*s) for s in sets]
-    return {encoding: WRITERS[encoding](messages).encode("utf-8") for encoding in ENCODINGS}
+    return {encoding: WRITERS[encoding](messages, published).encode("utf-8")
+            for encoding in ENCODINGS}
 
 
 def main():
-    if len(sys.argv) != 3:
+    arguments = sys.argv[1:]
+    published = arguments[:1] == ["--published"]
+    if published:
+        arguments = arguments[1:]
+    if len(arguments) != 2:
         sys.exit(__doc__)
-    source, out_dir = sys.argv[1:]
+    source, out_dir = arguments
     os.makedirs(out_dir, exist_ok=True)
-    for encoding, data in documents(read_sets(source)).items():
+    for encoding, data in documents(read_sets(source), published).items():
         with open(os.path.join(out_dir, f"sets.{encoding}"), "wb") as out:
             out.write(data)
 
