@@ -20,7 +20,8 @@ turns, and the median of each figure is reported.
 - The floors are `cat FILE > /dev/null` on the same input for the large
   runs, and `/bin/true` for the 10-set runs, whose time is mostly start-up;
   each is run both without a terminal and in a pane, and a row is held
-  against the floor run the same way.
+  against the floor run the same way. The OMM rows (the same sets as CSV,
+  JSON, XML and KVN) are held against the two-line update instead.
 - As a check that the runs measured are sound, the pane's final contents
   (tmux capture-pane, rows 1 to 25; the program leaves the cursor on row 26)
   must equal the final screen that the same run prints without a terminal.
@@ -47,6 +48,9 @@ PEAK_MEMORY_GOAL_KIB = 4 * 1024
 UPDATE_CPU_RATIO_GOAL = 3.0  # against cat of the same file
 SMALL_CPU_RATIO_GOAL = 2.0   # the 10-set update against /bin/true
 RELOAD_CPU_RATIO_GOAL = 5.0  # the typed-ahead reload in a terminal against cat
+CSV_CPU_RATIO_GOAL = 1.5     # the CSV update against the two-line update of the same sets
+# The OMM encodings' update rows, held against the two-line update.
+OMM_ROWS = (("csv", "CSV"), ("json", "JSON"), ("xml", "XML"), ("kvn", "KVN"))
 # ru_maxrss moves by a page or two between identical runs.
 SAME_MEMORY_SLACK_KIB = 16
 
@@ -194,6 +198,11 @@ def plan(binary):
             rows.append((f"{name} reload 31,590 sets, {where}", runner,
                          program_command(binary, f"{fmt}-big.txt"),
                          f"keys-reload-{fmt}", floor))
+    # The same sets in the OMM encodings, read as the NASA family (answer N).
+    for fmt, name in OMM_ROWS:
+        rows.append((f"{name} update 31,590 sets, no terminal", run_without_terminal,
+                     program_command(binary, f"{fmt}-big.txt"), "keys-update-nasa",
+                     "NASA update 31,590 sets, no terminal"))
     return rows
 
 
@@ -243,6 +252,15 @@ def goal_lines(results):
                   f"peak {reload['max_rss_kib']} KiB (goal under 4096)"),
         ]
         lines.append(f"- {name} reload typed ahead, tmux: " + "; ".join(checks))
+    for _, name in OMM_ROWS:
+        omm = by_label[f"{name} update 31,590 sets, no terminal"]
+        checks = [f"CPU {omm['ratio']:.2f}x the NASA update",
+                  check(omm["max_rss_kib"] < PEAK_MEMORY_GOAL_KIB,
+                        f"peak {omm['max_rss_kib']} KiB (goal under 4096)")]
+        if name == "CSV":
+            checks[0] = check(omm["ratio"] <= CSV_CPU_RATIO_GOAL,
+                              checks[0] + f" (goal {CSV_CPU_RATIO_GOAL:g}x)")
+        lines.append(f"- {name} update, no terminal: " + "; ".join(checks))
     return "\n".join(lines)
 
 
@@ -269,7 +287,7 @@ def main():
     measure_launcher, binary, work = (os.path.abspath(a) for a in sys.argv[1:4])
     repeats = int(sys.argv[4])
     results = []
-    floors = {}
+    cpu_of = {}
     screens = {}
     mismatches = []
     # The floors run in a pane get a key they leave unread: tmux pastes no
@@ -280,10 +298,9 @@ def main():
     for figures, (_, _, _, _, floor) in zip(measure_rows(rows, measure_launcher, work, repeats),
                                             rows):
         label = figures["label"]
-        if floor is None:
-            floors[label] = figures["cpu"]
-        else:
-            figures["ratio"] = figures["cpu"] / floors[floor]
+        cpu_of[label] = figures["cpu"]
+        if floor is not None:
+            figures["ratio"] = figures["cpu"] / cpu_of[floor]
         mismatch = check_final_screen(figures, screens, work)
         if mismatch:
             mismatches.append(mismatch)

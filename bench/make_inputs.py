@@ -4,7 +4,11 @@
 The source (the project's tests/data/active.txt, 3,159 sets) is repeated
 COPIES times; every set gets a catalog number of its own, 00001 upwards, in
 columns 3-7 of both lines, and both line checksums are made right again. The
-same sets are also written in the AMSAT labelled format. Beside them: a
+same sets are also written in the AMSAT labelled format, and in the OMM
+encodings CSV, JSON, XML and KVN (by the differential test's converter,
+tests/omm/write_omm.py, each number in the one form the main public source
+writes it in). Beside
+them: a
 10-set cut of each, an old Keplerian file whose 14 slots carry catalog
 numbers spread over the big input (the last one is the input's last set, so
 an update run goes through the whole file), the QTH file, and the keys that
@@ -16,6 +20,12 @@ Usage: make_inputs.py SOURCE KEPC.DAT QTHC.DAT WORK_DIR [COPIES]
 import json
 import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "omm"))
+import write_omm  # noqa: E402
+
+# The OMM inputs of the bench, each the big input in one encoding.
+OMM_INPUTS = {"csv": "csv", "json": "json-numbers", "xml": "xml", "kvn": "kvn"}
 
 CRLF = b"\r\n"
 SLOTS = 14
@@ -134,6 +144,9 @@ def main():
     write(os.path.join(work, "nasa-small.txt"), nasa_bytes(small))
     write(os.path.join(work, "amsat-big.txt"), amsat_bytes(sets))
     write(os.path.join(work, "amsat-small.txt"), amsat_bytes(small))
+    omm = write_omm.documents([tuple(part.decode() for part in s) for s in sets], published=True)
+    for name, encoding in OMM_INPUTS.items():
+        write(os.path.join(work, f"{name}-big.txt"), omm[encoding])
     write(os.path.join(work, "KEPC.DAT"), old_keplerian_file(template, sets))
     write(os.path.join(work, "qthc.dat"), open(qth, "rb").read())
     write(os.path.join(work, "keys-update-nasa"), ENTER + b"UN")

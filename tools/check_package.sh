@@ -91,9 +91,12 @@ run_lintian() {
     chown 65534:65534 "$place/tmp"
     as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
   fi
+  # With --show-overrides lintian's status counts an overridden error as
+  # one, so an error is what it prints as one (E:), overridden ones as O:.
   (cd "$place" && "${as[@]}" env HOME="$place/tmp" TMPDIR="$place/tmp" \
-    lintian --fail-on error --display-info --pedantic --show-overrides "$copy") |
+    lintian --fail-on none --display-info --pedantic --show-overrides "$copy") |
     tee "$work/lintian.txt"
+  ! grep -q '^E: ' "$work/lintian.txt"
 }
 step "lintian ${deb##*/}" run_lintian
 

@@ -4,7 +4,8 @@
 #   tools/prerequisites.sh          what `make build` and `make test` need,
 #                                   the package check's lintian among them
 #   tools/prerequisites.sh program  what building the program alone needs
-#                                   (`make run`): cmake, make and g++
+#                                   (`make run`): cmake, make, g++ and the
+#                                   JSON and XML libraries' headers
 #   tools/prerequisites.sh package  what `make package` needs: the program's
 #                                   tools, gzip and tar, and dpkg-shlibdeps and
 #                                   file, which CPack runs when the program is
@@ -14,8 +15,11 @@
 #                                   what the Windows program and its zip need
 #                                   (`make windows`, `make package`): mingw-w64
 #                                   with POSIX threads, GoogleTest's sources
-#                                   (the build folder is the tests' too), zip
-#                                   and groff for the manual page as text
+#                                   (the build folder is the tests' too),
+#                                   nlohmann-json's headers, what fetches and
+#                                   unpacks expat's source package (apt-get,
+#                                   dpkg-source, xz), zip and groff for the
+#                                   manual page as text
 #   tools/prerequisites.sh windows  what the Windows tests need besides (the
 #                                   Windows step of `make test`): Wine, tmux,
 #                                   the host's g++ and GoogleTest for the
@@ -26,6 +30,12 @@ mode=${1:-}
 missing=()
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v make >/dev/null 2>&1 || missing+=(make)
+# The OMM readers' libraries: nlohmann-json for JSON (header only, so the
+# Windows build takes it too), expat for XML (the Windows program compiles
+# its source package instead; the Windows tests build the host's program
+# too).
+[ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+[ "$mode" = windows-program ] || [ -f /usr/include/expat.h ] || missing+=(libexpat1-dev)
 
 if [ "$mode" = program ] || [ "$mode" = package ]; then
   command -v g++ >/dev/null 2>&1 || missing+=(g++)
@@ -46,6 +56,8 @@ elif [ "$mode" = fuzz ]; then
 elif [ "$mode" = windows ] || [ "$mode" = windows-program ]; then
   command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(g++-mingw-w64-x86-64-posix)
   [ -f /usr/src/googletest/googletest/CMakeLists.txt ] || missing+=(googletest)
+  command -v dpkg-source >/dev/null 2>&1 || missing+=(dpkg-dev)
+  command -v xz >/dev/null 2>&1 || missing+=(xz-utils)
   command -v zip >/dev/null 2>&1 || missing+=(zip)
   command -v groff >/dev/null 2>&1 || missing+=(groff-base)
   if [ "$mode" = windows ]; then
@@ -67,6 +79,8 @@ else
   command -v strace >/dev/null 2>&1 || missing+=(strace)
   command -v setfacl >/dev/null 2>&1 || missing+=(acl)
   command -v clang-format >/dev/null 2>&1 || missing+=(clang-format)
+  # The OMM differential test's converter and driver.
+  command -v python3 >/dev/null 2>&1 || missing+=(python3)
   # The package check: lintian brings dpkg-dev and file with it.
   command -v lintian >/dev/null 2>&1 || missing+=(lintian)
 fi

@@ -1,4 +1,7 @@
-// The OMM messages of a JSON document.
+// The OMM reader for JSON: an array of objects whose keys are the message's
+// field names (other keys are passed over), or one such object alone. A
+// value is a number or a string; a number's text is kept as written, so that
+// its digits, not a binary approximation of them, reach the record.
 #pragma once
 
 #include "readers/omm_set.h"
@@ -6,8 +9,14 @@
 
 namespace solvarra::readers {
 
-// Hands `sink` every message of the document, in order, until it ends or
-// the sink takes no more; a document that is not well formed is bad data.
+// Reads the input as it streams in, handing `sink` each object as it closes,
+// and stops once the sink takes no more. Each message's place is the line
+// its object begins on, or its count among the objects of a document's first
+// line. A document that is no well-formed JSON ("line 1:19: JSON syntax
+// error"), that is cut short, or whose value is no object where one belongs,
+// fails through the sink with its line; a field that holds an array, an
+// object or a truth value fails as the message's bad field ("object 3: bad
+// EPOCH"). A null value leaves its field out.
 void ReadOmmJson(text::TextReader& input, OmmSetSink& sink);
 
 }  // namespace solvarra::readers

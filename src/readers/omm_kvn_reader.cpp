@@ -117,7 +117,12 @@ void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink) {
     std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) sink.FailBadData(place + ": no KEY = value");
     std::string_view key = Trimmed(line.substr(0, equals));
-    std::string_view value = WithoutUnit(Trimmed(line.substr(equals + 1)));
+    std::string_view value = Trimmed(line.substr(equals + 1));
+    // A name may end in brackets of its own ("COSMOS 2425 [GLONASS-M]"):
+    // only a number carries a unit.
+    if (key != kOmmFieldNames[static_cast<std::size_t>(OmmField::kObjectName)]) {
+      value = WithoutUnit(value);
+    }
     if (key == kVersionKey) {
       if (in_message && !sink.TakeSet(set)) return;
       set.Clear();

@@ -1,4 +1,9 @@
-// The OMM messages of a XML document.
+// The OMM reader for XML, the CCSDS NDM/XML layout: an <ndm> element holding
+// <omm> elements, or one <omm> alone as the document. Within an <omm> each
+// element named after a field (OBJECT_NAME in <metadata>, EPOCH in
+// <meanElements>, NORAD_CAT_ID in <tleParameters>, ...) holds that field's
+// value as text; the other elements (the header, <userDefinedParameters>)
+// are passed over.
 #pragma once
 
 #include "readers/omm_set.h"
@@ -6,8 +11,14 @@
 
 namespace solvarra::readers {
 
-// Hands `sink` every message of the document, in order, until it ends or
-// the sink takes no more; a document that is not well formed is bad data.
+// Reads the input as it streams in, handing `sink` each <omm> as it closes,
+// and stops once the sink takes no more. A value loses the blanks and line
+// ends around it. Each message's place is the line its <omm> begins on, or
+// its count among those of a document's first line. A document that is no
+// well-formed XML fails through the sink with expat's line, column and words
+// ("line 3:13: mismatched tag"), one cut short or whose root is neither
+// <ndm> nor <omm> with its line; a field element that holds an element fails
+// as the message's bad field ("line 40: bad EPOCH").
 void ReadOmmXml(text::TextReader& input, OmmSetSink& sink);
 
 }  // namespace solvarra::readers

@@ -36,7 +36,7 @@ const std::string kIssMessage =
 
 TEST(OmmKvnReaderTest, EachMessageBeginsAtItsVersionLine) {
   std::string second = kIssMessage;
-  second.replace(second.find("ISS (ZARYA)"), 11, "SECOND");
+  second.replace(second.find("ISS (ZARYA)"), 11, "COSMOS 2425 [GLONASS-M]");
   auto messages = ReadAll(ReadOmmKvn, kIssMessage + "\r\n" + second);
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].place, "line 1");
@@ -45,7 +45,8 @@ TEST(OmmKvnReaderTest, EachMessageBeginsAtItsVersionLine) {
   EXPECT_EQ(messages[0].fields["OBJECT_NAME"], "ISS (ZARYA)");
   EXPECT_EQ(messages[0].fields["MEAN_MOTION"], "15.49203550");  // without its unit
   EXPECT_EQ(messages[0].fields["INCLINATION"], "51.6310");
-  EXPECT_EQ(messages[1].fields["OBJECT_NAME"], "SECOND");
+  // A name's brackets are its own, no unit.
+  EXPECT_EQ(messages[1].fields["OBJECT_NAME"], "COSMOS 2425 [GLONASS-M]");
 }
 
 TEST(OmmKvnReaderTest, LineEndsBlanksAndBlockMarkers) {

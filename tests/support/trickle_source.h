@@ -25,6 +25,8 @@ class TrickleSource final : public text::ByteSource {
   void KeepWritersOut(text::WaitObserver*) override {}
   std::optional<text::FileKey> Identity() const override { return std::nullopt; }
   void Close() noexcept override {}
+  // The bytes given so far.
+  std::size_t given() const { return given_; }
 
  private:
   std::string bytes_;

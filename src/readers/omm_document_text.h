@@ -1,0 +1,43 @@
+// What the JSON and XML readers say of a document: where a message stands
+// and what is wrong with it, short enough for the 36 columns of the panel
+// that shows it ("line 40: bad EPOCH", "object 12345: bad MEAN_MOTION").
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "readers/omm_set.h"
+
+namespace solvarra::readers {
+
+// A message's place: the line it begins on, or, on the first line (a whole
+// document written as one line, as a source's compact answer is), its
+// count, named by `noun`.
+inline std::string OmmDocumentPlace(std::uint64_t line, std::uint64_t count,
+                                    std::string_view noun) {
+  if (line > 1) return "line " + std::to_string(line);
+  return std::string(noun) + " " + std::to_string(count);
+}
+
+// A place and its field whose value is no number or text ("line 12: bad
+// EPOCH"), as the sink says of a value it cannot take.
+inline std::string BadOmmField(std::string_view place, OmmField field) {
+  return std::string(place) + ": bad " +
+         std::string(kOmmFieldNames[static_cast<std::size_t>(field)]);
+}
+
+// "line 12:5: " for a fault at a byte of a line.
+inline std::string OmmLineAndColumn(std::uint64_t line, std::uint64_t column) {
+  return "line " + std::to_string(line) + ":" + std::to_string(column) + ": ";
+}
+
+// Ends the run through the sink. Its FailBadData never returns, but a call
+// through the interface is not known to the compiler as one that does not.
+[[noreturn]] inline void FailOmmDocument(OmmSetSink& sink, std::string_view what) {
+  sink.FailBadData(what);
+  std::terminate();
+}
+
+}  // namespace solvarra::readers

@@ -1,0 +1,207 @@
+#include "readers/omm_xml_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "readers/omm_reader_support.h"
+
+namespace solvarra::readers {
+namespace {
+
+using testing::Fields;
+using testing::ReadWith;
+
+// One <omm> of the main public source's layout, its values given.
+std::string Omm(const std::string& name, const std::string& catalog) {
+  return R"(<omm id="CCSDS_OMM_VERS" version="2.0">
+  <header><CREATION_DATE/><ORIGINATOR/></header>
+  <body>
+   <segment>
+    <metadata>
+     <OBJECT_NAME>)" +
+         name + R"(</OBJECT_NAME>
+     <OBJECT_ID>1998-067A</OBJECT_ID>
+     <CENTER_NAME>EARTH</CENTER_NAME>
+     <REF_FRAME>TEME</REF_FRAME>
+     <TIME_SYSTEM>UTC</TIME_SYSTEM>
+     <MEAN_ELEMENT_THEORY>SGP4</MEAN_ELEMENT_THEORY>
+    </metadata>
+    <data>
+     <meanElements>
+      <EPOCH>2026-05-13T10:11:17.528352</EPOCH>
+      <MEAN_MOTION>15.49203550</MEAN_MOTION>
+      <ECCENTRICITY>.0007522</ECCENTRICITY>
+      <INCLINATION>51.6310</INCLINATION>
+      <RA_OF_ASC_NODE>112.1825</RA_OF_ASC_NODE>
+      <ARG_OF_PERICENTER>54.1994</ARG_OF_PERICENTER>
+      <MEAN_ANOMALY>305.9693</MEAN_ANOMALY>
+     </meanElements>
+     <tleParameters>
+      <EPHEMERIS_TYPE>0</EPHEMERIS_TYPE>
+      <CLASSIFICATION_TYPE>U</CLASSIFICATION_TYPE>
+      <NORAD_CAT_ID>)" +
+         catalog + R"(</NORAD_CAT_ID>
+      <ELEMENT_SET_NO>999</ELEMENT_SET_NO>
+      <REV_AT_EPOCH>56636</REV_AT_EPOCH>
+      <BSTAR>.9508E-4</BSTAR>
+      <MEAN_MOTION_DOT>.4829E-4</MEAN_MOTION_DOT>
+      <MEAN_MOTION_DDOT>0</MEAN_MOTION_DDOT>
+     </tleParameters>
+    </data>
+   </segment>
+  </body>
+ </omm>
+)";
+}
+
+Fields OmmFields(const std::string& name, const std::string& catalog) {
+  return {{"OBJECT_NAME", name},
+          {"OBJECT_ID", "1998-067A"},
+          {"EPOCH", "2026-05-13T10:11:17.528352"},
+          {"MEAN_MOTION", "15.49203550"},
+          {"ECCENTRICITY", ".0007522"},
+          {"INCLINATION", "51.6310"},
+          {"RA_OF_ASC_NODE", "112.1825"},
+          {"ARG_OF_PERICENTER", "54.1994"},
+          {"MEAN_ANOMALY", "305.9693"},
+          {"EPHEMERIS_TYPE", "0"},
+          {"CLASSIFICATION_TYPE", "U"},
+          {"NORAD_CAT_ID", catalog},
+          {"ELEMENT_SET_NO", "999"},
+          {"REV_AT_EPOCH", "56636"},
+          {"BSTAR", ".9508E-4"},
+          {"MEAN_MOTION_DOT", ".4829E-4"},
+          {"MEAN_MOTION_DDOT", "0"}};
+}
+
+const char kNdmStart[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<ndm xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+    "xsi:noNamespaceSchemaLocation=\"https://sanaregistry.org/r/ndmxml_unqualified/"
+    "ndmxml-2.0.0-master-2.0.xsd\">\n";
+
+struct WellFormedCase {
+  const char* what;
+  std::string xml;
+  std::vector<Fields> sets;
+};
+
+TEST(OmmXmlReaderTest, HandsEveryOmmsFieldsAsWritten) {
+  const std::vector<WellFormedCase> cases = {
+      {"the main source's layout, two messages",
+       kNdmStart + Omm("ISS (ZARYA)", "25544") + Omm("AO-7", "7530") + "</ndm>\n",
+       {OmmFields("ISS (ZARYA)", "25544"), OmmFields("AO-7", "7530")}},
+      {"one omm as the document", Omm("SO-50", "27607"), {OmmFields("SO-50", "27607")}},
+      {"no omm", "<ndm></ndm>", {}},
+      {"values without their blanks and line ends, entities and CDATA read",
+       "<ndm><omm><OBJECT_NAME>\r\n  A &amp; B &#x41;\t</OBJECT_NAME>"
+       "<OBJECT_ID><![CDATA[<x>]]></OBJECT_ID><BSTAR/><EPOCH>  </EPOCH></omm></ndm>",
+       {{{"OBJECT_NAME", "A & B A"}, {"OBJECT_ID", "<x>"}, {"BSTAR", ""}, {"EPOCH", ""}}}},
+      {"other elements, attributes, comments passed over; a field outside an omm too",
+       "<ndm><NORAD_CAT_ID>1</NORAD_CAT_ID><omm><!-- c --><userDefinedParameters>"
+       "<USER_DEFINED parameter=\"X\">9</USER_DEFINED></userDefinedParameters>"
+       "<NORAD_CAT_ID unit=\"n/a\">5</NORAD_CAT_ID><norad_cat_id>6</norad_cat_id></omm></ndm>",
+       {{{"NORAD_CAT_ID", "5"}}}},
+      {"names with a namespace prefix",
+       "<n:ndm xmlns:n=\"urn:x\"><n:omm><n:OBJECT_ID>A</n:OBJECT_ID></n:omm></n:ndm>",
+       {{{"OBJECT_ID", "A"}}}},
+      {"a byte-order mark",
+       "\xef\xbb\xbf<omm><OBJECT_ID>A</OBJECT_ID></omm>",
+       {{{"OBJECT_ID", "A"}}}},
+      {"a document in Latin-1 gives UTF-8",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><omm><OBJECT_NAME>\xe9</OBJECT_NAME></omm>",
+       {{{"OBJECT_NAME", "\xc3\xa9"}}}},
+  };
+  for (const WellFormedCase& c : cases) {
+    testing::ReadOutcome result = ReadWith(ReadOmmXml, c.xml);
+    EXPECT_FALSE(result.failure) << c.what << ": " << result.failure.value_or("");
+    EXPECT_EQ(result.sets, c.sets) << c.what;
+  }
+}
+
+// A message's place is the line its <omm> begins on, or on the first line
+// (a document written as one line) the message's count.
+TEST(OmmXmlReaderTest, PlacesNameTheOmmsLine) {
+  std::string xml = kNdmStart + Omm("A", "1") + Omm("B", "2") + "</ndm>";
+  EXPECT_EQ(ReadWith(ReadOmmXml, xml).places, (std::vector<std::string>{"line 3", "line 39"}));
+  EXPECT_EQ(ReadWith(ReadOmmXml, "<ndm><omm/><omm/>\r\n<omm/></ndm>").places,
+            (std::vector<std::string>{"omm 1", "omm 2", "line 2"}));
+}
+
+struct BadCase {
+  const char* what;
+  std::string xml;
+  std::string failure;
+};
+
+TEST(OmmXmlReaderTest, FailsOnWhatIsNoOmmDocumentWithItsLine) {
+  const std::vector<BadCase> cases = {
+      {"a mismatched tag", "<ndm>\n<omm>\n  <EPOCH>x</EPOCX></omm></ndm>",
+       "line 3:13: mismatched tag"},
+      {"a bare ampersand", "<omm><OBJECT_NAME>A & B</OBJECT_NAME></omm>",
+       "line 1:22: not well-formed"},
+      {"bytes after the document", "<ndm></ndm>\n<ndm/>", "line 2:1: junk after document element"},
+      {"cut inside an element", "<ndm>\r\n<omm><OBJECT_ID>A</OBJECT_ID>",
+       "line 2: XML document cut short"},
+      {"cut inside a tag", "<ndm><omm><OBJECT_", "line 1: XML document cut short"},
+      {"nothing at all", "", "line 1: XML document cut short"},
+      {"an element inside a field", "<ndm><omm>\n<OBJECT_NAME>A<b>B</b></OBJECT_NAME></omm></ndm>",
+       "omm 1: bad OBJECT_NAME"},
+      {"another root", "<html><body>Service unavailable</body></html>",
+       "line 1: XML root not <ndm> or <omm>"},
+  };
+  for (const BadCase& c : cases) {
+    testing::ReadOutcome result = ReadWith(ReadOmmXml, c.xml);
+    EXPECT_EQ(result.failure.value_or("no failure"), c.failure) << c.what;
+  }
+}
+
+// The messages before the fault were handed on as they closed.
+TEST(OmmXmlReaderTest, HandsTheOmmsBeforeAFault) {
+  testing::ReadOutcome result =
+      ReadWith(ReadOmmXml, "<ndm><omm><OBJECT_ID>A</OBJECT_ID></omm><omm><OBJECT_ID>B</omm>");
+  EXPECT_EQ(result.failure.value_or(""), "line 1:60: mismatched tag");
+  EXPECT_EQ(result.sets, (std::vector<Fields>{{{"OBJECT_ID", "A"}}}));
+}
+
+// Once the sink takes no more, nothing after is read, not even a fault.
+TEST(OmmXmlReaderTest, StopsWhenTheSinkTakesNoMore) {
+  testing::ReadOutcome result = ReadWith(ReadOmmXml, "<ndm><omm/><omm/><omm/><omm></ndm>", 2);
+  EXPECT_FALSE(result.failure);
+  EXPECT_EQ(result.sets.size(), 2u);
+}
+
+// What the sink throws from within the parse (its own failure of a message)
+// reaches the caller as thrown, and the parse goes no further.
+TEST(OmmXmlReaderTest, PassesOnWhatTheSinkThrows) {
+  auto input = text::TextReader::FromBytes("<ndm><omm/><omm/><omm/></ndm>");
+  testing::RecordingOmmSink sink;
+  sink.on_take = [&](const OmmSet&) {
+    if (sink.sets.size() == 1) sink.FailBadData("omm 2: NORAD_CAT_ID is missing");
+  };
+  try {
+    ReadOmmXml(*input, sink);
+    ADD_FAILURE() << "the sink's failure was lost";
+  } catch (const testing::BadOmmData& failure) {
+    EXPECT_EQ(failure.what, "omm 2: NORAD_CAT_ID is missing");
+  }
+  EXPECT_EQ(sink.sets.size(), 1u);
+}
+
+// A large document streams: when each message is taken, no more than a
+// chunk or two past it has been read.
+TEST(OmmXmlReaderTest, ReadsALargeDocumentAsItStreams) {
+  std::string xml = kNdmStart;
+  std::vector<std::size_t> ends;
+  for (int i = 0; i < 30000; ++i) {
+    xml += Omm("OBJECT " + std::to_string(i), std::to_string(i));
+    ends.push_back(xml.size());
+  }
+  xml += "</ndm>\n";
+  EXPECT_LT(testing::MostBytesReadAhead(ReadOmmXml, xml, ends), 64u * 1024);
+}
+
+}  // namespace
+}  // namespace solvarra::readers
