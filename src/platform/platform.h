@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/terminal.h"
@@ -28,6 +29,10 @@ bool HasTerminal();
 // UTF-16 words in CP437, the characters the screen shows (the C runtime's
 // `argv` there is in the ANSI code page, which loses letters).
 std::vector<std::string> CommandLineWords(int argc, char** argv);
+
+// The paragraph of --help on how the new file replaces OUTPUT on this
+// system, lines of at most 80 characters ending in a line break.
+std::string_view OutputReplaceHelp();
 
 // The system's words for one of its error numbers, for the I/O error
 // report: "Permission denied".

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -42,8 +43,9 @@ struct UsageError {
 // Reads the words after the program's name.
 std::variant<CommandLine, UsageError> ParseCommandLine(const std::vector<std::string>& words);
 
-// The text of --help and of --version.
-std::string HelpText();
+// The text of --help, with the system's paragraph on how the new file
+// replaces OUTPUT, and of --version.
+std::string HelpText(std::string_view how_output_is_replaced);
 std::string VersionText();
 
 // The two lines a usage error is reported with on standard error.

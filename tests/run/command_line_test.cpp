@@ -62,7 +62,11 @@ TEST(CommandLineTest, HelpAndVersionWhereverTheyStand) {
   for (const Words& words : {Words{"--version"}, Words{"in", "out", "--version"}, Words{"--v"}}) {
     EXPECT_EQ(Parsed(words).request, CommandLine::Request::kVersion) << words.back();
   }
-  EXPECT_TRUE(HelpText().starts_with("Usage: solvarra [OPTION]... [INPUT [OUTPUT [OLD]]]\n"));
+  std::string help = HelpText("THE SYSTEM'S PARAGRAPH\n");
+  EXPECT_TRUE(help.starts_with("Usage: solvarra [OPTION]... [INPUT [OUTPUT [OLD]]]\n"));
+  EXPECT_NE(help.find("Ctrl-C ends the run.\n\nTHE SYSTEM'S PARAGRAPH\n\nExit status:\n"),
+            std::string::npos)
+      << help;
   EXPECT_EQ(VersionText(), "solvarra 2.4\n");
 }
 

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "platform/windows/file_identity.h"
+
 namespace solvarra::platform {
 
 namespace {
@@ -13,16 +15,6 @@ constexpr DWORD kLockRetryMilliseconds = 50;
 constexpr DWORD kWholeFile = MAXDWORD;
 
 }  // namespace
-
-std::optional<text::FileIdentity> IdentityOfHandle(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info)) {
-    return std::nullopt;
-  }
-  std::uint64_t index =
-      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return text::FileIdentity{info.dwVolumeSerialNumber, index};
-}
 
 HandleSource::HandleSource(HANDLE handle, bool owns) : handle_(handle), owns_(owns) {
   DWORD type = ::GetFileType(handle_);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/windows/file_identity.h"
 #include "platform/windows/handle_source.h"
 #include "platform/windows/names.h"
 
@@ -41,11 +42,19 @@ run::OpenedFile WindowsFileSystem::OpenForReading(const std::string& name,
     ::CloseHandle(file);
     return {nullptr, ERROR_ACCESS_DENIED, false};
   }
-  return {std::make_unique<HandleSource>(file, true), 0, false};
+  return {Noted(std::make_unique<HandleSource>(file, true)), 0, false};
 }
 
 std::unique_ptr<text::ByteSource> WindowsFileSystem::StandardInput() {
-  return std::make_unique<HandleSource>(::GetStdHandle(STD_INPUT_HANDLE), false);
+  return Noted(std::make_unique<HandleSource>(::GetStdHandle(STD_INPUT_HANDLE), false));
+}
+
+std::unique_ptr<text::ByteSource> WindowsFileSystem::Noted(
+    std::unique_ptr<text::ByteSource> source) {
+  if (std::optional<text::FileIdentity> identity = source->Identity()) {
+    read_identities_.push_back(*identity);
+  }
+  return source;
 }
 
 bool WindowsFileSystem::StandardInputIsTerminal() {
@@ -61,13 +70,17 @@ std::optional<text::FileIdentity> WindowsFileSystem::IdentityOf(const std::strin
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   std::optional<text::FileIdentity> identity = IdentityOfHandle(file);
   ::CloseHandle(file);
+  if (!identity) return identity;
+  for (const text::FileIdentity& read : read_identities_) {
+    if (MayBeSameFile(read, *identity)) return read;
+  }
   return identity;
 }
 
 std::unique_ptr<run::FileCommit> WindowsFileSystem::CreateForWriting(const std::string& name,
                                                                      text::WaitObserver* observer) {
   auto commit = std::make_unique<WindowsFileCommit>();
-  commit->Create(name, write_call_, observer);
+  commit->Create(name, calls_, observer);
   return commit;
 }
 
