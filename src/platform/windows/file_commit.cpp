@@ -55,6 +55,22 @@ std::minstd_rand NameRandom() {
   return std::minstd_rand(static_cast<std::uint_fast32_t>(seed ^ (seed >> 32)));
 }
 
+bool NameIsFree(const std::wstring& path) {
+  return ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+         ::GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+// A name beside the target that no file has: the replace would overwrite
+// a file under its backup name.
+std::wstring FreeTemporaryName(const std::wstring& target) {
+  std::minstd_rand random = NameRandom();
+  std::wstring name = TemporaryName(target, random);
+  for (int attempt = 1; attempt < kTemporaryNameAttempts && !NameIsFree(name); ++attempt) {
+    name = TemporaryName(target, random);
+  }
+  return name;
+}
+
 // The full path of a name: the temporary file's directory is then plain
 // (a drive-relative C:KEPC.NEW too), and ReplaceFileW wants one.
 std::wstring FullPath(const std::wstring& name) {
@@ -92,11 +108,6 @@ CommitCalls WithSystemCalls(CommitCalls calls) {
 HANDLE OpenExisting(const std::wstring& path) {
   return ::CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-bool NameIsFree(const std::wstring& path) {
-  return ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
-         ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 // Refusals of a replace that last only while another program has the file
@@ -283,8 +294,7 @@ void WindowsFileCommit::PutInPlace() {
     // A file that came under the name since the making is replaced.
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) Failed(error, "rename ");
   }
-  std::minstd_rand random = NameRandom();
-  std::wstring backup = TemporaryName(target_, random);
+  std::wstring backup = FreeTemporaryName(target_);
   ULONGLONG give_up = ::GetTickCount64() + kReplaceRetryMilliseconds;
   for (;;) {
     if (calls_.replace(target_.c_str(), temporary_path_.c_str(), backup.c_str())) {
