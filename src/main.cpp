@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     return ReportUsageError(*error);
   CommandLine line = std::get<CommandLine>(std::move(parsed));
   if (line.request == CommandLine::Request::kHelp)
-    return PrintInformation(solvarra::run::HelpText());
+    return PrintInformation(solvarra::run::HelpText(solvarra::platform::OutputReplaceHelp()));
   if (line.request == CommandLine::Request::kVersion) {
     return PrintInformation(solvarra::run::VersionText());
   }

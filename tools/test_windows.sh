@@ -30,18 +30,28 @@ prefix="$dir/wine-prefix"
 quiet_wine() {
   bash tools/wine_run.sh "$prefix" "$dir/solvarra.exe" --version </dev/null >/dev/null 2>&1
 }
+# Each server is waited for until it is gone: a persistent server started
+# while the old one still holds the prefix's lock would end at once, and the
+# tests would then start and stop servers of their own after all; and the
+# making of the prefix waits for the server to end, which a persistent one
+# never does.
+stop_server() {
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+}
+if [ -d "$prefix" ]; then stop_server; fi
 quiet_wine
-WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+stop_server
 WINEPREFIX=$prefix wineserver -p </dev/null >/dev/null 2>&1
-quiet_wine
 trap 'WINEPREFIX=$prefix wineserver -k 2>/dev/null || true' EXIT
+# The first program of a server starts the Wine services; it runs before
+# the tests, so that no test starts while they do.
+quiet_wine
 
-# A test under Wine that still ends at once is run once more before it
-# counts as failed; a real failure fails twice.
-SUITE="Windows, under Wine" bash tools/run_tests.sh test "$dir" --repeat until-pass:2
+SUITE="Windows, under Wine" bash tools/run_tests.sh test "$dir"
 bash tools/run_tests.sh build "$dir/e2e" "$@" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
   -DSOLVARRA_WINDOWS_E2E="$dir/solvarra.exe"
-SUITE="Windows beside POSIX, in tmux" bash tools/run_tests.sh test "$dir/e2e" --repeat until-pass:2
+SUITE="Windows beside POSIX, in tmux" bash tools/run_tests.sh test "$dir/e2e"
 
 # The zip holds the program, the README and the demo files, and the program
 # it holds runs and prints its help for /?.

@@ -3,7 +3,9 @@
 # without a window system:
 #   tools/wine_run.sh PREFIX PROGRAM.exe [ARGUMENTS...]
 # PREFIX is made on first use (about 30 s), under a lock, so that tests
-# started at once wait for it instead of making it twice.
+# started at once wait for it instead of making it twice. It counts as made
+# only once the making has ended: its system.reg stands long before, and a
+# program started then runs in a prefix that is still being made.
 set -euo pipefail
 
 prefix=${1:?usage: wine_run.sh PREFIX PROGRAM.exe [ARGUMENTS...]}
@@ -14,13 +16,15 @@ export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
-if [ ! -f "$prefix/system.reg" ]; then
+made="$prefix/.made"
+if [ ! -f "$made" ]; then
   mkdir -p "$(dirname "$prefix")"
   (
     flock 9
-    if [ ! -f "$prefix/system.reg" ]; then
+    if [ ! -f "$made" ]; then
       wineboot --init >/dev/null 2>&1 || true
       wineserver --wait || true
+      touch "$made"
     fi
   ) 9>"$prefix.lock"
 fi

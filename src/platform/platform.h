@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/terminal.h"
@@ -39,6 +40,10 @@ run::CommandLineStyle SystemCommandLineStyle();
 // Prints `text` on standard output and flushes it; why that failed, in the
 // program's terms, or nothing when it went through.
 std::optional<end::IoError> PrintToStandardOutput(const std::string& text);
+
+// The paragraph of --help on how the new file replaces OUTPUT on this
+// system, lines of at most 80 characters ending in a line break.
+std::string_view OutputReplaceHelp();
 
 // The controlling terminal when there is one, otherwise keys from standard
 // input and the final screen to standard output as text. Throws end::RunEnd

@@ -45,11 +45,11 @@ count from. Then one key answers each question:
 While typing a name: Backspace erases, Esc clears, Ctrl-D and Ctrl-F recall
 the name typed before, Ctrl-C ends the run.
 
-The new file replaces OUTPUT only when the run has written it whole, and stays
-the same file: its owner, permissions, ACL and other names are kept. At every
-other end an earlier file of that name is kept as it was. OUTPUT may not be
-the INPUT, nor the QTH file; naming OLD as OUTPUT updates it in place.
+)";
 
+// What follows the system's own paragraph on how the new file replaces
+// OUTPUT.
+constexpr const char* kHelpEnd = R"(
 Exit status:
   0    done, or quit with Q
   64   a bad option or operand (nothing done), or without a terminal a
@@ -257,7 +257,9 @@ std::optional<UsageError> StandardInputRefusal(const CommandLine& line, Standard
   return std::nullopt;
 }
 
-std::string HelpText() { return kHelp; }
+std::string HelpText(std::string_view how_output_is_replaced) {
+  return std::string(kHelp) + std::string(how_output_is_replaced) + kHelpEnd;
+}
 
 std::string VersionText() {
   return "solvarra " + std::string(console::kProgramVersion) + "\n" + kCopyright;

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -60,8 +61,9 @@ struct StandardStreams {
 // without a terminal the keys of an open question would be read from them.
 std::optional<UsageError> StandardInputRefusal(const CommandLine& line, StandardStreams streams);
 
-// The text of --help and of --version.
-std::string HelpText();
+// The text of --help, with the system's paragraph on how the new file
+// replaces OUTPUT, and of --version.
+std::string HelpText(std::string_view how_output_is_replaced);
 std::string VersionText();
 
 // The two lines a usage error is reported with on standard error.

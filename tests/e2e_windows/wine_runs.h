@@ -154,6 +154,30 @@ inline std::vector<std::string> DifferentFiles(const std::map<std::string, std::
   return names;
 }
 
+// Whether a console of Wine's (conhost.exe, which draws a Windows program's
+// console on the terminal) still runs on the terminal `tty`: it outlives the
+// program by a moment, while it writes the last of the screen.
+inline bool ConsoleDrawsOn(const std::string& tty) {
+  std::string processes = CommandOutput("ps -t " + Quoted(tty) + " -o stat=,args=");
+  std::size_t at = 0;
+  for (std::size_t end; (end = processes.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string process = processes.substr(at, end - at);
+    bool ended = process.starts_with('Z');  // not yet reaped, writes nothing
+    if (!ended && process.find("conhost") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Waits until the window has taken every byte of the run: once nothing of
+// the run writes to its terminal any more, a title sent through the
+// terminal after those bytes has come through only when they have.
+inline void WaitForTheLastBytes(TmuxSession& session) {
+  std::string tty = session.PaneTty();
+  WaitUntil([&] { return !ConsoleDrawsOn(tty); }, std::chrono::seconds(20));
+  WriteFile(tty, "\x1b]2;solvarra-run-drawn\x1b\\");
+  WaitUntil([&] { return session.PaneTitle() == "solvarra-run-drawn"; }, std::chrono::seconds(20));
+}
+
 // Runs `scenario` with `program` in a fresh directory (the working one while
 // it lasts) and gives what it left. A run that has not ended 20 s after its
 // last key gives no status.
@@ -175,7 +199,7 @@ inline RunResult RunInWindow(Program program, const Scenario& scenario) {
       std::this_thread::sleep_for(kBetweenKeys);
     }
     result.status = session.WaitForExit();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the last bytes drawn
+    WaitForTheLastBytes(session);
     for (int row = 1; row <= TmuxSession::kWindowRows; ++row) {
       result.screen.push_back(CellColours(session.RowWithColours(row)));
       result.text.push_back(session.Row(row));

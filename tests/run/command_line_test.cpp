@@ -62,7 +62,11 @@ TEST(CommandLineTest, HelpAndVersionWhereverTheyStand) {
   for (const Words& words : {Words{"--version"}, Words{"in", "out", "--version"}, Words{"--v"}}) {
     EXPECT_EQ(Parsed(words).request, CommandLine::Request::kVersion) << words.back();
   }
-  EXPECT_TRUE(HelpText().starts_with("Usage: solvarra [OPTION]... [INPUT [OUTPUT [OLD]]]\n"));
+  std::string help = HelpText("THE SYSTEM'S PARAGRAPH\n");
+  EXPECT_TRUE(help.starts_with("Usage: solvarra [OPTION]... [INPUT [OUTPUT [OLD]]]\n"));
+  EXPECT_NE(help.find("Ctrl-C ends the run.\n\nTHE SYSTEM'S PARAGRAPH\n\nExit status:\n"),
+            std::string::npos)
+      << help;
   std::string version = VersionText();
   EXPECT_TRUE(version.starts_with("solvarra 2.4\nCopyright (C) 2026 The solvarra authors\n"))
       << version;
@@ -71,7 +75,7 @@ TEST(CommandLineTest, HelpAndVersionWhereverTheyStand) {
 
 // Both texts are read in an 80-column terminal or window.
 TEST(CommandLineTest, HelpAndVersionLinesFitEightyColumns) {
-  for (const std::string& text : {HelpText(), VersionText()}) {
+  for (const std::string& text : {HelpText(""), VersionText()}) {
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
       EXPECT_LE(end - start, 80u) << text.substr(start, end - start);

@@ -171,6 +171,11 @@ class TmuxSession {
     Tmux("pipe-pane -o " + Quoted("cat >> " + Quoted(file)));
   }
   bool TerminalRestored() const { return FileExists(dir_ + "/tty"); }
+  // The title the window's program last set (OSC 2).
+  std::string PaneTitle() {
+    std::string title = Tmux("display-message -p '#{pane_title}'");
+    return title.substr(0, title.find('\n'));
+  }
   // The terminal device of the window, e.g. /dev/pts/3.
   std::string PaneTty() {
     std::string tty = Tmux("display-message -p '#{pane_tty}'");

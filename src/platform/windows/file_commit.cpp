@@ -3,6 +3,7 @@
 #include <random>
 
 #include "end/run_end.h"
+#include "platform/windows/file_identity.h"
 #include "platform/windows/names.h"
 #include "platform/windows/system_errors.h"
 
@@ -18,6 +19,10 @@ constexpr std::size_t kMostNameCharacters = 255;
 // ".NAME." and six characters: the name is cut so that the whole fits.
 constexpr std::size_t kTemporaryNameExtra = 8;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// How long, and how often, a replace that another program's open of the
+// file refuses is tried again.
+constexpr ULONGLONG kReplaceRetryMilliseconds = 2000;
+constexpr DWORD kReplaceRetryInterval = 50;
 
 // Where the directory part of a path ends: after its last backslash or
 // slash, or after the drive of a drive-relative name (C:KEPC.NEW).
@@ -50,21 +55,20 @@ std::minstd_rand NameRandom() {
   return std::minstd_rand(static_cast<std::uint_fast32_t>(seed ^ (seed >> 32)));
 }
 
-// The path of the file a symbolic link or junction leads to: that file is
-// replaced, and the link stays a link.
-std::wstring FinalPath(HANDLE file, const std::wstring& path) {
-  if ((::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
-  std::wstring final_path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = ::GetFinalPathNameByHandleW(file, final_path.data(),
-                                               static_cast<DWORD>(final_path.size()), 0);
-    if (length == 0) return path;
-    if (length < final_path.size()) {
-      final_path.resize(length);
-      return final_path;
-    }
-    final_path.resize(length);
+bool NameIsFree(const std::wstring& path) {
+  return ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+         ::GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+// A name beside the target that no file has: the replace would overwrite
+// a file under its backup name.
+std::wstring FreeTemporaryName(const std::wstring& target) {
+  std::minstd_rand random = NameRandom();
+  std::wstring name = TemporaryName(target, random);
+  for (int attempt = 1; attempt < kTemporaryNameAttempts && !NameIsFree(name); ++attempt) {
+    name = TemporaryName(target, random);
   }
+  return name;
 }
 
 // The full path of a name: the temporary file's directory is then plain
@@ -83,6 +87,36 @@ std::wstring FullPath(const std::wstring& name) {
   }
 }
 
+CommitCalls WithSystemCalls(CommitCalls calls) {
+  if (!calls.write) {
+    calls.write = [](HANDLE file, const void* bytes, DWORD count, DWORD* written) {
+      return ::WriteFile(file, bytes, count, written, nullptr);
+    };
+  }
+  if (!calls.flush) calls.flush = [](HANDLE file) { return ::FlushFileBuffers(file); };
+  if (!calls.replace) {
+    calls.replace = [](const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup) {
+      return ::ReplaceFileW(replaced, replacement, backup, 0, nullptr, nullptr);
+    };
+  }
+  return calls;
+}
+
+// Opening a name for writing tells whether it can be replaced: a read-only
+// file is refused (5), and so is one that another program holds open
+// against writers (32); a missing directory gives 3.
+HANDLE OpenExisting(const std::wstring& path) {
+  return ::CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Refusals of a replace that last only while another program has the file
+// open: the replace is tried again.
+bool IsPassingRefusal(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+}
+
 bool SetDeleteOnClose(HANDLE file, bool delete_on_close) {
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = delete_on_close ? TRUE : FALSE;
@@ -91,48 +125,87 @@ bool SetDeleteOnClose(HANDLE file, bool delete_on_close) {
 
 }  // namespace
 
-void WindowsFileCommit::Create(const std::string& name, WriteCall write_call,
+void WindowsFileCommit::Create(const std::string& name, CommitCalls calls,
                                text::WaitObserver* observer) {
   Discard();
   name_ = name;
   target_ = WideName(name);
-  write_call_ = std::move(write_call);
-  if (!write_call_) {
-    write_call_ = [](HANDLE file, const void* bytes, DWORD count, DWORD* written) {
-      return ::WriteFile(file, bytes, count, written, nullptr);
-    };
-  }
+  calls_ = WithSystemCalls(std::move(calls));
   observer_ = observer;
-  // Opening the name for writing tells whether it can be replaced: a
-  // read-only file is refused (5), and so is one that another program holds
-  // open against writers (32); a missing directory gives 3.
-  HANDLE existing = ::CreateFileW(target_.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (existing == INVALID_HANDLE_VALUE) {
-    int error = LastError();
-    if (error != ERROR_FILE_NOT_FOUND) throw RunEnd::IoError(SystemError(error), "create " + name_);
-    existed_ = false;
-    target_ = FullPath(target_);
-    return CreateTemporary();
-  }
-  // The read-only attribute keeps every writer out, also one with the
-  // privilege to write the file all the same.
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileInformationByHandle(existing, &info) &&
-      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
-    ::CloseHandle(existing);
-    throw RunEnd::IoError(SystemError(ERROR_ACCESS_DENIED), "create " + name_);
-  }
-  if (::GetFileType(existing) != FILE_TYPE_DISK) {
+  HANDLE existing = OpenExisting(target_);
+  if (existing != INVALID_HANDLE_VALUE && ::GetFileType(existing) != FILE_TYPE_DISK) {
     direct_ = true;  // a device or a pipe: its bytes go to it at the commit
     file_ = existing;
     return;
   }
-  existed_ = true;
-  target_ = FinalPath(existing, FullPath(target_));
-  ::CloseHandle(existing);
-  RefuseUnlessReplaceable();
+  if (existing != INVALID_HANDLE_VALUE) ::CloseHandle(existing);
+  // Taken before the file is looked at: another run's replace may have the
+  // name away for a moment.
+  lock_.Take(FullPath(target_), observer_);
+  existing = OpenExisting(target_);
+  if (existing == INVALID_HANDLE_VALUE) {
+    int error = LastError();
+    if (error != ERROR_FILE_NOT_FOUND) throw RunEnd::IoError(SystemError(error), "create " + name_);
+    ResolveNewName();
+  } else {
+    TakeExisting(existing);
+  }
+  lock_.Take(target_, observer_);
+  if (existed_) RefuseUnlessReplaceable();
   CreateTemporary();
+}
+
+void WindowsFileCommit::TakeExisting(HANDLE existing) {
+  // The read-only attribute keeps every writer out, also one with the
+  // privilege to write the file all the same.
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool read_only = ::GetFileInformationByHandle(existing, &info) &&
+                   (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+  std::optional<std::wstring> final_path = FinalPathOf(existing);
+  ::CloseHandle(existing);
+  if (read_only) throw RunEnd::IoError(SystemError(ERROR_ACCESS_DENIED), "create " + name_);
+  existed_ = true;
+  target_ = final_path.value_or(FullPath(target_));
+}
+
+// A name that leads to no file: the file is made there for a moment, so that
+// the system tells the path it takes (a dangling link's target, the
+// directory's letters as they are on the disk), and removed at once.
+void WindowsFileCommit::ResolveNewName() {
+  existed_ = false;
+  target_ = FullPath(target_);
+  HANDLE made =
+      ::CreateFileW(target_.c_str(), GENERIC_WRITE | DELETE, kShareAll, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (made != INVALID_HANDLE_VALUE) {
+    target_ = FinalPathOf(made).value_or(target_);
+    ::CloseHandle(made);
+    return;
+  }
+  int error = LastError();
+  if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+    throw RunEnd::IoError(SystemError(error), "create " + name_);
+  }
+  ResolveDanglingLink();
+}
+
+// A name that exists and yet leads to no file is a dangling symbolic link
+// that the system would not make a file anew through (Wine's): its target
+// is made through it, and removed by its own path (removing it through the
+// link would take the link).
+void WindowsFileCommit::ResolveDanglingLink() {
+  HANDLE made = ::CreateFileW(target_.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (made == INVALID_HANDLE_VALUE) throw RunEnd::IoError(LastSystemError(), "create " + name_);
+  std::optional<std::wstring> final_path = FinalPathOf(made);
+  LARGE_INTEGER size{};
+  bool empty = ::GetFileSizeEx(made, &size) && size.QuadPart == 0;
+  ::CloseHandle(made);
+  if (!final_path) throw RunEnd::IoError(SystemError(ERROR_PATH_NOT_FOUND), "create " + name_);
+  target_ = *final_path;
+  // A file with bytes came under the name meanwhile: it is replaced as any.
+  existed_ = !empty;
+  if (empty) ::DeleteFileW(target_.c_str());
 }
 
 // The replace at the commit renames the file aside, so a program that holds
@@ -175,12 +248,13 @@ void WindowsFileCommit::Commit(std::string_view bytes) {
       return;
     }
     // The bytes must be on the disk before a name leads to them.
-    if (!::FlushFileBuffers(file_)) Failed(SystemError(::GetLastError()), "write ");
+    if (!calls_.flush(file_)) Failed(LastSystemError(), "write ");
     // The last moment at which a break or control event that came during
     // the writes still ends the run with the earlier file kept.
     if (observer_) observer_->AfterWait();
     KeepTemporary();
     PutInPlace();
+    lock_.Release();
   } catch (...) {
     Discard();
     throw;
@@ -191,8 +265,8 @@ void WindowsFileCommit::StoreAll(std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
-    if (!write_call_(file_, bytes.data(), chunk, &written))
-      Failed(SystemError(::GetLastError()), "write ");
+    if (!calls_.write(file_, bytes.data(), chunk, &written))
+      Failed(LastSystemError(), "write ");
     if (written == 0)
       throw RunEnd::IoError(end::IoError::Own(end::ErrorKind::kDiskFull), "write " + name_);
     bytes.remove_prefix(written);
@@ -208,27 +282,47 @@ void WindowsFileCommit::KeepTemporary() {
   }
   HANDLE file = file_;
   file_ = INVALID_HANDLE_VALUE;
-  if (!::CloseHandle(file)) throw RunEnd::IoError(SystemError(::GetLastError()), "close " + name_);
+  if (!::CloseHandle(file)) throw RunEnd::IoError(LastSystemError(), "close " + name_);
 }
 
 void WindowsFileCommit::PutInPlace() {
-  // ReplaceFileW gives the new file the replaced one's attributes and ACL.
-  // A file that came or went since the making is met by the other call.
-  auto replace = [&] {
-    return ::ReplaceFileW(target_.c_str(), temporary_path_.c_str(), nullptr, 0, nullptr, nullptr);
-  };
-  auto move = [&] {
-    return ::MoveFileExW(temporary_path_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH);
-  };
-  BOOL done = existed_ ? replace() : move();
-  if (!done) {
-    DWORD error = ::GetLastError();
-    if (existed_ && error == ERROR_FILE_NOT_FOUND) done = move();
-    if (!existed_ && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
-      done = replace();
+  if (!existed_) {
+    if (::MoveFileExW(temporary_path_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      temporary_path_.clear();
+      return;
+    }
+    int error = LastError();
+    // A file that came under the name since the making is replaced.
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) Failed(SystemError(error), "rename ");
   }
-  if (!done) Failed(LastSystemError(), "rename ");
-  temporary_path_.clear();
+  std::wstring backup = FreeTemporaryName(target_);
+  ULONGLONG give_up = ::GetTickCount64() + kReplaceRetryMilliseconds;
+  for (;;) {
+    if (calls_.replace(target_.c_str(), temporary_path_.c_str(), backup.c_str())) {
+      temporary_path_.clear();
+      ::DeleteFileW(backup.c_str());
+      return;
+    }
+    DWORD error = ::GetLastError();
+    PutBackReplaced(backup);
+    // A file removed since the making: the new one takes its name.
+    if (NameIsFree(target_) && NameIsFree(backup) &&
+        ::MoveFileExW(temporary_path_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      temporary_path_.clear();
+      return;
+    }
+    if (!IsPassingRefusal(error) || ::GetTickCount64() >= give_up) {
+      Failed(SystemError(error), "rename ");
+    }
+    ::Sleep(kReplaceRetryInterval);
+    if (observer_) observer_->AfterWait();  // a control event ends the retries
+  }
+}
+
+void WindowsFileCommit::PutBackReplaced(const std::wstring& backup) noexcept {
+  if (NameIsFree(target_) && !NameIsFree(backup)) {
+    ::MoveFileExW(backup.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH);
+  }
 }
 
 // A call of the commit that failed: the end a control event asked for when
@@ -245,10 +339,13 @@ void WindowsFileCommit::CloseFile() noexcept {
 
 void WindowsFileCommit::Discard() noexcept {
   CloseFile();
+  direct_ = false;
+  existed_ = false;
   // Gone with its handle when it was marked; removed here when it was not,
   // or once the mark was taken off.
   if (!temporary_path_.empty()) ::DeleteFileW(temporary_path_.c_str());
   temporary_path_.clear();
+  lock_.Release();
 }
 
 }  // namespace solvarra::platform

@@ -4,6 +4,11 @@
 //
 // The file is made at file selection, so that a name that cannot be written
 // ends the run before any question; its bytes come at the commit. How:
+// - the name's lock (OutputLock) is taken first and held to the end, so
+//   that two runs writing one file take turns;
+// - the name is resolved from an open handle to the file it leads to, in
+//   the case its letters have there: a symbolic link stays a link, and a
+//   dangling link's target is made;
 // - a hidden temporary file `.NAME.XXXXXX` in the output's directory, marked
 //   for deletion on close from its making on, so that the system removes it
 //   at every end but the commit: a break, a closed console, a crash;
@@ -11,7 +16,10 @@
 //   mark and the hidden attribute taken off, and the file put in place:
 //   with ReplaceFileW over an existing file (which keeps the replaced file's
 //   attributes and ACL), with MoveFileExW(MOVEFILE_WRITE_THROUGH) under a
-//   new name;
+//   new name. The replace moves the replaced file to a backup name of its
+//   own, removed once the new file stands; a replace that fails halfway,
+//   leaving the name empty, gets the replaced file back under it; one that
+//   another program's open refuses is tried again for a while;
 // - a name that is no disk file (a device such as CON or NUL, a pipe) is
 //   written directly, at the commit.
 // A file that another program holds open against writers or against being
@@ -29,6 +37,7 @@
 #include <string_view>
 
 #include "end/io_error.h"
+#include "platform/windows/output_lock.h"
 #include "run/file_system.h"
 #include "text/wait_observer.h"
 
@@ -37,6 +46,19 @@ namespace solvarra::platform {
 // The call the new file's bytes are stored with, WriteFile's form; tests
 // replace it to make writes fail.
 using WriteCall = std::function<BOOL(HANDLE file, const void* bytes, DWORD count, DWORD* written)>;
+// FlushFileBuffers' form.
+using FlushCall = std::function<BOOL(HANDLE file)>;
+// ReplaceFileW's form, with the backup name and no flags.
+using ReplaceCall =
+    std::function<BOOL(const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup)>;
+
+// The system calls of the commit that tests make fail; an empty one is the
+// system's own.
+struct CommitCalls {
+  WriteCall write = {};
+  FlushCall flush = {};
+  ReplaceCall replace = {};
+};
 
 class WindowsFileCommit final : public run::FileCommit {
  public:
@@ -48,7 +70,7 @@ class WindowsFileCommit final : public run::FileCommit {
   // Prepares writing under `name` (CP437, as the program's names are).
   // Throws the I/O error (its GetLastError number, location "create NAME")
   // when the name cannot be written.
-  void Create(const std::string& name, WriteCall write_call = {},
+  void Create(const std::string& name, CommitCalls calls = {},
               text::WaitObserver* observer = nullptr);
 
   // On a failure, what stood under the name is still there, byte for byte,
@@ -57,6 +79,11 @@ class WindowsFileCommit final : public run::FileCommit {
   void Discard() noexcept override;
 
  private:
+  // Takes the file that stands under the name, open in `existing`.
+  void TakeExisting(HANDLE existing);
+  // Resolves the name of a file that does not exist yet.
+  void ResolveNewName();
+  void ResolveDanglingLink();
   void RefuseUnlessReplaceable();
   void CreateTemporary();
   void StoreAll(std::string_view bytes);
@@ -64,6 +91,9 @@ class WindowsFileCommit final : public run::FileCommit {
   // file, which is then closed.
   void KeepTemporary();
   void PutInPlace();
+  // Puts the replaced file back from the backup name when a failed replace
+  // left the name empty.
+  void PutBackReplaced(const std::wstring& backup) noexcept;
   [[noreturn]] void Failed(end::IoError error, const char* operation);
   void CloseFile() noexcept;
 
@@ -73,7 +103,8 @@ class WindowsFileCommit final : public run::FileCommit {
   bool existed_ = false;         // a file stood under the name at Create
   bool direct_ = false;          // no disk file: written directly
   HANDLE file_ = INVALID_HANDLE_VALUE;
-  WriteCall write_call_;
+  CommitCalls calls_;
+  OutputLock lock_;
   text::WaitObserver* observer_ = nullptr;
 };
 

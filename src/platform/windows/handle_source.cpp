@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "platform/windows/file_identity.h"
 #include "platform/windows/system_errors.h"
 
 namespace solvarra::platform {
@@ -15,16 +16,6 @@ constexpr DWORD kLockRetryMilliseconds = 50;
 constexpr DWORD kWholeFile = MAXDWORD;
 
 }  // namespace
-
-std::optional<text::FileKey> IdentityOfHandle(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info)) {
-    return std::nullopt;
-  }
-  std::uint64_t index =
-      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return text::FileKey{info.dwVolumeSerialNumber, index};
-}
 
 HandleSource::HandleSource(HANDLE handle, bool owns) : handle_(handle), owns_(owns) {
   DWORD type = ::GetFileType(handle_);

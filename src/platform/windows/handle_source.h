@@ -25,6 +25,7 @@ class HandleSource final : public text::ByteSource {
   // A shared lock on the whole file (LockFileEx), waited for while another
   // program holds an exclusive one: such a lock keeps every reader out.
   void KeepWritersOut(text::WaitObserver* observer) override;
+  // As IdentityOfHandle tells it: it may be uncertain.
   std::optional<text::FileKey> Identity() const override { return identity_; }
   void Close() noexcept override;
 
@@ -36,10 +37,5 @@ class HandleSource final : public text::ByteSource {
   std::optional<text::FileKey> identity_;
   bool locked_ = false;
 };
-
-// The identity of an open file: its volume's serial number and its index on
-// the volume, the same for every name that leads to it, whatever the case of
-// its letters. Nothing for a handle that is no file (a pipe, the console).
-std::optional<text::FileKey> IdentityOfHandle(HANDLE handle);
 
 }  // namespace solvarra::platform

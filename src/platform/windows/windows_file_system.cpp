@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/windows/file_identity.h"
 #include "platform/windows/handle_source.h"
 #include "platform/windows/names.h"
 #include "platform/windows/system_errors.h"
@@ -42,11 +43,19 @@ run::OpenedFile WindowsFileSystem::OpenForReading(const std::string& name,
     ::CloseHandle(file);
     return {nullptr, end::IoError::Own(end::ErrorKind::kIsTerminal), false};
   }
-  return {std::make_unique<HandleSource>(file, true), {}, false};
+  return {Noted(std::make_unique<HandleSource>(file, true)), {}, false};
 }
 
 std::unique_ptr<text::ByteSource> WindowsFileSystem::StandardInput() {
-  return std::make_unique<HandleSource>(::GetStdHandle(STD_INPUT_HANDLE), false);
+  return Noted(std::make_unique<HandleSource>(::GetStdHandle(STD_INPUT_HANDLE), false));
+}
+
+std::unique_ptr<text::ByteSource> WindowsFileSystem::Noted(
+    std::unique_ptr<text::ByteSource> source) {
+  if (std::optional<text::FileKey> identity = source->Identity()) {
+    read_identities_.push_back(*identity);
+  }
+  return source;
 }
 
 bool WindowsFileSystem::StandardInputIsTerminal() {
@@ -62,13 +71,17 @@ std::optional<text::FileKey> WindowsFileSystem::IdentityOf(const std::string& na
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   std::optional<text::FileKey> identity = IdentityOfHandle(file);
   ::CloseHandle(file);
+  if (!identity) return identity;
+  for (const text::FileKey& read : read_identities_) {
+    if (MayBeSameFile(read, *identity)) return read;
+  }
   return identity;
 }
 
 std::unique_ptr<run::FileCommit> WindowsFileSystem::CreateForWriting(const std::string& name,
                                                                      text::WaitObserver* observer) {
   auto commit = std::make_unique<WindowsFileCommit>();
-  commit->Create(name, write_call_, observer);
+  commit->Create(name, calls_, observer);
   return commit;
 }
 

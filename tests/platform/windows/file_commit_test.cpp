@@ -5,10 +5,15 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "console/console.h"
 #include "end/run_end.h"
+#include "platform/windows/console_events.h"
+#include "platform/windows/file_identity.h"
 #include "platform/windows/handle_source.h"
 #include "platform/windows/names.h"
+#include "platform/windows/stream_terminal.h"
 #include "platform/windows/windows_file_system.h"
 #include "support/session.h"
 
@@ -94,31 +99,175 @@ TEST(WindowsFileCommitTest, EveryEndButTheCommitLeavesTheEarlierFileAndNoTempora
   }
 }
 
-TEST(WindowsFileCommitTest, AFailedWriteIsReportedWithTheEarlierFileKept) {
+// A write call that stores a few bytes, then fails with `error`.
+WriteCall WriteFailingWith(DWORD error) {
+  return [error, calls = 0](HANDLE file, const void* bytes, DWORD count, DWORD* written) mutable {
+    if (++calls == 1) return ::WriteFile(file, bytes, count < 4 ? count : 4, written, nullptr);
+    ::SetLastError(error);
+    return FALSE;
+  };
+}
+
+FlushCall FlushFailingWith(DWORD error) {
+  return [error](HANDLE) {
+    ::SetLastError(error);
+    return FALSE;
+  };
+}
+
+TEST(WindowsFileCommitTest, AFailedWriteOrFlushIsReportedWithTheEarlierFileKept) {
   struct Case {
-    DWORD error;
+    const char* what;
+    CommitCalls calls;
     int reported;
   };
   // Both of the system's numbers for a full disk are 101, as on POSIX.
-  for (const Case& c : {Case{ERROR_DISK_FULL, 101}, Case{ERROR_HANDLE_DISK_FULL, 101},
-                        Case{ERROR_WRITE_FAULT, 29}}) {
+  for (const Case& c :
+       {Case{"disk full", {.write = WriteFailingWith(ERROR_DISK_FULL)}, 101},
+        Case{"handle disk full", {.write = WriteFailingWith(ERROR_HANDLE_DISK_FULL)}, 101},
+        Case{"write fault", {.write = WriteFailingWith(ERROR_WRITE_FAULT)}, 29},
+        Case{"flush fault", {.flush = FlushFailingWith(ERROR_WRITE_FAULT)}, 29},
+        Case{"flush disk full", {.flush = FlushFailingWith(ERROR_DISK_FULL)}, 101}}) {
     TempDir dir;
     WriteFile("KEPC.NEW", "EARLIER");
-    int calls = 0;
-    WriteCall failing = [&](HANDLE file, const void* bytes, DWORD count, DWORD* written) {
-      if (++calls == 1) return ::WriteFile(file, bytes, count < 4 ? count : 4, written, nullptr);
-      ::SetLastError(c.error);
-      return FALSE;
-    };
     WindowsFileCommit commit;
-    commit.Create("KEPC.NEW", failing);
+    commit.Create("KEPC.NEW", c.calls);
     RunEnd end = EndOf([&] { commit.Commit("NEW BYTES THAT DO NOT FIT"); });
+    EXPECT_EQ(end.kind, end::EndKind::kIoError) << c.what;
+    EXPECT_EQ(end.error.Number(), c.reported) << c.what;
+    EXPECT_EQ(end.location, "write KEPC.NEW") << c.what;
+    EXPECT_EQ(ReadFile("KEPC.NEW"), "EARLIER") << c.what;
+    EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"KEPC.NEW"}) << c.what;
+  }
+}
+
+// A replace that fails as ReplaceFileW can: the replaced file moved to the
+// backup name and the replacement left under its own (1177, and 1176 as
+// it ends without a backup name), or nothing moved at all.
+ReplaceCall ReplaceFailingWith(DWORD error, bool moves_replaced) {
+  return [=](const wchar_t* replaced, const wchar_t*, const wchar_t* backup) {
+    if (moves_replaced) ::MoveFileExW(replaced, backup, 0);
+    ::SetLastError(error);
+    return FALSE;
+  };
+}
+
+TEST(WindowsFileCommitTest, AReplaceThatFailsHalfwayPutsTheReplacedFileBack) {
+  struct Case {
+    DWORD error;
+    bool moves_replaced;
+  };
+  for (const Case& c :
+       {Case{ERROR_UNABLE_TO_MOVE_REPLACEMENT, true},
+        Case{ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, true},
+        Case{ERROR_UNABLE_TO_MOVE_REPLACEMENT, false}, Case{ERROR_WRITE_PROTECT, false}}) {
+    TempDir dir;
+    WriteFile("KEPC.NEW", "EARLIER");
+    WindowsFileCommit commit;
+    commit.Create("KEPC.NEW", {.replace = ReplaceFailingWith(c.error, c.moves_replaced)});
+    RunEnd end = EndOf([&] { commit.Commit("NEW"); });
     EXPECT_EQ(end.kind, end::EndKind::kIoError) << c.error;
-    EXPECT_EQ(end.error.Number(), c.reported) << c.error;
-    EXPECT_EQ(end.location, "write KEPC.NEW");
+    EXPECT_EQ(end.error.Number(), static_cast<int>(c.error));
+    EXPECT_EQ(end.location, "rename KEPC.NEW");
     EXPECT_EQ(ReadFile("KEPC.NEW"), "EARLIER") << c.error;
     EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"KEPC.NEW"}) << c.error;
   }
+}
+
+TEST(WindowsFileCommitTest, AReplaceRefusedForAWhileByAnotherProgramsOpenIsTriedAgain) {
+  TempDir dir;
+  WriteFile("KEPC.NEW", "EARLIER");
+  int refusals = 0;
+  ReplaceCall refused_twice = [&](const wchar_t* replaced, const wchar_t* replacement,
+                                  const wchar_t* backup) {
+    if (++refusals <= 2) {
+      ::SetLastError(ERROR_SHARING_VIOLATION);
+      return FALSE;
+    }
+    return ::ReplaceFileW(replaced, replacement, backup, 0, nullptr, nullptr);
+  };
+  WindowsFileCommit commit;
+  commit.Create("KEPC.NEW", {.replace = refused_twice});
+  commit.Commit("NEW");
+  EXPECT_EQ(ReadFile("KEPC.NEW"), "NEW");
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"KEPC.NEW"});
+}
+
+TEST(WindowsFileCommitTest, AFileRemovedOrMadeBetweenTheMakingAndTheCommitGetsTheNewFile) {
+  for (bool existed : {true, false}) {
+    TempDir dir;
+    if (existed) WriteFile("KEPC.NEW", "EARLIER");
+    WindowsFileCommit commit;
+    commit.Create("KEPC.NEW");
+    if (existed) {
+      ASSERT_TRUE(::DeleteFileW(L"KEPC.NEW"));
+    } else {
+      WriteFile("KEPC.NEW", "MADE MEANWHILE");
+    }
+    commit.Commit("NEW");
+    EXPECT_EQ(ReadFile("KEPC.NEW"), "NEW") << existed;
+    EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"KEPC.NEW"}) << existed;
+  }
+}
+
+// An observer that ends the run once `requested`, as the console does for a
+// Ctrl-C.
+class BreakObserver final : public text::WaitObserver {
+ public:
+  void BeforeWait() override {}
+  void AfterWait() override {
+    if (requested) throw RunEnd::Break();
+  }
+  bool requested = false;
+};
+
+TEST(WindowsFileCommitTest, ACtrlCDuringTheWritesStopsTheReplace) {
+  TempDir dir;
+  WriteFile("KEPC.NEW", "EARLIER");
+  BreakObserver observer;
+  WriteCall break_during = [&](HANDLE file, const void* bytes, DWORD count, DWORD* written) {
+    observer.requested = true;  // the key came while the bytes were stored
+    return ::WriteFile(file, bytes, count, written, nullptr);
+  };
+  WindowsFileCommit commit;
+  commit.Create("KEPC.NEW", {.write = break_during}, &observer);
+  RunEnd end = EndOf([&] { commit.Commit("NEW"); });
+  EXPECT_EQ(end.kind, end::EndKind::kBreak);
+  EXPECT_EQ(ReadFile("KEPC.NEW"), "EARLIER");
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"KEPC.NEW"});
+}
+
+// The console window closed while the bytes were stored: the control
+// handler, on a thread of its own, cancels the write, and the run ends by
+// itself through the console as a termination (143).
+TEST(WindowsFileCommitTest, AConsoleClosedDuringTheWriteEndsTheRunWithNoTemporaryFileLeft) {
+  TempDir dir;
+  WriteFile("KEPC.NEW", "EARLIER");
+  HANDLE keys_read, keys_written;
+  ASSERT_TRUE(::CreatePipe(&keys_read, &keys_written, nullptr, 0));
+  StreamTerminal terminal(keys_read, ::GetStdHandle(STD_OUTPUT_HANDLE));
+  console::Console console(terminal);
+  InstallControlHandler();
+  RemoveControlHandler();  // the flags cleared, no handler that waits for ever
+  std::thread handler;
+  WriteCall closed_during = [&](HANDLE, const void*, DWORD, DWORD*) {
+    handler = std::thread([] { TakeControlEvent(CTRL_CLOSE_EVENT); });
+    while (PendingControlEnd().kind == EndRequest::Kind::kNone) ::Sleep(1);
+    ::SetLastError(ERROR_OPERATION_ABORTED);
+    return FALSE;
+  };
+  WindowsFileCommit commit;
+  commit.Create("KEPC.NEW", {.write = closed_during}, &console);
+  RunEnd end = EndOf([&] { commit.Commit("NEW"); });
+  handler.join();
+  EXPECT_EQ(end.kind, end::EndKind::kSignal);
+  EXPECT_EQ(end.ExitStatus(), 143);
+  EXPECT_EQ(ReadFile("KEPC.NEW"), "EARLIER");
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"KEPC.NEW"});
+  InstallControlHandler();
+  RemoveControlHandler();
+  ::CloseHandle(keys_read);
+  ::CloseHandle(keys_written);
 }
 
 TEST(WindowsFileCommitTest, ANameThatCannotBeWrittenIsRefusedAtTheMakingWithTheSystemsNumber) {
@@ -232,8 +381,26 @@ TEST(WindowsFileSystemTest, APipeIsReadAsItComesAndItsWritersEndIsTheEnd) {
   ::CloseHandle(writer);
   text::ReadResult end = source.Read(buffer, sizeof buffer);
   EXPECT_EQ(end.count, 0u);
-  EXPECT_FALSE(end.error);
+  EXPECT_FALSE(end.error.has_value());
   EXPECT_FALSE(source.Identity().has_value());
+}
+
+// A file whose identity the system told only in part (its index, no
+// volume) or not at all may be any file that does not rule it out.
+TEST(WindowsFileIdentityTest, AnUncertainIdentityMayBeEveryFileItDoesNotRuleOut) {
+  text::FileKey known{7, 42}, other_volume{8, 42}, other_index{7, 43};
+  text::FileKey index_only{kUnknownVolume, 42}, nothing{kUnknownVolume, kUnknownIndex};
+  struct Case {
+    text::FileKey a, b;
+    bool may_be_same;
+  };
+  for (const Case& c : {Case{known, known, true}, Case{known, other_volume, false},
+                        Case{known, other_index, false}, Case{index_only, known, true},
+                        Case{index_only, other_volume, true}, Case{other_index, index_only, false},
+                        Case{nothing, known, true}, Case{other_index, nothing, true}}) {
+    EXPECT_EQ(MayBeSameFile(c.a, c.b), c.may_be_same)
+        << c.a.volume << ":" << c.a.number << " " << c.b.volume << ":" << c.b.number;
+  }
 }
 
 }  // namespace
