@@ -265,8 +265,7 @@ void WindowsFileCommit::StoreAll(std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD chunk = bytes.size() > (1u << 30) ? (1u << 30) : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
-    if (!calls_.write(file_, bytes.data(), chunk, &written))
-      Failed(LastSystemError(), "write ");
+    if (!calls_.write(file_, bytes.data(), chunk, &written)) Failed(LastSystemError(), "write ");
     if (written == 0)
       throw RunEnd::IoError(end::IoError::Own(end::ErrorKind::kDiskFull), "write " + name_);
     bytes.remove_prefix(written);
@@ -293,7 +292,8 @@ void WindowsFileCommit::PutInPlace() {
     }
     int error = LastError();
     // A file that came under the name since the making is replaced.
-    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) Failed(SystemError(error), "rename ");
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
+      Failed(SystemError(error), "rename ");
   }
   std::wstring backup = FreeTemporaryName(target_);
   ULONGLONG give_up = ::GetTickCount64() + kReplaceRetryMilliseconds;
