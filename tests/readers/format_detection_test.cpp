@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/session.h"
+#include "support/trickle_source.h"
 #include "text/byte_source.h"
 #include "text/text_file.h"
 
@@ -47,28 +48,6 @@ TEST(FormatDetectionTest, TheFirstElementSetDecidesAndIsReadAgain) {
   }
 }
 
-// Bytes from memory, a pipe's worth at a time, counting what was read.
-class CountedSource final : public text::ByteSource {
- public:
-  explicit CountedSource(std::string bytes) : bytes_(std::move(bytes)) {}
-  text::ReadResult Read(char* buffer, std::size_t count) override {
-    std::size_t n = std::min({count, std::size_t{65536}, bytes_.size() - given_});
-    bytes_.copy(buffer, n, given_);
-    given_ += n;
-    return {n, {}, false};
-  }
-  bool MayWait() const override { return true; }
-  bool BytesWaiting() const override { return true; }
-  void KeepWritersOut(text::WaitObserver*) override {}
-  std::optional<text::FileKey> Identity() const override { return std::nullopt; }
-  void Close() noexcept override {}
-  std::size_t given() const { return given_; }
-
- private:
-  std::string bytes_;
-  std::size_t given_ = 0;
-};
-
 // A mail that carries the bulletin after a long preamble is still told; a
 // stream that holds no set within the first 256 KiB is read no further.
 TEST(FormatDetectionTest, TheFirstSetIsLookedForWithinTheFirst256KiB) {
@@ -76,14 +55,14 @@ TEST(FormatDetectionTest, TheFirstSetIsLookedForWithinTheFirst256KiB) {
   std::string preamble;
   while (preamble.size() < 114 * 1024) preamble += "Received: from relay.example.org by mail\r\n";
   std::string amsat = testing::ReadFile(kExamples + "/amsat.txt");
-  auto mail = std::make_unique<CountedSource>(preamble + amsat);
+  auto mail = std::make_unique<testing::TrickleSource>(preamble + amsat, 65536);
   text::TextReader mail_reader(std::move(mail), "mail");
   EXPECT_EQ(DetectInputFormat(mail_reader), InputFormat::kAmsat);
 
   std::string junk;
   while (junk.size() < 4 * kLimit) junk += "no element sets in this line\r\n";
-  auto source = std::make_unique<CountedSource>(junk + amsat);
-  CountedSource& counted = *source;
+  auto source = std::make_unique<testing::TrickleSource>(junk + amsat, 65536);
+  testing::TrickleSource& counted = *source;
   text::TextReader reader(std::move(source), "junk");
   EXPECT_EQ(DetectInputFormat(reader), std::nullopt);
   EXPECT_LE(counted.given(), kLimit);
