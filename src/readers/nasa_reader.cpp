@@ -1,6 +1,7 @@
 #include "readers/nasa_reader.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "end/run_end.h"
@@ -15,13 +16,21 @@ using text::CutText;
 // Line 2's last field, the revolution number, ends in this column.
 constexpr std::size_t kLine2Length = 68;
 
-[[noreturn]] void FailInvalidData(report::Display& display) {
-  display.ShowInvalidData("This isn't valid NASA data - halting");
-  throw end::RunEnd::DataFailure();
+constexpr std::string_view kInvalidData = "This isn't valid NASA data - halting";
+
+// Shows that the input is no NASA data and ends the run. The reason the run
+// gives beside the screen says, where the input can tell, which line it was.
+[[noreturn]] void FailInvalidData(report::Display& display, const text::TextReader* input) {
+  display.ShowInvalidData(kInvalidData);
+  std::optional<std::size_t> line = input ? input->LinesRead() : std::nullopt;
+  if (!line) throw end::RunEnd::DataFailure();
+  throw end::RunEnd::DataFailure(std::string(kInvalidData) + " (line " + text::CountText(*line) +
+                                 " of " + input->name() + ")");
 }
 
-void CheckLineNumber(report::Display& display, char line_number, const text::ShortString& line) {
-  if (line.empty() || line[0] != line_number) FailInvalidData(display);
+void CheckLineNumber(report::Display& display, const text::TextReader* input, char line_number,
+                     const text::ShortString& line) {
+  if (line.empty() || line[0] != line_number) FailInvalidData(display, input);
 }
 
 // Columns 19-32 of line 1, with every blank turned into a zero.
@@ -53,10 +62,10 @@ class NasaSet final : public ElementSource {
     } else {
       line_ = given_line2_;
     }
-    CheckLineNumber(display_, '2', line_);
+    CheckLineNumber(display_, input_, '2', line_);
     // A line 2 that stops before its revolution number is cut short (a
     // download that broke off): its fields would be written half or empty.
-    if (line_.size() < kLine2Length) FailInvalidData(display_);
+    if (line_.size() < kLine2Length) FailInvalidData(display_, input_);
     output.WriteLine(CutText(line_, 9, 8));
     output.WriteLine(CutText(line_, 18, 8));
     output.WriteLine("." + std::string(CutText(line_, 27, 7)));
@@ -81,7 +90,7 @@ class NasaSet final : public ElementSource {
 // stands in `line`; line 2 comes from `input`, or from `given`.
 void ConvertSetOfLine1(Conversion& conversion, keplerian::FoundSatellite& satellite,
                        text::ShortString& line, text::TextReader* input, GivenSetLines* given) {
-  CheckLineNumber(conversion.display, '1', line);
+  CheckLineNumber(conversion.display, input, '1', line);
   satellite.catalog_number = CutText(line, 3, 5);
   // In an update, line 1's trailing blanks go before its fields are cut: a
   // line 1 that ends early gives fields without the blanks a reload keeps.

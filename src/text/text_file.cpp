@@ -106,6 +106,8 @@ std::size_t TextReader::KeepBytesReadAhead() {
 void TextReader::BeginLookAhead(std::size_t limit) {
   looking_ahead_ = true;
   look_ahead_start_ = position_;
+  look_ahead_lines_read_ = lines_read_;
+  look_ahead_lines_counted_ = lines_counted_;
   look_ahead_limit_ = limit;
 }
 
@@ -113,6 +115,8 @@ void TextReader::EndLookAhead() {
   if (!looking_ahead_) return;
   looking_ahead_ = false;
   position_ = look_ahead_start_;
+  lines_read_ = look_ahead_lines_read_;
+  lines_counted_ = look_ahead_lines_counted_;
   ctrl_z_known_ = false;
 }
 
@@ -122,6 +126,10 @@ void TextReader::EndLookAhead() {
 constexpr std::size_t kLongestSkippedLine = 64 * 1024;
 
 bool TextReader::PassBlankLines(std::size_t& index) {
+  if (carriage_return_at_end_ && index < end_ && buffer_[index] == kLineFeed) {
+    position_ = ++index;
+  }
+  carriage_return_at_end_ = false;
   while (index < end_) {
     char c = buffer_[index];
     if (c == ' ' || c == '\t') {
@@ -129,7 +137,9 @@ bool TextReader::PassBlankLines(std::size_t& index) {
     } else if (c == kCarriageReturn || c == kLineFeed) {
       ++index;
       if (c == kCarriageReturn && index < end_ && buffer_[index] == kLineFeed) ++index;
+      carriage_return_at_end_ = c == kCarriageReturn && index == end_;
       position_ = index;
+      ++lines_read_;
     } else {
       return false;
     }
@@ -169,6 +179,7 @@ int TextReader::PeekAfterRefill() {
 
 std::size_t TextReader::SkipLinesWithout(std::string_view text) {
   if (text.empty()) return 0;
+  lines_counted_ = false;
   for (;;) {
     std::string_view rest = BufferedText();
     std::size_t hit = rest.find(text);
@@ -225,6 +236,7 @@ std::size_t TextReader::LineStartBefore(std::string_view rest, std::size_t stop)
 }
 
 std::string_view TextReader::TakeBytes() {
+  lines_counted_ = false;
   if (position_ == end_ && !Refill()) return {};
   std::string_view bytes(buffer_.get() + position_, end_ - position_);
   position_ = end_;
@@ -243,6 +255,7 @@ void TextReader::ReadLineAfter(std::size_t count, ShortString& line) {
     const char* start = buffer_.get() + position_;
     std::size_t length = LineLengthInWindow(start);
     if (length <= kShortStringCapacity) {
+      ++lines_read_;
       char stop = start[length];
       line.AssignFromWindow(start + count, length > count ? length - count : 0);
       TakeLineEnd(length, stop);
@@ -254,6 +267,8 @@ void TextReader::ReadLineAfter(std::size_t count, ShortString& line) {
 }
 
 void TextReader::ReadLine(ShortString& line) {
+  ++lines_read_;
+  carriage_return_at_end_ = false;
   // Nearly every line lies whole in the buffer with its line end: it is then
   // found with one scan and copied with one fixed-size move.
   if (end_ - position_ > kShortStringCapacity) {

@@ -89,6 +89,12 @@ class TextReader {
   // lines are dropped by every reader, so a long run of them need not be
   // kept by a look-ahead that follows. Not while looking ahead.
   void SkipBlankLines();
+  // How many lines were taken so far, so the number of the line read last:
+  // for a message that says where the input went wrong. Nothing once lines
+  // were passed over uncounted (SkipLinesWithout) or bytes taken raw.
+  std::optional<std::size_t> LinesRead() const {
+    return lines_counted_ ? std::optional<std::size_t>(lines_read_) : std::nullopt;
+  }
   // Closes the file; a closed reader is at its end.
   void Close();
   const std::string& name() const { return name_; }
@@ -151,6 +157,14 @@ class TextReader {
   std::size_t end_ = 0;
   bool at_end_of_bytes_ = false;
   std::size_t ctrl_z_ = 0;  // the first Ctrl-Z at or after position_, else end_
+  std::size_t lines_read_ = 0;
+  bool lines_counted_ = true;
+  // A carriage return that ended the bytes read so far while blank lines
+  // were passed: a line feed after it belongs to the same line end.
+  bool carriage_return_at_end_ = false;
+  // What the count was where a look-ahead began, for its end.
+  std::size_t look_ahead_lines_read_ = 0;
+  bool look_ahead_lines_counted_ = true;
   bool looking_ahead_ = false;
   std::size_t look_ahead_start_ = 0;  // where EndLookAhead goes back to
   std::size_t look_ahead_limit_ = 0;

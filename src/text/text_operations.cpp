@@ -35,4 +35,10 @@ std::string_view CutText(std::string_view text, int start, int count) {
   return text.substr(from, static_cast<std::size_t>(count));
 }
 
+std::string CountText(std::size_t count) {
+  std::string digits = std::to_string(count);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
+
 }  // namespace solvarra::text

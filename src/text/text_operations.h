@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "text/short_string.h"
@@ -43,5 +44,8 @@ inline char UpperCase(char c) {
 // Up to `count` characters from 1-based `start`; a start below 1 counts as 1,
 // a negative count as 0, and a range past the end yields what exists of it.
 std::string_view CutText(std::string_view text, int start, int count);
+
+// A count as people read it in a message, its thousands set apart: "1,204".
+std::string CountText(std::size_t count);
 
 }  // namespace solvarra::text

@@ -36,7 +36,9 @@ class UnattendedTest : public ::testing::Test {
 // screen's words; the same run answered by keys says nothing there.
 TEST_F(UnattendedTest, AFailedOptionRunSaysWhyOnStandardError) {
   std::string nasa = ReadFile("nasa.txt");
-  WriteFile("broken.txt", nasa.substr(0, nasa.find("\n2 ") + 1) + "3 nothing\r\n");
+  // Three blank lines, the demo's 18 sets in 54 lines, and a set whose line
+  // 1 is missing: the line that stops the run is the 59th.
+  WriteFile("broken.txt", "\r\n\n\r" + nasa + "BROKEN\r\n3 nothing\r\n");
   WriteFile("bad-qth.dat", QthFile("20 "));
   WriteFile("later-qth.dat", QthFile("30"));
   struct Case {
@@ -47,7 +49,8 @@ TEST_F(UnattendedTest, AFailedOptionRunSaysWhyOnStandardError) {
   };
   const std::vector<Case> cases = {
       {"-uf amsat", "nasa.txt KEPC.NEW KEPC.DAT", "\rua", "No element sets found in nasa.txt"},
-      {"-uf nasa", "broken.txt KEPC.NEW KEPC.DAT", "\run", "This isn't valid NASA data - halting"},
+      {"-uf nasa", "broken.txt KEPC.NEW KEPC.DAT", "\run",
+       "This isn't valid NASA data - halting (line 59 of broken.txt)"},
       {"-u -q bad-qth.dat", "nasa.txt KEPC.NEW KEPC.DAT", "bad-qth.dat\r",
        "Error converting QTH year"},
       {"-u -q later-qth.dat", "nasa.txt KEPC.NEW KEPC.DAT", "later-qth.dat\run",

@@ -113,5 +113,30 @@ TEST(LookAheadTest, AFullLookAheadIsToldFromTheInputsEnd) {
   EXPECT_FALSE(short_input.LookAheadFull());
 }
 
+// The number of the line read last, however the reads cut the line ends,
+// after blank lines passed over and after a look-ahead went back; none once
+// lines were passed over uncounted.
+TEST(LookAheadTest, TheLinesReadAreCountedThroughEveryWayOfTakingThem) {
+  std::string bytes = "\r\n\r\r\n \nfirst\r\nsecond\rthird\nfourth\r\nSatellite: x\r\n";
+  for (std::size_t per_read : {std::size_t{1}, std::size_t{2}, std::size_t{1 << 20}}) {
+    SCOPED_TRACE(per_read);
+    TextReader reader(std::make_unique<testing::TrickleSource>(bytes, per_read), "pipe");
+    reader.SkipBlankLines();
+    EXPECT_EQ(reader.LinesRead(), 4u);
+    reader.BeginLookAhead();
+    reader.ReadLine();
+    reader.ReadLine();
+    EXPECT_EQ(reader.LinesRead(), 6u);
+    reader.EndLookAhead();
+    EXPECT_EQ(reader.LinesRead(), 4u);
+    EXPECT_EQ(reader.ReadLine(), "first");
+    reader.ReadLine();
+    EXPECT_EQ(reader.ReadLine(), "third");
+    EXPECT_EQ(reader.LinesRead(), 7u);
+    reader.SkipLinesWithout("Satellite: ");
+    EXPECT_EQ(reader.LinesRead(), std::nullopt);
+  }
+}
+
 }  // namespace
 }  // namespace solvarra::text

@@ -198,5 +198,13 @@ TEST(CutTextTest, TakesWhatExistsOfTheRange) {
   }
 }
 
+TEST(CountTextTest, SetsTheThousandsApart) {
+  const std::pair<std::size_t, const char*> cases[] = {
+      {0, "0"},        {999, "999"},      {1000, "1,000"},
+      {1204, "1,204"}, {31590, "31,590"}, {1234567, "1,234,567"},
+  };
+  for (const auto& [count, text] : cases) EXPECT_EQ(CountText(count), text);
+}
+
 }  // namespace
 }  // namespace solvarra::text
