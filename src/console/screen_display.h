@@ -34,7 +34,9 @@ class ScreenDisplay final : public report::RunView {
   // The whole screen is the window after, in the normal attribute, the
   // cursor on the row of the first question.
   void ShowTitle() override;
-  // The prompt in the prompt colour, the typed name in the answer colour.
+  // The prompt in the prompt colour, the typed name in the answer colour;
+  // after a question that offers a default the prompt colour is current
+  // again.
   report::TypedLine AskForName(std::string_view prompt, bool offers_default) override;
   // In the error colour.
   void ShowRefusal(std::string_view why) override;

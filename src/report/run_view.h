@@ -26,9 +26,9 @@ class RunView : public Display, public text::WaitObserver {
   // Sets up the screen's areas and shows the title; the file questions
   // follow below it.
   virtual void ShowTitle() = 0;
-  // Asks for a file's name on a line of its own and reads the typed line. A
-  // question that `offers_default` is left as if the default were written
-  // in the prompt's colour after the answer.
+  // Asks for a file's name on a line of its own and reads the typed line;
+  // `offers_default` tells that an empty answer takes the default the
+  // prompt names.
   virtual TypedLine AskForName(std::string_view prompt, bool offers_default) = 0;
   // Why a name is not taken, on a line of its own below the question.
   virtual void ShowRefusal(std::string_view why) = 0;

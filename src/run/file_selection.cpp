@@ -24,11 +24,6 @@ constexpr ReadFilePrompt kOldFilePrompt{"Enter old keplerian file name (default 
 constexpr ReadFilePrompt kQthPrompt{"Enter QTH file name (default QTHC.DAT): ", "QTH file ",
                                     kDefaultQthFileName, true};
 
-// Whether the options answer the run's questions: then nothing is asked, a
-// name not given takes its default, and a file that does not open ends the
-// run.
-bool OptionsAnswer(const RunConfig& config) { return config.answers == Answers::kOptions; }
-
 // The name a default stands for. The QTH prompt offers QTHC.DAT and the
 // file is mostly qthc.dat: the default is qthc.dat, or QTHC.DAT when only
 // that one is there (on a system whose names differ in case).
@@ -72,7 +67,7 @@ std::unique_ptr<text::TextReader> OpenForReading(const RunConfig& config, RunSta
 // taken as if Enter had been typed.
 void TakeNameOrAsk(const RunConfig& config, RunState& state, const ReadFilePrompt& prompt,
                    std::string& name) {
-  if (!OptionsAnswer(config)) return AskForName(state, prompt, name);
+  if (config.answers == Answers::kTyped) return AskForName(state, prompt, name);
   name = DefaultName(state, prompt);
 }
 
@@ -114,7 +109,7 @@ std::unique_ptr<text::TextReader> OpenAskingAgain(const RunConfig& config, RunSt
     if (!refusal) return file;
     file.reset();
     state.view.ShowRefusal(*refusal);
-    if (OptionsAnswer(config)) throw end::RunEnd::IoError(error, "open " + name);
+    if (config.answers == Answers::kOptions) throw end::RunEnd::IoError(error, "open " + name);
     AskForName(state, prompt, name);
   }
 }
@@ -147,14 +142,14 @@ void AskForOutputName(RunState& state) {
 void SelectOutputFile(const RunConfig& config, RunState& state) {
   state.output_file_name = config.output_name;
   for (;;) {
-    if (state.output_file_name.empty() && OptionsAnswer(config)) {
+    if (state.output_file_name.empty() && config.answers == Answers::kOptions) {
       state.output_file_name = kDefaultOutputFileName;
     }
     if (state.output_file_name.empty()) AskForOutputName(state);
     if (state.output_file_name.empty()) continue;
     if (!IsSameFile(state, state.output_file_name, *state.input_file)) break;
     state.view.ShowRefusal("Output file \"" + state.output_file_name + "\" is the input file");
-    if (OptionsAnswer(config)) {
+    if (config.answers == Answers::kOptions) {
       throw end::RunEnd::IoError(end::IoError::Own(end::ErrorKind::kOutputIsInput),
                                  "create " + state.output_file_name);
     }
@@ -174,7 +169,7 @@ void SelectOldFile(const RunConfig& config, RunState& state) {
 // Its name never comes from the command line's names: it is asked for, or
 // given by an option.
 void SelectQthFile(const RunConfig& config, RunState& state) {
-  if (OptionsAnswer(config)) {
+  if (config.answers == Answers::kOptions) {
     state.qth_file_name = config.qth_name ? *config.qth_name : DefaultName(state, kQthPrompt);
   } else {
     AskForName(state, kQthPrompt, state.qth_file_name);

@@ -34,8 +34,6 @@ constexpr KeyQuestion kModeQuestion{
     "Update old file or Reload with new satellites or Quit? (U/R/Q)?", "RUQ",
     "Enter a U to update the file or an R to reload all satellites ", false};
 
-bool OptionsAnswer(const RunConfig& config) { return config.answers == Answers::kOptions; }
-
 bool IsAnswerIn(std::string_view answers, char key) {
   return key != 0 && answers.find(key) != std::string_view::npos;
 }
@@ -155,7 +153,8 @@ auto RefuseWhenKeysEnd(const RunConfig& config, Question&& question, std::string
   try {
     return ask();
   } catch (const end::RunEnd& thrown) {
-    if (thrown.kind != end::EndKind::kBreak || config.has_terminal || !OptionsAnswer(config)) {
+    if (thrown.kind != end::EndKind::kBreak || config.has_terminal ||
+        config.answers == Answers::kTyped) {
       throw;
     }
     throw end::RunEnd::UsageError("no terminal to ask \"" + QuestionText(question) + "\" on; " +
@@ -251,7 +250,8 @@ void ConvertElements(const RunConfig& config, RunState& state,
     convert();
   }
   state.view.EndConversion();
-  if (OptionsAnswer(config) && conversion.sets_found == 0) FailWithoutElementSets(state, {});
+  if (config.answers == Answers::kOptions && conversion.sets_found == 0)
+    FailWithoutElementSets(state, {});
   WarnOfStaleQthYear(state, conversion.latest_epoch_year);
 }
 
