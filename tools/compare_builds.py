@@ -73,7 +73,7 @@ SCENARIOS = [
     ("reload refusals", None, "nasa.txt KEPC.NEW KEPC.DAT",
      ["\r", "x", "r", "x", "n", "y", "y", "n", "y", "C-c"]),
     ("bad qth year", lambda d: replace_in(d + "/qthc.dat", b"\r\n20\r\n", b"\r\nx0\r\n"),
-     "nasa.txt KEPC.NEW KEPC.DAT", ["\r", "u", "n"]),
+     "nasa.txt KEPC.NEW KEPC.DAT", ["\r"]),
     ("option update", None, "-u nasa.txt", []),
     ("option formats", None, "-f amsat -q qthc.dat amsat.txt KEPC.NEW", ["?", "u"]),
     ("option auto amsat", None, "--format=auto amsat.txt out.new", ["r"] + ["y", "n"] * 9),
