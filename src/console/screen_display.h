@@ -53,7 +53,8 @@ class ScreenDisplay final : public report::RunView {
   // At the MessageArea's top-left corner, in its colours.
   void ShowQthYearError(std::string_view line) override;
   // The MessageArea is made active as it was left; EndQuestions comes back
-  // to the area that was active before and clears it.
+  // to the area that was active before and clears it. Nothing is kept back
+  // while the questions stand: BeginQuestions writes what was.
   void BeginQuestions() override;
   void EndQuestions() override;
   char AskKey(std::string_view question) override;
