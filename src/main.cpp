@@ -12,6 +12,7 @@
 #include "end/run_end.h"
 #include "platform/platform.h"
 #include "run/command_line.h"
+#include "run/run_config.h"
 #include "run/run_driver.h"
 #include "run/run_state.h"
 
@@ -40,9 +41,9 @@ int ReportUsageError(const solvarra::run::UsageError& error) {
 // Why an option run ended other than with 0, in one line after the screen:
 // the cron mail or the journal then says what the screen said. A file
 // error has its report already; Q and the normal end have no reason.
-void ReportEndReason(const solvarra::run::RunState& state, const solvarra::end::RunEnd& end) {
+void ReportEndReason(const solvarra::run::RunConfig& config, const solvarra::end::RunEnd& end) {
   using solvarra::end::EndKind;
-  if (!state.options.AnswersGiven() || end.ExitStatus() == 0) return;
+  if (config.answers != solvarra::run::Answers::kOptions || end.ExitStatus() == 0) return;
   std::string reason = end.reason;
   if (end.kind == EndKind::kBreak) reason = "interrupted by Ctrl-C; nothing written";
   if (end.kind == EndKind::kSignal)
@@ -86,18 +87,16 @@ int main(int argc, char** argv) {
     ReportIoError(end);
     return end.ExitStatus();
   }
-  solvarra::run::RunState state(*terminal, *files, {});
-  state.options = std::move(line);
-  state.standard_input_is_terminal = streams.standard_input_is_terminal;
-  state.has_terminal = streams.has_terminal;
-  RunEnd end = solvarra::run::RunSession(state);
+  const solvarra::run::RunConfig config = solvarra::run::ConfigFor(line, streams);
+  solvarra::run::RunState state(*terminal, *files);
+  RunEnd end = solvarra::run::RunSession(config, state);
   try {
     terminal->Finish(state.console.screen());
   } catch (const RunEnd& failure) {
     if (end.kind != solvarra::end::EndKind::kIoError) end = failure;
   }
   if (end.kind == solvarra::end::EndKind::kIoError) ReportIoError(end);
-  ReportEndReason(state, end);
+  ReportEndReason(config, end);
   ReportWarnings(state);
   return end.ExitStatus();
 }

@@ -27,7 +27,28 @@ def replace_in(path, old, new):
         f.write(data.replace(old, new, 1))
 
 
-# name, set-up of the directory, arguments, keys (None: a pause of 0.3 s)
+def write_omm_csv(directory):
+    """Two OMM CSV rows, AO-7 and ISS, for the format to be found."""
+    header = ("OBJECT_NAME,OBJECT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,"
+              "ARG_OF_PERICENTER,MEAN_ANOMALY,EPHEMERIS_TYPE,CLASSIFICATION_TYPE,NORAD_CAT_ID,"
+              "ELEMENT_SET_NO,REV_AT_EPOCH,BSTAR,MEAN_MOTION_DOT,MEAN_MOTION_DDOT\r\n")
+    rows = "".join(f"{name},1974-089B,2020-10-26T21:41:13.120000,12.53645810,.0012460,101.8190,"
+                   f"269.9900,109.9628,273.2695,0,U,{number},999,10246,.15674E-3,-.2E-6,0\r\n"
+                   for name, number in (("OSCAR 7 (AO-7)", "7530"), ("ISS (ZARYA)", "25544")))
+    with open(directory + "/omm.csv", "w", newline="") as f:
+        f.write(header + rows)
+
+
+def write_empty_input(directory):
+    open(directory + "/empty.txt", "w").close()
+
+
+# The program without a terminal: a session of its own, so /dev/tty does not
+# open, the keys from what standard input holds.
+NO_TERMINAL = "setsid -w {binary} {arguments}"
+
+# name, set-up of the directory, arguments, keys (None: a pause of 0.3 s),
+# and the command line when it is not "{binary} {arguments}"
 SCENARIOS = [
     ("update", None, "nasa.txt", ["\r", "\r", "\r", "u", "n"]),
     ("reload", None, "nasa.txt KEPC.NEW KEPC.DAT", ["\r", "r", "n"] + ["y", "n"] * 8 + ["y"] * 14),
@@ -46,6 +67,28 @@ SCENARIOS = [
      "amsat.txt KEPC.NEW KEPC.DAT", ["\r", "u", "a"]),
     ("in place", None, "nasa.txt KEPC.DAT KEPC.DAT", ["\r", "u", "n"]),
     ("locked directory", "locked", "nasa.txt locked/KEPC.DAT locked/KEPC.DAT", ["\r", "u", "n"]),
+    # Ends at the last question, the refusals above it.
+    ("refusals", None, "", ["missing.txt", "\r", "nasa.txt", "\r", "nasa.txt", "\r", "o" * 127,
+                            "\r", "\r", "nope.dat", "\r", "\r", "KEPC.NEW", "\r", "C-c"]),
+    ("reload refusals", None, "nasa.txt KEPC.NEW KEPC.DAT",
+     ["\r", "x", "r", "x", "n", "y", "y", "n", "y", "C-c"]),
+    ("bad qth year", lambda d: replace_in(d + "/qthc.dat", b"\r\n20\r\n", b"\r\nx0\r\n"),
+     "nasa.txt KEPC.NEW KEPC.DAT", ["\r"]),
+    ("option update", None, "-u nasa.txt", []),
+    ("option formats", None, "-f amsat -q qthc.dat amsat.txt KEPC.NEW", ["?", "u"]),
+    ("option auto amsat", None, "--format=auto amsat.txt out.new", ["r"] + ["y", "n"] * 9),
+    ("option omm", write_omm_csv, "-u omm.csv", []),
+    ("option empty input", write_empty_input, "-u empty.txt", []),
+    ("option missing input", None, "-u missing.txt", []),
+    ("option output is input", None, "-u nasa.txt nasa.txt", []),
+    ("option qth is output", None, "-u -q KEPC.NEW nasa.txt", []),
+    ("option stdin", None, "-u - < nasa.txt", []),
+    ("no terminal update", None, "-u nasa.txt < /dev/null", [], NO_TERMINAL),
+    ("no terminal mode asked", None, "-f nasa nasa.txt < /dev/null", [], NO_TERMINAL),
+    ("no terminal format asked", None, "-q qthc.dat nasa.txt < nasa.txt", [], NO_TERMINAL),
+    ("no terminal reload", None, "-q qthc.dat nasa.txt", [], "printf 'rnyny' | " + NO_TERMINAL),
+    ("no terminal piped keys", None, "nasa.txt KEPC.NEW KEPC.DAT", [],
+     "printf '\\run' | " + NO_TERMINAL),
 ]
 
 
@@ -54,7 +97,9 @@ def tmux(socket, *args):
 
 
 def run(binary, scenario, workdir):
-    name, setup, arguments, keys = scenario
+    name, setup, arguments, keys = scenario[:4]
+    command = (scenario[4] if len(scenario) > 4 else "{binary} {arguments}").format(
+        binary=binary, arguments=arguments)
     for f in ("KEPC.DAT", "qthc.dat", "nasa.txt", "amsat.txt"):
         shutil.copy(os.path.join(EXAMPLES, f), workdir)
     shutil.copy(os.path.join(EXAMPLES, "KEPC.DAT"), workdir + "/KEPC.NEW")
@@ -70,7 +115,7 @@ def run(binary, scenario, workdir):
     socket = workdir + "/tmux.sock"
     with open(workdir + "/.tmux.conf", "w") as f:
         f.write("set -g status off\nset -g default-terminal screen\n")
-    script = f"cd {workdir} && {binary} {arguments}; echo $? > status; exec sleep 60"
+    script = f"cd {workdir} && {command}; echo $? > status; exec sleep 60"
     tmux(socket, "-f", workdir + "/.tmux.conf", "new-session", "-d", "-x", "80", "-y", "26", script)
     time.sleep(0.5)
     for key in keys:

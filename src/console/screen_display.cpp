@@ -14,6 +14,105 @@ constexpr std::size_t kNamesBetweenEndChecks = 32;
 
 }  // namespace
 
+void ScreenDisplay::ShowTitle() {
+  SetUpAreas(console_, areas_);
+  console::ShowTitle(console_);
+}
+
+report::TypedLine ScreenDisplay::AskForName(std::string_view prompt, bool offers_default) {
+  ConsoleLine line;
+  AfterHeldNames([&] {
+    console_.SetTextColour(kPromptColour);
+    console_.Write(prompt);
+    console_.SetTextColour(kAnswerColour);
+    line = ReadConsoleLine(console_, line_recall_);
+    if (offers_default) console_.SetTextColour(kPromptColour);
+  });
+  return {std::move(line.text), line.cut};
+}
+
+void ScreenDisplay::ShowRefusal(std::string_view why) {
+  AfterHeldNames([&] {
+    console_.SetTextColour(kErrorColour);
+    console_.WriteLine(why);
+  });
+}
+
+void ScreenDisplay::ShowHeaderLine(int row, std::string_view label, std::string_view name) {
+  console_.MoveCursor(kHeaderColumn, row);
+  console_.SetTextColour(kHeaderLabelColour);
+  console_.Write(label);
+  console_.SetTextColour(kHeaderNameColour);
+  console_.WriteLine(name);
+}
+
+void ScreenDisplay::ShowHeader(std::string_view input, std::string_view output,
+                               std::string_view old_file, int free_slots) {
+  AfterHeldNames([&] {
+    console_.SetTextColour(kPromptColour);
+    console_.WriteLine();
+    console::ShowTitle(console_);
+    ShowHeaderLine(kInputNameRow, "Input file = ", input);
+    ShowHeaderLine(kOutputNameRow, "Output file = ", output);
+    ShowHeaderLine(kOldNameRow, "Old Keplerian file = ", old_file);
+  });
+  ShowFreeSlots(free_slots);
+  RestoreWindowState(console_, areas_.prompt_panel);
+}
+
+void ScreenDisplay::ShowQthYearError(std::string_view line) {
+  AfterHeldNames([&] {
+    RestoreWindowState(console_, areas_.message);
+    console_.WriteLine(line);
+  });
+}
+
+void ScreenDisplay::BeginQuestions() {
+  AfterHeldNames([&] {
+    SaveWindowState(console_, before_questions_);
+    RestoreWindowState(console_, areas_.message);
+  });
+}
+
+void ScreenDisplay::EndQuestions() {
+  SaveWindowState(console_, areas_.message);
+  RestoreWindowState(console_, before_questions_);
+  console_.ClearWindow();
+}
+
+char ScreenDisplay::AskKey(std::string_view question) {
+  console_.Write(question);
+  auto key = static_cast<char>(console_.ReadKey());
+  console_.WriteLine();
+  return key;
+}
+
+void ScreenDisplay::ShowAnsweredQuestion(std::string_view question) {
+  console_.Write(question);
+  console_.WriteLine();
+}
+
+char ScreenDisplay::AskKeyAfterHint(std::string_view hint, bool hint_ends_line) {
+  if (hint_ends_line) {
+    console_.WriteLine(hint);
+  } else {
+    console_.Write(hint);
+  }
+  auto key = static_cast<char>(console_.ReadKey());
+  console_.WriteLine();
+  return key;
+}
+
+void ScreenDisplay::ShowClosingMessage(std::string_view input) {
+  AfterHeldNames([&] {
+    RestoreWindowState(console_, areas_.message);
+    console_.ClearWindow();
+    console_.Write("Satellites in " + std::string(kRefreshedColourWord) +
+                   " have been updated from ");
+    console_.WriteLine(input);
+  });
+}
+
 void ScreenDisplay::ShowOldFileName(std::string_view name) {
   Visit(areas_.file_name_row, [&] { console_.WriteLine(name); });
 }

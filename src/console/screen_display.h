@@ -1,6 +1,8 @@
-// The run's display on the screen's fixed areas. The conversion writes in the
-// PromptPanel; everything else it shows is drawn in its own area, coming back
-// to the PromptPanel where it was.
+// The run's view on the screen's fixed areas. The file questions run down the
+// full screen below the title, the one-key questions and the closing message
+// stand in the MessageArea, and the conversion writes in the PromptPanel;
+// everything else it shows is drawn in its own area, coming back to the
+// PromptPanel where it was.
 //
 // An update lists every satellite of the input in the PromptPanel, and most
 // of those names scroll away at once: a large update lists tens of thousands
@@ -19,22 +21,50 @@
 #include <utility>
 
 #include "console/areas.h"
-#include "report/display.h"
+#include "console/line_input.h"
+#include "report/run_view.h"
 #include "text/short_string.h"
-#include "text/wait_observer.h"
 
 namespace solvarra::console {
 
-class ScreenDisplay final : public report::Display, public text::WaitObserver {
+class ScreenDisplay final : public report::RunView {
  public:
   ScreenDisplay(Console& console, Areas& areas) : console_(console), areas_(areas) {}
 
+  // The whole screen is the window after, in the normal attribute, the
+  // cursor on the row of the first question.
+  void ShowTitle() override;
+  // The prompt in the prompt colour, the typed name in the answer colour;
+  // after a question that offers a default the prompt colour is current
+  // again.
+  report::TypedLine AskForName(std::string_view prompt, bool offers_default) override;
+  // In the error colour.
+  void ShowRefusal(std::string_view why) override;
+  // Each name after its label on its own row; the file questions' screen is
+  // cleared in the colour they leave, the prompt colour.
+  void ShowHeader(std::string_view input, std::string_view output, std::string_view old_file,
+                  int free_slots) override;
   // The old file's name on the file name row; comes back to the active window.
-  void ShowOldFileName(std::string_view name);
+  void ShowOldFileName(std::string_view name) override;
   // The input and output names on the file name row, in the file name
   // colour; a later name covers an earlier one where they meet. Comes back
   // as above.
-  void ShowInputAndOutputNames(std::string_view input, std::string_view output);
+  void ShowInputAndOutputNames(std::string_view input, std::string_view output) override;
+  // At the MessageArea's top-left corner, in its colours.
+  void ShowQthYearError(std::string_view line) override;
+  // The MessageArea is made active as it was left; EndQuestions comes back
+  // to the area that was active before and clears it. Nothing is kept back
+  // while the questions stand: BeginQuestions writes what was.
+  void BeginQuestions() override;
+  void EndQuestions() override;
+  char AskKey(std::string_view question) override;
+  void ShowAnsweredQuestion(std::string_view question) override;
+  char AskKeyAfterHint(std::string_view hint, bool hint_ends_line) override;
+  void EndConversion() override { ShowHeldNames(); }
+  void PassPointOfNoReturn() override { console_.PassPointOfNoReturn(); }
+  // In the MessageArea, cleared first; "yellow" is the refreshed colour.
+  void ShowClosingMessage(std::string_view input) override;
+  void CompleteScreenAtEnd() noexcept override { ShowHeldNamesAtEnd(); }
 
   void ListOldSatellite(std::string_view name) override;
   // Asks "Include satellite NAME? " in the prompt colour (the name without
@@ -55,12 +85,8 @@ class ScreenDisplay final : public report::Display, public text::WaitObserver {
   void ShowFreeSlots(int count) override;
   void ShowInvalidData(std::string_view line) override;
   void ShowDataError(std::string_view line) override;
-  // The last question AskToInclude asked, without its trailing blank:
-  // "Include satellite AO-7?".
-  std::string LastIncludeQuestion() const;
-  // The lines that the two above have shown, joined by "; ": the reason of
-  // the data failure that follows them, for a report off the screen.
-  const std::string& DataFailureText() const { return data_failure_text_; }
+  std::string LastIncludeQuestion() const override;
+  const std::string& DataFailureText() const override { return data_failure_text_; }
 
   // Writes the names that ListInputSatellite kept back.
   void ShowHeldNames();
@@ -102,6 +128,7 @@ class ScreenDisplay final : public report::Display, public text::WaitObserver {
     draw();
     SaveWindowState(console_, areas_.prompt_panel);
   }
+  void ShowHeaderLine(int row, std::string_view label, std::string_view name);
   void ListInUpdatedColumn(std::string_view name);
   void KeepDataFailureLine(std::string_view line);
   // Whether names may be kept back: the panel's cursor is at the start of its
@@ -115,6 +142,8 @@ class ScreenDisplay final : public report::Display, public text::WaitObserver {
 
   Console& console_;
   Areas& areas_;
+  LineRecall line_recall_;        // the file questions' line input, for the whole run
+  WindowState before_questions_;  // the area the one-key questions come back to
   std::array<text::ShortString, kPanelRows> held_names_;  // the last ones kept back, a ring
   std::size_t held_count_ = 0;                            // kept back since the last written
   unsigned reads_ = 0;

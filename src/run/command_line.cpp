@@ -121,7 +121,7 @@ class Parser {
     }
     if (error_) return *error_;
     if (line_.request != CommandLine::Request::kRun) return line_;
-    if (line_.mode && !line_.format) line_.detect_format = true;
+    if (line_.mode && std::holds_alternative<AskFormat>(line_.format)) line_.format = FindFormat{};
     if (line_.AnswersGiven() && line_.names.empty()) {
       return UsageError{"missing INPUT: name the element sets (\"-\" for standard input)"};
     }
@@ -213,14 +213,12 @@ class Parser {
 
   void TakeFormat(std::string_view value, const std::string& shown) {
     if (value == "auto") {
-      line_.format.reset();
-      line_.detect_format = true;
+      line_.format = FindFormat{};
       return;
     }
     for (const readers::InputFormatEntry& entry : readers::kInputFormats) {
       if (value != entry.name) continue;
       line_.format = entry.format;
-      line_.detect_format = false;
       return;
     }
     Fail("invalid argument '" + std::string(value) + "' for '" + shown + "' (nasa, amsat or auto)");

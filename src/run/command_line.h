@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "keplerian/run_mode.h"
-#include "readers/input_format.h"
+#include "run/format_choice.h"
 
 namespace solvarra::run {
 
@@ -24,14 +24,15 @@ struct CommandLine {
   Request request = Request::kRun;
   std::vector<std::string> names;  // INPUT, OUTPUT, OLD: at most three
   // The answers the options give, each as if it had been typed.
-  std::optional<keplerian::RunMode> mode;      // -u: the mode question answered U
-  std::optional<readers::InputFormat> format;  // -f nasa|amsat
-  bool detect_format = false;                  // -f auto, or -u without -f
-  std::optional<std::string> qth_file;         // -q FILE
+  std::optional<keplerian::RunMode> mode;  // -u: the mode question answered U
+  FormatChoice format;                     // -f nasa|amsat|auto; -u alone finds it
+  std::optional<std::string> qth_file;     // -q FILE
 
   // Whether any option answers a question: every name not given then takes
   // its default without being asked, and the input must be given.
-  bool AnswersGiven() const { return mode || format || detect_format || qth_file; }
+  bool AnswersGiven() const {
+    return mode || !std::holds_alternative<AskFormat>(format) || qth_file;
+  }
 };
 
 // A command line that cannot be run: what is wrong, in one line without the

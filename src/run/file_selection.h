@@ -3,6 +3,7 @@
 // header that shows the chosen names.
 #pragma once
 
+#include "run/run_config.h"
 #include "run/run_state.h"
 
 namespace solvarra::run {
@@ -14,13 +15,10 @@ inline constexpr std::string_view kDefaultQthFileName = "qthc.dat";
 // offers.
 inline constexpr std::string_view kOtherQthFileName = "QTHC.DAT";
 
-// Takes the input, output and old Keplerian file names from the first three
-// command-line words, each whole.
-void CaptureCommandLine(RunState& state);
-
-// Asks for every missing name, opens the input, old Keplerian and QTH files
-// (asking again while one does not open), creates the output file and shows
-// the header and the free-slot count. Leaves the PromptPanel active. An empty
+// Takes the names the command line gives, asks for every missing one, opens
+// the input, old Keplerian and QTH files (asking again while one does not
+// open), creates the output file and shows the header and the free-slot
+// count. Leaves the conversion's panel active. An empty
 // input name reads standard input, unless that is the terminal; a directory
 // or a terminal does not open. Each refusal is a red line, and the question
 // comes again:
@@ -30,6 +28,6 @@ void CaptureCommandLine(RunState& state);
 // The old Keplerian file may be the output: that updates it in place. An
 // open that fails for want of descriptors or memory ends the run with the
 // I/O error (location "open NAME").
-void SelectFiles(RunState& state);
+void SelectFiles(const RunConfig& config, RunState& state);
 
 }  // namespace solvarra::run

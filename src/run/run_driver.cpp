@@ -1,8 +1,10 @@
 #include "run/run_driver.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <variant>
 
 #include "epoch/epoch_rebase.h"
 #include "keplerian/carry_forward.h"
@@ -32,41 +34,33 @@ constexpr KeyQuestion kModeQuestion{
     "Update old file or Reload with new satellites or Quit? (U/R/Q)?", "RUQ",
     "Enter a U to update the file or an R to reload all satellites ", false};
 
-// Reads one key unechoed and returns it upper-cased.
-char ReadAnswerKey(console::Console& console) {
-  return text::UpperCase(static_cast<char>(console.ReadKey()));
-}
-
 bool IsAnswerIn(std::string_view answers, char key) {
   return key != 0 && answers.find(key) != std::string_view::npos;
 }
 
-// Asks at the cursor, with a line break after every key read; returns the
-// answer, one of the question's keys. An answer `given` on the command line
-// is taken as if its key had been pressed: the question is written, nothing
-// is read.
-char AskKeyQuestion(console::Console& console, const KeyQuestion& question,
+// Asks; returns the answer, one of the question's keys. A key is taken
+// upper-cased. An answer `given` on the command line is taken as if its key
+// had been pressed: the question is written, nothing is read.
+char AskKeyQuestion(report::RunView& view, const KeyQuestion& question,
                     std::optional<char> given = std::nullopt) {
-  console.Write(question.prompt);
-  char key = given ? *given : ReadAnswerKey(console);
-  console.WriteLine();
+  char key = 0;
+  if (given) {
+    view.ShowAnsweredQuestion(question.prompt);
+    key = *given;
+  } else {
+    key = text::UpperCase(view.AskKey(question.prompt));
+  }
   while (!IsAnswerIn(question.answers, key)) {
-    if (question.hint_ends_line) {
-      console.WriteLine(question.hint);
-    } else {
-      console.Write(question.hint);
-    }
-    key = ReadAnswerKey(console);
-    console.WriteLine();
+    key = text::UpperCase(view.AskKeyAfterHint(question.hint, question.hint_ends_line));
   }
   return key;
 }
 
 // Asks what to do; Q ends the run at once.
-RunMode AskModeQuestion(console::Console& console, std::optional<RunMode> given) {
+RunMode AskModeQuestion(report::RunView& view, std::optional<RunMode> given) {
   std::optional<char> key_given;
   if (given) key_given = *given == RunMode::kUpdate ? 'U' : 'R';
-  char key = AskKeyQuestion(console, kModeQuestion, key_given);
+  char key = AskKeyQuestion(view, kModeQuestion, key_given);
   if (key == 'Q') throw end::RunEnd::Quit();
   return key == 'U' ? RunMode::kUpdate : RunMode::kReload;
 }
@@ -108,7 +102,7 @@ std::string FormatHint() {
 }
 
 // Asks for the input format; the hint ends its line.
-InputFormat AskFormatQuestion(console::Console& console, std::optional<InputFormat> given) {
+InputFormat AskFormatQuestion(report::RunView& view, std::optional<InputFormat> given) {
   std::string answers;
   for (const readers::InputFormatEntry& format : readers::kInputFormats) {
     answers += format.answer_key;
@@ -117,18 +111,25 @@ InputFormat AskFormatQuestion(console::Console& console, std::optional<InputForm
   std::string hint = FormatHint();
   std::optional<char> key_given;
   if (given) key_given = readers::EntryOf(*given).answer_key;
-  char key = AskKeyQuestion(console, {prompt, answers, hint, true}, key_given);
+  char key = AskKeyQuestion(view, {prompt, answers, hint, true}, key_given);
   return readers::kInputFormats[answers.find(key)].format;
 }
 
-// The format the command line gives, or finds from the input's first
-// element set; nothing when it asks, or finds none.
-std::optional<InputFormat> GivenFormat(RunState& state) {
-  if (state.options.format) return state.options.format;
-  if (!state.options.detect_format) return std::nullopt;
-  std::optional<InputFormat> found =
-      readers::DetectInputFormat(*state.input_file, &state.detection_limit_reached);
-  if (!found) state.no_element_sets = true;
+// An input searched for its format that holds no element set.
+struct NoElementSets {
+  bool limit_reached = false;  // the search stopped at the bytes it looks at
+};
+
+// The format the command line names, or the one found from the input's first
+// element set; nothing when it is asked. A search that finds no set gives
+// NASA and tells of it in `none`: the run fails before the conversion.
+std::optional<InputFormat> GivenFormat(const RunConfig& config, RunState& state,
+                                       std::optional<NoElementSets>& none) {
+  if (const InputFormat* named = std::get_if<InputFormat>(&config.format)) return *named;
+  if (!std::holds_alternative<FindFormat>(config.format)) return std::nullopt;
+  bool limit_reached = false;
+  std::optional<InputFormat> found = readers::DetectInputFormat(*state.input_file, &limit_reached);
+  if (!found) none = NoElementSets{limit_reached};
   return found.value_or(InputFormat::kNasa);
 }
 
@@ -147,13 +148,13 @@ std::string QuestionText(const Question& question) {
 // open for nobody to answer: that is the usage error it is, told with the
 // option that answers it, rather than a break.
 template <typename Question, typename Ask>
-auto RefuseWhenKeysEnd(const RunState& state, Question&& question, std::string_view answered_by,
+auto RefuseWhenKeysEnd(const RunConfig& config, Question&& question, std::string_view answered_by,
                        Ask&& ask) {
   try {
     return ask();
   } catch (const end::RunEnd& thrown) {
-    if (thrown.kind != end::EndKind::kBreak || state.has_terminal ||
-        !state.options.AnswersGiven()) {
+    if (thrown.kind != end::EndKind::kBreak || config.has_terminal ||
+        config.answers == Answers::kTyped) {
       throw;
     }
     throw end::RunEnd::UsageError("no terminal to ask \"" + QuestionText(question) + "\" on; " +
@@ -171,29 +172,31 @@ std::string FormatOptions() {
   return options + " or -f auto";
 }
 
-// The questions wait in the MessageArea; the PromptPanel is active after.
-void AskQuestions(RunState& state) {
-  console::DrawIn(state.console, state.areas.message, [&] {
-    state.run_mode = RefuseWhenKeysEnd(state, kModeQuestion.prompt, "give -u", [&] {
-      return AskModeQuestion(state.console, state.options.mode);
-    });
-    std::optional<InputFormat> given = GivenFormat(state);
-    state.input_format = RefuseWhenKeysEnd(state, FormatPrompt(), FormatOptions(),
-                                           [&] { return AskFormatQuestion(state.console, given); });
-  });
+// Asks the mode and the format, or takes the options' answers; tells of an
+// input searched for its format in vain.
+std::optional<NoElementSets> AskQuestions(const RunConfig& config, RunState& state) {
+  state.view.BeginQuestions();
+  state.run_mode = RefuseWhenKeysEnd(config, kModeQuestion.prompt, "give -u",
+                                     [&] { return AskModeQuestion(state.view, config.mode); });
+  std::optional<NoElementSets> none;
+  std::optional<InputFormat> given = GivenFormat(config, state, none);
+  state.input_format = RefuseWhenKeysEnd(config, FormatPrompt(), FormatOptions(),
+                                         [&] { return AskFormatQuestion(state.view, given); });
+  state.view.EndQuestions();
+  return none;
 }
 
 // A run whose options answer its questions fails on an input with no element
 // set of its format: an empty or broken download must not pass for an
 // update. (Asked by hand, the run ends as it always has: nothing refreshed.)
-void FailWithoutElementSets(RunState& state) {
-  state.display.ShowInvalidData("No element sets found in " + state.input_file_name);
+void FailWithoutElementSets(RunState& state, NoElementSets none) {
+  state.view.ShowInvalidData("No element sets found in " + state.input_file_name);
   // Past the bytes that detection looks at, the sets may still come: the
   // format named with -f reads the whole input.
-  if (state.detection_limit_reached) {
-    state.display.ShowInvalidData(
-        "Only its first " + std::to_string(readers::kDetectionBytes / 1024) + " KiB looked at:");
-    state.display.ShowInvalidData("give -f to read it all");
+  if (none.limit_reached) {
+    state.view.ShowInvalidData("Only its first " + std::to_string(readers::kDetectionBytes / 1024) +
+                               " KiB looked at:");
+    state.view.ShowInvalidData("give -f to read it all");
   }
   throw end::RunEnd::DataFailure();
 }
@@ -201,9 +204,9 @@ void FailWithoutElementSets(RunState& state) {
 void ReadQthYear(RunState& state) {
   std::optional<double> year = epoch::ReadQthYear(*state.qth_file);
   if (!year) {
-    console::RestoreWindowState(state.console, state.areas.message);
-    state.console.WriteLine("Error converting QTH year");
-    throw end::RunEnd::DataFailure("Error converting QTH year");
+    constexpr std::string_view kError = "Error converting QTH year";
+    state.view.ShowQthYearError(kError);
+    throw end::RunEnd::DataFailure(std::string(kError));
   }
   state.qth_year = *year;
 }
@@ -214,11 +217,11 @@ void ReadQthYear(RunState& state) {
 // before anything is written: this run may write it over in place itself,
 // under an exclusive lock of its own.
 void LoadKeplerianFile(RunState& state) {
-  state.display.ShowOldFileName(state.old_file_name);
+  state.view.ShowOldFileName(state.old_file_name);
   state.old_file->KeepWritersOut();
-  state.slot_table = keplerian::LoadKeplerianFile(*state.old_file, state.display);
+  state.slot_table = keplerian::LoadKeplerianFile(*state.old_file, state.view);
   state.old_file.reset();
-  state.display.ShowInputAndOutputNames(state.input_file_name, state.output_file_name);
+  state.view.ShowInputAndOutputNames(state.input_file_name, state.output_file_name);
 }
 
 // The day counts a run has written from a QTH year left behind are off by
@@ -230,9 +233,10 @@ void WarnOfStaleQthYear(RunState& state, double latest_epoch_year) {
   if (warning) state.warnings.push_back(*warning);
 }
 
-void ConvertElements(RunState& state) {
-  if (state.no_element_sets) FailWithoutElementSets(state);
-  readers::Conversion conversion{state.slot_table, state.output_file, state.display,
+void ConvertElements(const RunConfig& config, RunState& state,
+                     std::optional<NoElementSets> none_found) {
+  if (none_found) FailWithoutElementSets(state, *none_found);
+  readers::Conversion conversion{state.slot_table, state.output_file, state.view,
                                  state.free_slots, state.qth_year,    state.run_mode};
   auto convert = [&] {
     readers::EntryOf(state.input_format).convert(*state.input_file, conversion);
@@ -240,22 +244,15 @@ void ConvertElements(RunState& state) {
   // A reload asks about each satellite of the input.
   if (state.run_mode == RunMode::kReload) {
     RefuseWhenKeysEnd(
-        state, [&] { return state.display.LastIncludeQuestion(); },
+        config, [&] { return state.view.LastIncludeQuestion(); },
         "pipe a Y or N for each satellite, or give -u", convert);
   } else {
     convert();
   }
-  state.display.ShowHeldNames();
-  if (state.options.AnswersGiven() && conversion.sets_found == 0) FailWithoutElementSets(state);
+  state.view.EndConversion();
+  if (config.answers == Answers::kOptions && conversion.sets_found == 0)
+    FailWithoutElementSets(state, {});
   WarnOfStaleQthYear(state, conversion.latest_epoch_year);
-}
-
-void ShowClosingMessage(RunState& state) {
-  console::RestoreWindowState(state.console, state.areas.message);
-  state.console.ClearWindow();
-  state.console.Write("Satellites in " + std::string(console::kRefreshedColourWord) +
-                      " have been updated from ");
-  state.console.WriteLine(state.input_file_name);
 }
 
 // FreeSlots + 1 filler records complete the new file to 15 records.
@@ -265,27 +262,23 @@ void WriteFillerRecords(RunState& state) {
   }
 }
 
-void RunSteps(RunState& state) {
-  console::SetUpAreas(state.console, state.areas);
-  state.free_slots = keplerian::kSlotsPerFile;
-  CaptureCommandLine(state);
-  console::ShowTitle(state.console);
-  SelectFiles(state);
+void RunSteps(const RunConfig& config, RunState& state) {
+  state.view.ShowTitle();
+  SelectFiles(config, state);
   ReadQthYear(state);
   LoadKeplerianFile(state);
-  AskQuestions(state);
-  state.console.ClearWindow();
-  ConvertElements(state);
+  std::optional<NoElementSets> none_found = AskQuestions(config, state);
+  ConvertElements(config, state, none_found);
   if (state.run_mode == RunMode::kUpdate) {
-    state.free_slots = keplerian::CarryForwardSlots(state.slot_table, state.free_slots,
-                                                    state.display, state.output_file);
+    state.free_slots = keplerian::CarryForwardSlots(state.slot_table, state.free_slots, state.view,
+                                                    state.output_file);
   }
   WriteFillerRecords(state);
   // The closing message tells of a new file that is in place, so it comes
   // only once the file is; from then on the run ends as the success it is.
   state.output_file.Commit();
-  state.console.PassPointOfNoReturn();
-  ShowClosingMessage(state);
+  state.view.PassPointOfNoReturn();
+  state.view.ShowClosingMessage(state.input_file_name);
 }
 
 // Only a run that went through to its end has put a new file in place; every
@@ -301,18 +294,18 @@ end::RunEnd CloseRunFiles(RunState& state, end::RunEnd run_end) {
 
 }  // namespace
 
-end::RunEnd RunSession(RunState& state) {
+end::RunEnd RunSession(const RunConfig& config, RunState& state) {
   end::RunEnd run_end = end::RunEnd::Normal();
   try {
-    RunSteps(state);
+    RunSteps(config, state);
   } catch (const end::RunEnd& thrown) {
     run_end = thrown;
     // A read that failed, for one, ends the run with names still kept back.
-    state.display.ShowHeldNamesAtEnd();
+    state.view.CompleteScreenAtEnd();
   }
   // A failure found in the data said why on the screen; the end carries it.
   if (run_end.kind == end::EndKind::kDataFailure && run_end.reason.empty())
-    run_end.reason = state.display.DataFailureText();
+    run_end.reason = state.view.DataFailureText();
   return CloseRunFiles(state, run_end);
 }
 

@@ -55,6 +55,30 @@ TEST_F(ScreenDisplayTest, EachListedSatelliteTakesOneRowOfTheUpdatedColumn) {
   EXPECT_EQ(AttributeAt(console_.screen(), 65, 9), Attr(kCyan, kBlue));
 }
 
+// The questions are written one below the other in the MessageArea, keys
+// read unechoed and given back as pressed; after them the conversion's panel
+// is active again, cleared, whatever it showed before.
+TEST_F(ScreenDisplayTest, TheKeyQuestionsStandInTheMessageAreaAndThePanelIsClearedAfter) {
+  display_.ShowTitle();
+  RestoreWindowState(console_, areas_.prompt_panel);
+  console_.WriteLine("LEFT OVER");
+  terminal_.PushKeys("xy");
+  display_.BeginQuestions();
+  EXPECT_EQ(display_.AskKey("Question?"), 'x');
+  EXPECT_EQ(display_.AskKeyAfterHint("Hint ", false), 'y');
+  display_.ShowAnsweredQuestion("Given?");
+  display_.EndQuestions();
+  const std::vector<std::string> message = {"Question?", "Hint", "Given?", ""};
+  for (int row = 1; row <= 4; ++row) {
+    EXPECT_EQ(testing::AreaRow(console_.screen(), kMessageLayout, row), message[row - 1]) << row;
+  }
+  EXPECT_EQ(AttributeAt(console_.screen(), kMessageLayout.left, kMessageLayout.top),
+            Attr(kYellow, kBlue));
+  EXPECT_EQ(testing::PromptPanelRow(console_.screen(), 1), "");
+  EXPECT_EQ(console_.screen().CursorScreenColumn(), kPromptPanelLayout.left - 1);
+  EXPECT_EQ(console_.screen().CursorScreenRow(), kPromptPanelLayout.top - 1);
+}
+
 }  // namespace
 }  // namespace solvarra::console
 

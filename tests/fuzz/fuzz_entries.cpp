@@ -110,10 +110,11 @@ std::string RunOver(const Workspace& workspace, const RunFiles& files, std::stri
   terminal.PushKeys(workspace.Path(files.qth) + "\r");
   terminal.PushKeys(keys);
   platform::PosixFileSystem file_system;
-  run::RunState state(
-      terminal, file_system,
-      {workspace.Path(files.input), workspace.Path(kOutputName), workspace.Path(files.old_file)});
-  end::RunEnd end = run::RunSession(state);
+  run::CommandLine line;
+  line.names = {workspace.Path(files.input), workspace.Path(kOutputName),
+                workspace.Path(files.old_file)};
+  run::RunState state(terminal, file_system);
+  end::RunEnd end = run::RunSession(run::ConfigFor(line, {}), state);
   return CheckEnd(workspace, terminal, state, end);
 }
 

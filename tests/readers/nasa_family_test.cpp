@@ -165,11 +165,12 @@ end::RunEnd RunAuto(const std::string& input, console::Screen* screen = nullptr)
   WriteFile("elements.txt", input);
   console::ScriptedTerminal terminal;
   testing::TestFileSystem files(nullptr);
-  run::RunState state(terminal, files, {"elements.txt", "KEPC.NEW", "KEPC.DAT"});
-  state.options.names = {"elements.txt", "KEPC.NEW", "KEPC.DAT"};
-  state.options.mode = keplerian::RunMode::kUpdate;
-  state.options.detect_format = true;
-  end::RunEnd end = run::RunSession(state);
+  run::RunConfig config = testing::NamesGiven({"elements.txt", "KEPC.NEW", "KEPC.DAT"});
+  config.answers = run::Answers::kOptions;
+  config.mode = keplerian::RunMode::kUpdate;
+  config.format = run::FindFormat{};
+  run::RunState state(terminal, files);
+  end::RunEnd end = run::RunSession(config, state);
   if (screen) *screen = state.console.screen();
   return end;
 }

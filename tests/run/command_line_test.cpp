@@ -19,28 +19,31 @@ TEST(CommandLineTest, OptionsAnswerTheQuestionsInEveryForm) {
   struct Case {
     Words words;
     std::optional<RunMode> mode;
-    std::optional<InputFormat> format;
-    bool detect;
+    FormatChoice format;
     std::optional<std::string> qth;
     Words names;
   };
   const std::vector<Case> cases = {
-      {{}, {}, {}, false, {}, {}},
-      {{"in", "out", "old"}, {}, {}, false, {}, {"in", "out", "old"}},  // today's run
-      {{"-u", "in"}, RunMode::kUpdate, {}, true, {}, {"in"}},  // --update alone finds the format
-      {{"--update", "in"}, RunMode::kUpdate, {}, true, {}, {"in"}},
-      {{"--up", "in"}, RunMode::kUpdate, {}, true, {}, {"in"}},  // an unambiguous beginning
-      {{"in", "-u", "out"}, RunMode::kUpdate, {}, true, {}, {"in", "out"}},  // anywhere
-      {{"-u", "-f", "nasa", "in"}, RunMode::kUpdate, InputFormat::kNasa, false, {}, {"in"}},
-      {{"-uf", "amsat", "in"}, RunMode::kUpdate, InputFormat::kAmsat, false, {}, {"in"}},
-      {{"-famsat", "in"}, {}, InputFormat::kAmsat, false, {}, {"in"}},
-      {{"--format=nasa", "in"}, {}, InputFormat::kNasa, false, {}, {"in"}},
-      {{"--format", "auto", "in"}, {}, {}, true, {}, {"in"}},
-      {{"-q", "station.dat", "in"}, {}, {}, false, "station.dat", {"in"}},
-      {{"--qth=my qth", "in"}, {}, {}, false, "my qth", {"in"}},
-      {{"-uq", "station.dat", "in"}, RunMode::kUpdate, {}, true, "station.dat", {"in"}},
-      {{"-u", "-", "out"}, RunMode::kUpdate, {}, true, {}, {"-", "out"}},  // "-" is a name
-      {{"-u", "--", "-in", "--update"}, RunMode::kUpdate, {}, true, {}, {"-in", "--update"}},
+      {{}, {}, AskFormat{}, {}, {}},
+      {{"in", "out", "old"}, {}, AskFormat{}, {}, {"in", "out", "old"}},  // today's run
+      {{"-u", "in"},
+       RunMode::kUpdate,
+       FindFormat{},
+       {},
+       {"in"}},  // --update alone finds the format
+      {{"--update", "in"}, RunMode::kUpdate, FindFormat{}, {}, {"in"}},
+      {{"--up", "in"}, RunMode::kUpdate, FindFormat{}, {}, {"in"}},  // an unambiguous beginning
+      {{"in", "-u", "out"}, RunMode::kUpdate, FindFormat{}, {}, {"in", "out"}},  // anywhere
+      {{"-u", "-f", "nasa", "in"}, RunMode::kUpdate, InputFormat::kNasa, {}, {"in"}},
+      {{"-uf", "amsat", "in"}, RunMode::kUpdate, InputFormat::kAmsat, {}, {"in"}},
+      {{"-famsat", "in"}, {}, InputFormat::kAmsat, {}, {"in"}},
+      {{"--format=nasa", "in"}, {}, InputFormat::kNasa, {}, {"in"}},
+      {{"--format", "auto", "in"}, {}, FindFormat{}, {}, {"in"}},
+      {{"-q", "station.dat", "in"}, {}, AskFormat{}, "station.dat", {"in"}},
+      {{"--qth=my qth", "in"}, {}, AskFormat{}, "my qth", {"in"}},
+      {{"-uq", "station.dat", "in"}, RunMode::kUpdate, FindFormat{}, "station.dat", {"in"}},
+      {{"-u", "-", "out"}, RunMode::kUpdate, FindFormat{}, {}, {"-", "out"}},  // "-" is a name
+      {{"-u", "--", "-in", "--update"}, RunMode::kUpdate, FindFormat{}, {}, {"-in", "--update"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -48,7 +51,6 @@ TEST(CommandLineTest, OptionsAnswerTheQuestionsInEveryForm) {
     EXPECT_EQ(line.request, CommandLine::Request::kRun);
     EXPECT_EQ(line.mode, c.mode);
     EXPECT_EQ(line.format, c.format);
-    EXPECT_EQ(line.detect_format, c.detect);
     EXPECT_EQ(line.qth_file, c.qth);
     EXPECT_EQ(line.names, c.names);
   }

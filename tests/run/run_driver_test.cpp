@@ -34,7 +34,7 @@ class RunDriverTest : public ::testing::Test {
   }
   RunEnd Run(std::string_view keys) {
     terminal_.PushKeys(keys);
-    return RunSession(state_);
+    return RunSession(config_, state_);
   }
   const console::Screen& screen() const { return state_.console.screen(); }
   std::string Message(int row) const {
@@ -50,7 +50,8 @@ class RunDriverTest : public ::testing::Test {
   platform::PosixFileSystem file_system_{[this](int fd, const void* bytes, std::size_t count) {
     return write_call_(fd, bytes, count);
   }};
-  RunState state_{terminal_, file_system_, {"elements.txt", "KEPC.NEW", "KEPC.DAT"}};
+  const RunConfig config_ = testing::NamesGiven({"elements.txt", "KEPC.NEW", "KEPC.DAT"});
+  RunState state_{terminal_, file_system_};
 };
 
 constexpr const char* kModeQuestion =
@@ -79,7 +80,7 @@ TEST_F(RunDriverTest, ANormalRunShowsTheTitleAsksBothQuestionsAndEndsWithTheClos
 TEST_F(RunDriverTest, TheQuestionsWaitInTheMessageAreaWithTheCursorAfterTheText) {
   terminal_.PushKeys("R");
   terminal_.PushBreak();
-  RunSession(state_);
+  RunSession(config_, state_);
   EXPECT_EQ(Message(1), kModeQuestion);
   EXPECT_EQ(Message(2), std::string(kFormatQuestion) + "^C");
   EXPECT_EQ(state_.run_mode, keplerian::RunMode::kReload);
@@ -101,10 +102,10 @@ TEST_F(RunDriverTest, LowerAndUpperCaseAnswersAreAccepted) {
   for (auto [keys, mode, format] : cases) {
     console::ScriptedTerminal terminal;
     platform::PosixFileSystem file_system;
-    RunState state(terminal, file_system, {"elements.txt", "KEPC.NEW", "KEPC.DAT"});
+    RunState state(terminal, file_system);
     terminal.PushKeys("\r");
     terminal.PushKeys(keys);
-    EXPECT_EQ(RunSession(state).kind, EndKind::kNormal) << keys;
+    EXPECT_EQ(RunSession(config_, state).kind, EndKind::kNormal) << keys;
     EXPECT_EQ(terminal.KeysLeft(), 0u) << keys;
     EXPECT_EQ(state.run_mode, mode) << keys;
     EXPECT_EQ(state.input_format, format) << keys;
@@ -124,7 +125,7 @@ TEST_F(RunDriverTest, RefusedModeAnswersBringTheHintWithTheCursorAfterItsBlank) 
   terminal_.PushKeys(" ");
   terminal_.PushKey(0);  // a cursor key: a zero, then its code
   terminal_.PushKey(72);
-  RunSession(state_);  // runs out of keys at the third hint
+  RunSession(config_, state_);  // runs out of keys at the third hint
   EXPECT_TRUE(terminal_.RanOutOfKeys());
   EXPECT_EQ(Message(1), kModeHint);  // the question scrolled away
   EXPECT_EQ(Message(2), kModeHint);
@@ -135,7 +136,7 @@ TEST_F(RunDriverTest, RefusedModeAnswersBringTheHintWithTheCursorAfterItsBlank) 
 TEST_F(RunDriverTest, RefusedFormatAnswersTakeTwoLinesEach) {
   terminal_.PushKeys("U\rx");
   terminal_.PushBreak();
-  RunSession(state_);
+  RunSession(config_, state_);
   // Hint, empty line, hint, then "^C" where the cursor waited below the
   // hint; its line break scrolls the area once more.
   EXPECT_EQ(Message(1), "");
@@ -146,7 +147,7 @@ TEST_F(RunDriverTest, RefusedFormatAnswersTakeTwoLinesEach) {
 
 TEST_F(RunDriverTest, ABreakAtAQuestionWritesCaretCAndEndsWithStatus255) {
   terminal_.PushBreak();
-  RunEnd end = RunSession(state_);
+  RunEnd end = RunSession(config_, state_);
   EXPECT_EQ(end.kind, EndKind::kBreak);
   EXPECT_EQ(end.ExitStatus(), 255);
   EXPECT_EQ(Message(1), std::string(kModeQuestion) + "^C");
@@ -157,7 +158,7 @@ TEST_F(RunDriverTest, ABreakAtAQuestionWritesCaretCAndEndsWithStatus255) {
 
 TEST_F(RunDriverTest, ASignalEndsTheRunWithoutAMessage) {
   terminal_.PushSignal(15);
-  RunEnd end = RunSession(state_);
+  RunEnd end = RunSession(config_, state_);
   EXPECT_EQ(end.kind, EndKind::kSignal);
   EXPECT_EQ(end.ExitStatus(), 128 + 15);
   EXPECT_EQ(Message(1), kModeQuestion);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "console/scripted_terminal.h"
+#include "run/command_line.h"
+#include "run/run_config.h"
 #include "run/run_driver.h"
 #include "run/run_state.h"
 #include "support/test_platform.h"
@@ -84,6 +86,15 @@ inline std::string FillerRecords(int count) {
   return all;
 }
 
+// The choices of a run whose command line holds `names` and no option.
+inline run::RunConfig NamesGiven(std::vector<std::string> names,
+                                 bool standard_input_is_terminal = false) {
+  run::CommandLine line;
+  line.names = std::move(names);
+  return run::ConfigFor(
+      line, {.has_terminal = true, .standard_input_is_terminal = standard_input_is_terminal});
+}
+
 class Session {
  public:
   // Writes the usual files: an old file, a QTH file for year 20 and an empty
@@ -93,16 +104,20 @@ class Session {
     WriteFile("qthc.dat", QthFile("20"));
     WriteFile("elements.txt", "");
   }
-  // Runs the program with the command-line words and the keys.
+  // Runs the program with the command-line words (names, no option) and the
+  // keys.
   end::RunEnd Run(std::vector<std::string> words, std::string_view keys) {
+    return RunBy(NamesGiven(std::move(words), standard_input_is_terminal), keys);
+  }
+  // Runs the program by the choices, with the keys.
+  end::RunEnd RunBy(const run::RunConfig& config, std::string_view keys) {
     terminal_ = std::make_unique<console::ScriptedTerminal>();
     terminal_->PushKeys(keys);
     if (signal_after_keys != 0) terminal_->PushSignal(signal_after_keys);
     state_.reset();
     files_ = std::make_unique<TestFileSystem>(write_call);
-    state_ = std::make_unique<run::RunState>(*terminal_, *files_, std::move(words));
-    state_->standard_input_is_terminal = standard_input_is_terminal;
-    return run::RunSession(*state_);
+    state_ = std::make_unique<run::RunState>(*terminal_, *files_);
+    return run::RunSession(config, *state_);
   }
   // A run with all three names given: the QTH prompt takes the default.
   end::RunEnd RunWithFiles(std::string_view keys) {

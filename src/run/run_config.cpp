@@ -1,0 +1,20 @@
+#include "run/run_config.h"
+
+namespace solvarra::run {
+
+RunConfig ConfigFor(const CommandLine& line, StandardStreams streams) {
+  RunConfig config;
+  std::string* names[] = {&config.input_name, &config.output_name, &config.old_name};
+  for (std::size_t i = 0; i < std::size(names) && i < line.names.size(); ++i) {
+    *names[i] = line.names[i];
+  }
+  config.answers = line.AnswersGiven() ? Answers::kOptions : Answers::kTyped;
+  config.mode = line.mode;
+  config.format = line.format;
+  config.qth_name = line.qth_file;
+  config.has_terminal = streams.has_terminal;
+  config.standard_input_is_terminal = streams.standard_input_is_terminal;
+  return config;
+}
+
+}  // namespace solvarra::run
