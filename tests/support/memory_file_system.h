@@ -104,7 +104,7 @@ inline std::vector<std::string> PiecesOf(const std::string& bytes, std::size_t s
 // what is left of the current piece, so that a test chooses where the reads
 // end. A source that may wait has its first `pieces_waiting` pieces there
 // at once; a read of a later one would wait for its writer.
-class MemorySource final : public text::ByteSource {
+class MemorySource : public text::ByteSource {
  public:
   explicit MemorySource(std::vector<std::string> pieces, std::string name = "memory",
                         std::shared_ptr<FileJournal> journal = nullptr)
