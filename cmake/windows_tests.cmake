@@ -1,9 +1,10 @@
-# The Windows build's tests, run under Wine: the unit and in-process session
-# tests of the layers above the platform that need no POSIX call (each file
-# that includes a POSIX header, or the POSIX adapter, stays out), and the
-# Windows adapter's own tests in tests/platform/windows/. Its
-# support/test_platform.h stands first on the include path, so that the
-# sessions of those tests run on the Windows file system.
+# The Windows build's tests, run under Wine: every unit and in-process
+# session test of the layers above the platform (they call no system, as the
+# POSIX build's do not: what tests the POSIX adapter is in
+# tests/platform/posix/), and the Windows adapter's own tests in
+# tests/platform/windows/. Its support/test_platform.h stands first on the
+# include path, so that the sessions of those tests run on the Windows file
+# system.
 #
 # GoogleTest is built here, for Windows, from the sources that Debian's
 # googletest package ships. Each test runs under tools/wine_run.sh with the
@@ -14,28 +15,8 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(${SOLVARRA_GOOGLETEST_SOURCE}/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-file(GLOB_RECURSE windows_candidates CONFIGURE_DEPENDS tests/*_test.cpp)
-list(FILTER windows_candidates EXCLUDE REGEX "/tests/(e2e|e2e_windows|fuzz|platform/posix)/")
-set(windows_tests "")
-set(posix_only_tests "")
-foreach(test_file IN LISTS windows_candidates)
-  if(test_file MATCHES "/tests/platform/windows/")
-    list(APPEND windows_tests ${test_file})
-    continue()
-  endif()
-  file(STRINGS ${test_file} posix_includes
-       REGEX "#include [<\"](unistd|fcntl|dirent|termios|poll|signal|sys/[a-z_/]+)\\.h[>\"]|#include \"platform/posix/")
-  if(NOT posix_includes)
-    list(APPEND windows_tests ${test_file})
-  else()
-    list(APPEND posix_only_tests ${test_file})
-  endif()
-endforeach()
-# Named at configure time (build-windows/build.log), so that what the Windows
-# build does not run is in sight.
-list(TRANSFORM posix_only_tests REPLACE "^${CMAKE_CURRENT_SOURCE_DIR}/" "")
-list(JOIN posix_only_tests ", " posix_only_list)
-message(STATUS "Tests that use POSIX calls and run on POSIX only: ${posix_only_list}")
+file(GLOB_RECURSE windows_tests CONFIGURE_DEPENDS tests/*_test.cpp)
+list(FILTER windows_tests EXCLUDE REGEX "/tests/(e2e|e2e_windows|fuzz|platform/posix)/")
 
 add_executable(solvarra_tests ${windows_tests} tests/platform/windows/test_main.cpp
   # The POSIX adapter's key decoder, which the Windows adapter's keys are

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The seams the build keeps: nothing outside src/platform/ includes an
-# operating-system header, and the layers that convert element sets
+# operating-system header (nor do the tests of the layers above it), and the layers that convert element sets
 # (keplerian/, epoch/, readers/) reach neither the console nor the platform.
 # Above src/platform/ no C-library error name is used either (errno, an E...
 # number, strerror): the program's errors are its own kinds (src/end/), and
@@ -23,6 +23,18 @@ library_errors=$(grep -rnwE "errno|strerror|perror|$error_names" src --include='
   grep -v '^src/platform/' || true)
 library_error_includes=$(grep -rnE '#include <(cerrno|errno\.h)>' src --include='*.h' --include='*.cpp' |
   grep -v '^src/platform/' || true)
+# The tests of the layers above the platform build and run on every system:
+# no system header, no platform's own header, no C-library error name. What
+# tests an adapter is in tests/platform/; outside this check too are the
+# tests of the real program (e2e, e2e_windows), the fuzz targets, and the
+# helpers only they use (tmux_session.h, program_run.h, foreground_job.cpp)
+# with support/test_platform.h, the POSIX form of what each platform's build
+# puts under the sessions.
+mapfile -t layer_tests < <(find tests \( -path tests/platform -o -path tests/e2e -o -path tests/e2e_windows \
+  -o -path tests/fuzz \) -prune -o \( -name '*.h' -o -name '*.cpp' \) -print |
+  grep -vE '^tests/support/(test_platform\.h|tmux_session\.h|program_run\.h|foreground_job\.cpp)$' | sort)
+layer_test_offending=$(grep -nE "$os_headers|#include \"platform/|#include <(cerrno|errno\.h)>" "${layer_tests[@]}" || true)
+layer_test_errors=$(grep -nwE "errno|strerror|perror|$error_names" "${layer_tests[@]}" || true)
 upward=$(grep -rnE '#include "(console|platform|run)/' src/keplerian src/epoch src/readers src/report src/text src/end || true)
 
 status=0
@@ -36,11 +48,17 @@ if [ -n "$library_errors$library_error_includes" ]; then
   printf '%s\n' "$library_errors" "$library_error_includes" | sed '/^$/d' >&2
   status=1
 fi
+if [ -n "$layer_test_offending$layer_test_errors" ]; then
+  echo "System headers, platform headers or C-library error names in the tests above the platform" >&2
+  echo "(what tests an adapter belongs in tests/platform/SYSTEM/; the others use tests/support/):" >&2
+  printf '%s\n' "$layer_test_offending" "$layer_test_errors" | sed '/^$/d' >&2
+  status=1
+fi
 if [ -n "$upward" ]; then
   echo "Includes of the console, the platform or the run from the layers below them:" >&2
   echo "$upward" >&2
   status=1
 fi
 [ "$status" -eq 0 ] &&
-  echo "Seams hold: no system header or C-library error name above src/platform/, no upward include"
+  echo "Seams hold: no system header or C-library error name above src/platform/ or in the tests above it, no upward include"
 exit "$status"

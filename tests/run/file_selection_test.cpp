@@ -1,13 +1,10 @@
 #include "run/file_selection.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <filesystem>
 
+#include "support/memory_session.h"
 #include "support/screen_text.h"
 #include "support/session.h"
 
@@ -26,7 +23,9 @@ using testing::Attr;
 using testing::AttributeAt;
 using testing::RowTrimmed;
 
-class FileSelectionTest : public ::testing::Test {
+// Runs over the files of `SessionType`: the platform's, or files in memory.
+template <class SessionType>
+class SelectionTest : public ::testing::Test {
  protected:
   RunEnd Run(std::vector<std::string> words, std::string_view keys) {
     return session_.Run(std::move(words), keys);
@@ -41,8 +40,11 @@ class FileSelectionTest : public ::testing::Test {
     return rows;
   }
   RunState& state() { return session_.state(); }
-  testing::Session session_;
+  SessionType session_;
 };
+
+using FileSelectionTest = SelectionTest<testing::Session>;
+using MemoryFileSelectionTest = SelectionTest<testing::MemorySession>;
 
 TEST_F(FileSelectionTest, PromptsForEveryMissingNameAndAppliesTheDefaults) {
   struct Case {
@@ -134,7 +136,7 @@ TEST_F(FileSelectionTest, CommandLineWordsAreTakenWhole) {
 }
 
 TEST_F(FileSelectionTest, TheTerminalAndDirectoriesAreNotFilesToRead) {
-  ::mkdir("folder", 0755);
+  std::filesystem::create_directory("folder");
   session_.standard_input_is_terminal = true;
   // The keys run out at the last QTH prompt, so the prompts stay on screen.
   Run({}, "\rfolder\relements.txt\r\rfolder\r\rfolder\r");
@@ -156,30 +158,14 @@ TEST_F(FileSelectionTest, TheTerminalAndDirectoriesAreNotFilesToRead) {
   EXPECT_EQ(Rows(4, expected), expected);
 }
 
-// Standard input, for the time of the object, reads the named file.
-class StandardInputFrom {
- public:
-  explicit StandardInputFrom(const std::string& name)
-      : saved_(::dup(STDIN_FILENO)), file_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {
-    ::dup2(file_, STDIN_FILENO);
-  }
-  ~StandardInputFrom() {
-    ::dup2(saved_, STDIN_FILENO);
-    ::close(saved_);
-    ::close(file_);
-  }
-
- private:
-  int saved_;
-  int file_;
-};
-
 // The output would replace the input while it is read. The red line comes
 // right below the name, then the question again (the keys run out there).
-TEST_F(FileSelectionTest, AnOutputNameThatLeadsToTheInputFileIsAskedForAgain) {
-  ASSERT_EQ(::symlink("elements.txt", "symbolic.txt"), 0);
-  ASSERT_EQ(::link("elements.txt", "hard.txt"), 0);
-  StandardInputFrom input("elements.txt");
+TEST_F(MemoryFileSelectionTest, AnOutputNameThatLeadsToTheInputFileIsAskedForAgain) {
+  testing::MemoryFileSystem& files = session_.files();
+  for (const char* name : {"symbolic.txt", "hard.txt", "./elements.txt", "/dev/stdin"}) {
+    files.Link("elements.txt", name);
+  }
+  files.StandardInputFrom("elements.txt");
   const std::string prompt = "Enter output file name (default KEPC.NEW): ";
   struct Case {
     std::vector<std::string> words;
@@ -249,21 +235,14 @@ TEST_F(FileSelectionTest, AnOutputNameLongerThanTheLineIsAskedForAgainWithTheBel
 
 // With no descriptor left, every name would fail to open: asking again
 // would never end.
-TEST_F(FileSelectionTest, AnOpenThatFailsForWantOfDescriptorsEndsTheRunWithTheIoError) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own to check the run";
-#endif
-  rlimit saved;
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  int lowest_free = ::dup(STDERR_FILENO);
-  ::close(lowest_free);
-  rlimit lowered = saved;
-  lowered.rlim_cur = static_cast<rlim_t>(lowest_free);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+TEST_F(MemoryFileSelectionTest, AnOpenThatFailsForWantOfResourcesEndsTheRunWithTheIoError) {
+  const end::IoError too_many = end::IoError::OfSystem(24, "Too many open files");
+  session_.files().Fail(testing::Fault(testing::FileOperation::kOpen, too_many)
+                            .OnFile("elements.txt")
+                            .ForWantOfResources());
   RunEnd end = Run({"elements.txt"}, "");
-  ::setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(end.kind, EndKind::kIoError);
-  EXPECT_EQ(end.error.Number(), EMFILE);
+  EXPECT_EQ(end.error, too_many);
   EXPECT_EQ(end.location, "open elements.txt");
 }
 

@@ -1,14 +1,10 @@
 #include "run/output_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
+#include <filesystem>
 
-#include "platform/posix/posix_file_system.h"
+#include "support/memory_session.h"
 #include "support/screen_text.h"
 #include "support/session.h"
 
@@ -46,7 +42,7 @@ TEST_F(OutputFileTest, EndsThatWriteNothingKeepTheEarlierFileByteForByte) {
     EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier\r\nfile\r\n") << c.name;
     EXPECT_EQ(DirectoryNames(), kSessionFiles) << c.name;
   }
-  ::unlink("KEPC.NEW");
+  std::filesystem::remove("KEPC.NEW");
   session_.RunWithFiles("q");
   EXPECT_FALSE(FileExists("KEPC.NEW"));  // an absent file stays absent
 }
@@ -68,255 +64,151 @@ TEST_F(OutputFileTest, NamingTheOldFileAsTheOutputUpdatesItInPlace) {
   EXPECT_EQ(ReadFile("KEPC.DAT"), testing::FillerRecords(15));
 }
 
-TEST_F(OutputFileTest, TheReplacementKeepsPermissionsAndFollowsSymbolicLinks) {
-  ASSERT_EQ(::symlink("real.new", "link.new"), 0);
-  // The set-group-id bit too: it must be set after the owner is taken over.
-  for (mode_t mode : {mode_t{0640}, mode_t{0600}, mode_t{0664}, mode_t{02750}}) {
-    WriteFile("real.new", "earlier");
-    ASSERT_EQ(::chmod("real.new", mode), 0);
-    ASSERT_EQ(session_.Run({"elements.txt", "link.new", "KEPC.DAT"}, "\rrn").kind,
-              EndKind::kNormal);
-    struct stat info;
-    ASSERT_EQ(::lstat("link.new", &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
-    ASSERT_EQ(::stat("real.new", &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
-    EXPECT_EQ(ReadFile("real.new"), testing::FillerRecords(15));
+// The runs below hold their files in memory, so that a test makes any
+// operation fail and sees what the run did to the files, in order.
+class MemoryOutputFileTest : public ::testing::Test {
+ protected:
+  MemoryOutputFileTest() { files().Put("KEPC.NEW", "earlier"); }
+  testing::MemoryFileSystem& files() { return session_.files(); }
+  // Whether the closing message, which tells of a file in place, is shown.
+  bool ClosingMessageShown() {
+    return testing::RowTrimmed(session_.screen(), 22).find("Satellites in yellow") !=
+           std::string::npos;
   }
-}
+  testing::MemorySession session_;
+};
 
-TEST_F(OutputFileTest, ANewFileGetsThePermissionsTheUmaskLeaves) {
-  mode_t mask = ::umask(027);
-  RunEnd end = session_.Run({"elements.txt", "fresh.new", "KEPC.DAT"}, "\rrn");
-  ::umask(mask);
-  ASSERT_EQ(end.kind, EndKind::kNormal);
-  struct stat info;
-  ASSERT_EQ(::stat("fresh.new", &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0640u);
-}
+using testing::FileOperation::kCommit;
+using testing::FileOperation::kWrite;
 
-TEST_F(OutputFileTest, NamesThatCannotBeWrittenEndWithTheIoErrorAtFileSelection) {
-  WriteFile("readonly.new", "keep me");
-  ::chmod("readonly.new", 0444);
-  struct Case {
-    std::string name;
-    int error;
-  };
-  const Case cases[] = {
-      {"nodir/KEPC.NEW", ENOENT},
-      {"readonly.new", EACCES},
-      {"elements.txt/x", ENOTDIR},
-  };
-  for (const Case& c : cases) {
-    RunEnd end = session_.Run({"elements.txt", c.name, "KEPC.DAT"}, "\rrn");
-    EXPECT_EQ(end.kind, EndKind::kIoError) << c.name;
-    EXPECT_EQ(end.error.Number(), c.error) << c.name;
-    EXPECT_EQ(end.ExitStatus(), c.error);
-    EXPECT_EQ(end.location, "create " + c.name);
-    EXPECT_EQ(session_.terminal().KeysLeft(), 3u) << "no question was asked";
-  }
-  EXPECT_EQ(ReadFile("readonly.new"), "keep me");
-}
+constexpr int kTermination = 15;  // SIGTERM's number, as the terminal reports it
 
-TEST_F(OutputFileTest, AFullDiskDuringTheRunKeepsTheEarlierFile) {
-  WriteFile("KEPC.NEW", "earlier");
-  std::size_t budget = 100;
-  session_.write_call = [&](int fd, const void* bytes, std::size_t count) -> ssize_t {
-    if (budget == 0) {
-      errno = ENOSPC;
-      return -1;
-    }
-    std::size_t now = std::min(count, budget);
-    budget -= now;
-    return ::write(fd, bytes, now);
-  };
-  RunEnd end = session_.RunWithFiles("rn");
+end::IoError PermissionDenied() { return end::IoError::OfSystem(13, "Permission denied"); }
+end::IoError DiskFull() { return end::IoError::Own(end::ErrorKind::kDiskFull); }
+
+TEST_F(MemoryOutputFileTest, AFileThatCannotBeMadeEndsTheRunAtFileSelection) {
+  files().Fail(testing::Fault(testing::FileOperation::kCreate, PermissionDenied()));
+  RunEnd end = session_.Run({"elements.txt", "KEPC.NEW", "KEPC.DAT"}, "\rrn");
   EXPECT_EQ(end.kind, EndKind::kIoError);
-  EXPECT_EQ(end.error.Number(), 101);
-  EXPECT_EQ(end.location, "write KEPC.NEW");
-  EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier");
-  EXPECT_EQ(DirectoryNames(), kSessionFiles);
-  // The closing message tells of a file in place; this run has none.
-  EXPECT_EQ(testing::RowTrimmed(session_.screen(), 22).find("Satellites in yellow"),
-            std::string::npos);
+  EXPECT_EQ(end.error, PermissionDenied());
+  EXPECT_EQ(end.ExitStatus(), 13);
+  EXPECT_EQ(end.location, "create KEPC.NEW");
+  EXPECT_EQ(session_.terminal().KeysLeft(), 3u) << "no question was asked";
+  EXPECT_EQ(files().Contents("KEPC.NEW"), "earlier");
 }
 
-// A break or signal that comes while the new file is written still ends the
-// run with the earlier file kept, up to the rename that puts the new one in
-// place. A file written over in place (here one with a second link) is the
-// new one once the writing is done: the end comes too late then, and the run
-// ends as the success it is.
-TEST_F(OutputFileTest, AnEndDuringTheCommitKeepsTheEarlierFileUnlessTheNewOneStands) {
+// A failure while the new file is stored, or while it is put in place, ends
+// the run with its error; nothing is in place, so no closing message.
+TEST_F(MemoryOutputFileTest, AFailureOfTheCommitEndsTheRunWithTheEarlierFileKept) {
   struct Case {
     const char* what;
-    bool is_break;
-    bool in_place;
+    testing::Fault fault;
+    int number;
+    std::string location;
   };
-  for (const Case& c :
-       {Case{"a break, a new file", true, false}, Case{"SIGTERM, a new file", false, false},
-        Case{"a break, in place", true, true}, Case{"SIGTERM, in place", false, true}}) {
+  const Case cases[] = {
+      {"a full disk at the first write", testing::Fault(kWrite, DiskFull()), 101, "write KEPC.NEW"},
+      {"a full disk at a later write", testing::Fault(kWrite, DiskFull()).Nth(3), 101,
+       "write KEPC.NEW"},
+      {"a refused replacement", testing::Fault(kCommit, PermissionDenied()), 13, "commit KEPC.NEW"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ::unlink("other-name");
-    WriteFile("KEPC.NEW", "earlier");
-    if (c.in_place) {
-      ASSERT_EQ(::link("KEPC.NEW", "other-name"), 0);
-    }
-    session_.write_call = [&](int fd, const void* bytes, std::size_t count) -> ssize_t {
-      if (c.is_break) {
+    testing::MemorySession session;
+    session.files().Put("KEPC.NEW", "earlier");
+    session.files().write_size = 100;
+    session.files().Fail(c.fault);
+    RunEnd end = session.RunWithFiles("rn");
+    EXPECT_EQ(end.kind, EndKind::kIoError);
+    EXPECT_EQ(end.error.Number(), c.number);
+    EXPECT_EQ(end.location, c.location);
+    EXPECT_EQ(session.files().Contents("KEPC.NEW"), "earlier");
+    EXPECT_EQ(session.files().journal().IndexOf("commit KEPC.NEW"), -1);
+    EXPECT_EQ(testing::RowTrimmed(session.screen(), 22).find("Satellites in yellow"),
+              std::string::npos);
+  }
+}
+
+// A break or signal that comes while the new file is stored ends the run as
+// it asks, with the earlier file kept and no closing message.
+TEST_F(MemoryOutputFileTest, AnEndDuringTheCommitKeepsTheEarlierFile) {
+  for (bool is_break : {true, false}) {
+    SCOPED_TRACE(is_break ? "a break" : "SIGTERM");
+    files().Put("KEPC.NEW", "earlier");
+    files().journal().before_operation = [&](testing::FileOperation operation, const std::string&) {
+      if (operation != testing::FileOperation::kWrite) return;
+      if (is_break) {
         session_.terminal().RequestBreakNow();
       } else {
-        session_.terminal().RequestSignalNow(SIGTERM);
+        session_.terminal().RequestSignalNow(kTermination);
       }
-      return ::write(fd, bytes, count);
     };
     RunEnd end = session_.RunWithFiles("rn");
-    bool closing_message =
-        testing::RowTrimmed(session_.screen(), 22).find("Satellites in yellow") !=
-        std::string::npos;
-    if (c.in_place) {
-      EXPECT_EQ(end.kind, EndKind::kNormal);
-      EXPECT_EQ(end.ExitStatus(), 0);
-      EXPECT_EQ(ReadFile("KEPC.NEW"), testing::FillerRecords(15));
-      EXPECT_TRUE(closing_message);
-    } else {
-      EXPECT_EQ(end.kind, c.is_break ? EndKind::kBreak : EndKind::kSignal);
-      EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier");
-      EXPECT_EQ(DirectoryNames(), kSessionFiles);
-      EXPECT_FALSE(closing_message);
-    }
+    EXPECT_EQ(end.kind, is_break ? EndKind::kBreak : EndKind::kSignal);
+    EXPECT_EQ(end.ExitStatus(), is_break ? 255 : 128 + kTermination);
+    EXPECT_EQ(files().Contents("KEPC.NEW"), "earlier");
+    EXPECT_FALSE(ClosingMessageShown());
   }
 }
 
-TEST(OutputFileAloneTest, NoNameLeadsToTheNewFileBeforeTheCommit) {
-  testing::TempDir dir;
-  WriteFile("KEPC.NEW", "earlier");
+// A failed read of the input ends the run with its error before anything is
+// stored: the earlier file stays.
+TEST_F(MemoryOutputFileTest, AFailedReadOfTheInputKeepsTheEarlierFile) {
+  files().Put("elements.txt", "AO-7\r\n");
+  files().Fail(
+      testing::Fault(testing::FileOperation::kRead, end::IoError::OfSystem(5, "Input/output error"))
+          .OnFile("elements.txt"));
+  RunEnd end = session_.RunWithFiles("rn");
+  EXPECT_EQ(end.kind, EndKind::kIoError);
+  EXPECT_EQ(end.error.Number(), 5);
+  EXPECT_EQ(end.location, "read elements.txt");
+  EXPECT_EQ(files().Contents("KEPC.NEW"), "earlier");
+  EXPECT_EQ(files().journal().IndexOf("commit KEPC.NEW"), -1);
+}
+
+// The old file is read under a shared lock and closed right after: by the
+// time the new file is written (when this run may lock the old file to write
+// it over in place), the run no longer holds it.
+TEST_F(MemoryOutputFileTest, TheOldFileIsClosedBeforeTheNewFileIsWritten) {
+  EXPECT_EQ(session_.RunWithFiles("un").kind, EndKind::kNormal);
+  const testing::FileJournal& journal = files().journal();
+  ASSERT_NE(journal.IndexOf("lock KEPC.DAT"), -1);
+  EXPECT_LT(journal.IndexOf("lock KEPC.DAT"), journal.IndexOf("close KEPC.DAT"));
+  EXPECT_LT(journal.IndexOf("close KEPC.DAT"), journal.IndexOf("write KEPC.NEW"));
+  EXPECT_EQ(session_.state().old_file, nullptr);
+}
+
+// Nothing reaches the name before the commit: the lines are stored then, in
+// one go, each with its CR LF; a discarded file leaves the name as it was.
+TEST(OutputFileAloneTest, TheLinesReachTheNameOnlyAtTheCommit) {
+  testing::MemoryFileSystem files;
+  files.Put("KEPC.NEW", "earlier");
+  OutputFile dropped;
+  dropped.Create(files, "KEPC.NEW");
+  dropped.WriteLine("dropped");
+  dropped.Discard();
+  EXPECT_EQ(files.Contents("KEPC.NEW"), "earlier");
   OutputFile output;
-  platform::PosixFileSystem files;
   output.Create(files, "KEPC.NEW");
   output.WriteLine("new");
-  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"KEPC.NEW"});
-  EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier");
+  output.WriteLine("");
+  EXPECT_EQ(files.Contents("KEPC.NEW"), "earlier");
   output.Commit();
-  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"KEPC.NEW"});
-  EXPECT_EQ(ReadFile("KEPC.NEW"), "new\r\n");
+  EXPECT_EQ(output.LineCount(), 2u);
+  EXPECT_EQ(files.Contents("KEPC.NEW"), "new\r\n\r\n");
+  EXPECT_EQ(files.events(),
+            (std::vector<std::string>{"create KEPC.NEW", "discard KEPC.NEW", "create KEPC.NEW",
+                                      "write KEPC.NEW 7", "commit KEPC.NEW"}));
 }
 
-// A directory that takes no new entry: the file in it is written over in
-// place, and only at the commit.
-TEST(OutputFileAloneTest, AFileInADirectoryThatTakesNoNewFileIsWrittenOverAtTheCommit) {
-  testing::TempDir dir;
-  ::mkdir("locked", 0755);
-  WriteFile("locked/KEPC.NEW", "an earlier file, longer than the new one");
-  if (std::system("chattr +i locked 2>/dev/null") != 0) GTEST_SKIP() << "no chattr here";
-  {
-    OutputFile dropped;
-    platform::PosixFileSystem files;
-    dropped.Create(files, "locked/KEPC.NEW");
-    dropped.WriteLine("dropped");
-    dropped.Discard();
-  }
-  std::string after_discard = ReadFile("locked/KEPC.NEW");
+TEST(OutputFileAloneTest, AWriteToAFileNotMadeIsError103) {
   OutputFile output;
-  platform::PosixFileSystem files;
-  output.Create(files, "locked/KEPC.NEW");
-  output.WriteLine("new");
-  std::string before_commit = ReadFile("locked/KEPC.NEW");
-  output.Commit();
-  std::string committed = ReadFile("locked/KEPC.NEW");
-  [[maybe_unused]] int ignored = std::system("chattr -i locked");
-  EXPECT_EQ(after_discard, "an earlier file, longer than the new one");
-  EXPECT_EQ(before_commit, "an earlier file, longer than the new one");
-  EXPECT_EQ(committed, "new\r\n");
-}
-
-// A file with a second name is written over in place: a new file would take
-// this name from it, and the other name would keep the old satellites.
-TEST(OutputFileAloneTest, AFileWithASecondNameStaysOneFile) {
-  testing::TempDir dir;
-  WriteFile("KEPC.NEW", "earlier");
-  ASSERT_EQ(::link("KEPC.NEW", "other-name"), 0);
-  struct stat before;
-  ASSERT_EQ(::stat("KEPC.NEW", &before), 0);
-  OutputFile output;
-  platform::PosixFileSystem files;
-  output.Create(files, "KEPC.NEW");
-  output.WriteLine("new");
-  output.Commit();
-  struct stat after;
-  ASSERT_EQ(::stat("KEPC.NEW", &after), 0);
-  EXPECT_EQ(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_nlink, 2u);
-  EXPECT_EQ(ReadFile("other-name"), "new\r\n");
-  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"KEPC.NEW", "other-name"}));
-}
-
-// Writing over a file in place fails at every step it has: the file then
-// holds its earlier bytes, longer or shorter than the new ones, and only a
-// failure to write those back leaves it otherwise, said in the end's second
-// report.
-TEST(OutputFileAloneTest, AFailureWhileWritingOverInPlaceWritesTheEarlierBytesBack) {
-  const std::string longer(3000, 'L');  // longer than the new bytes
-  const std::string shorter = "short";
-  const std::string fresh = std::string(1000, 'n');
-  struct Case {
-    const char* what;
-    std::string earlier;
-    std::size_t budget;  // bytes written before every write fails
-    bool restore_fails;  // the writes of the earlier bytes fail too
-    int code;
-  };
-  const Case cases[] = {
-      {"no byte stored, longer", longer, 0, false, 101},
-      {"part stored, longer", longer, 600, false, 101},
-      {"no byte stored, shorter", shorter, 0, false, 101},
-      {"part stored, shorter", shorter, 600, false, 101},
-      {"the way back fails too", longer, 600, true, 101},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    testing::TempDir dir;
-    WriteFile("KEPC.NEW", c.earlier);
-    ASSERT_EQ(::link("KEPC.NEW", "other-name"), 0);  // written over in place
-    std::size_t budget = c.budget;
-    bool failed = false;
-    auto write_call = [&](int fd, const void* bytes, std::size_t count) -> ssize_t {
-      if (failed && !c.restore_fails) return ::write(fd, bytes, count);
-      if (budget == 0) {
-        failed = true;
-        errno = ENOSPC;
-        return -1;
-      }
-      std::size_t now = std::min(count, budget);
-      budget -= now;
-      return ::write(fd, bytes, now);
-    };
-    OutputFile output;
-    platform::PosixFileSystem files(write_call);
-    output.Create(files, "KEPC.NEW");
-    output.WriteLine(fresh.substr(0, 998));
-    try {
-      output.Commit();
-      ADD_FAILURE() << "the commit went through";
-    } catch (const RunEnd& end) {
-      EXPECT_EQ(end.error.Number(), c.code);
-      EXPECT_EQ(end.location, "write KEPC.NEW");
-      if (c.restore_fails) {
-        ASSERT_TRUE(end.undo_error);
-        EXPECT_EQ(end.undo_error->Number(), 101);
-        EXPECT_EQ(end.undo_location, "restore KEPC.NEW");
-      } else {
-        EXPECT_FALSE(end.undo_error);
-        EXPECT_EQ(ReadFile("KEPC.NEW"), c.earlier);
-      }
-    }
+  try {
+    output.WriteLine("x");
+    ADD_FAILURE() << "the line was taken";
+  } catch (const RunEnd& end) {
+    EXPECT_EQ(end.error.Number(), 103);
   }
-}
-
-TEST_F(OutputFileTest, DevicesAreWrittenDirectly) {
-  EXPECT_EQ(session_.Run({"elements.txt", "/dev/null", "KEPC.DAT"}, "\rrn").kind, EndKind::kNormal);
-  RunEnd full = session_.Run({"elements.txt", "/dev/full", "KEPC.DAT"}, "\rrn");
-  EXPECT_EQ(full.kind, EndKind::kIoError);
-  EXPECT_EQ(full.error.Number(), 101);
 }
 
 }  // namespace

@@ -1,14 +1,8 @@
 #include "run/run_driver.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <filesystem>
 
 #include "console/scripted_terminal.h"
-#include "platform/posix/posix_file_system.h"
 #include "support/screen_text.h"
 #include "support/session.h"
 
@@ -43,13 +37,7 @@ class RunDriverTest : public ::testing::Test {
 
   testing::Session files_;
   console::ScriptedTerminal terminal_;
-  // How the new file's bytes are stored; a test may look on meanwhile.
-  platform::WriteCall write_call_ = [](int fd, const void* bytes, std::size_t count) {
-    return ::write(fd, bytes, count);
-  };
-  platform::PosixFileSystem file_system_{[this](int fd, const void* bytes, std::size_t count) {
-    return write_call_(fd, bytes, count);
-  }};
+  testing::TestFileSystem file_system_;
   const RunConfig config_ = testing::NamesGiven({"elements.txt", "KEPC.NEW", "KEPC.DAT"});
   RunState state_{terminal_, file_system_};
 };
@@ -101,7 +89,7 @@ TEST_F(RunDriverTest, LowerAndUpperCaseAnswersAreAccepted) {
   };
   for (auto [keys, mode, format] : cases) {
     console::ScriptedTerminal terminal;
-    platform::PosixFileSystem file_system;
+    testing::TestFileSystem file_system;
     RunState state(terminal, file_system);
     terminal.PushKeys("\r");
     terminal.PushKeys(keys);
@@ -162,31 +150,6 @@ TEST_F(RunDriverTest, ASignalEndsTheRunWithoutAMessage) {
   EXPECT_EQ(end.kind, EndKind::kSignal);
   EXPECT_EQ(end.ExitStatus(), 128 + 15);
   EXPECT_EQ(Message(1), kModeQuestion);
-}
-
-// The old file is read under a shared lock and closed right after: by the
-// time the new file is written (the moment this run may lock the old file
-// for writing over it in place), no descriptor of the run holds it, and a
-// writer's lock is granted at once.
-TEST_F(RunDriverTest, TheOldFileIsClosedAndUnlockedBeforeTheNewFileIsWritten) {
-  std::filesystem::path old_file = std::filesystem::canonical("KEPC.DAT");
-  int descriptors_on_old_file = -1;
-  bool writer_locked = false;
-  write_call_ = [&](int fd, const void* bytes, std::size_t count) {
-    descriptors_on_old_file = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-      std::error_code error;
-      if (std::filesystem::read_symlink(entry.path(), error) == old_file) ++descriptors_on_old_file;
-    }
-    int writer = ::open(old_file.c_str(), O_RDONLY | O_CLOEXEC);
-    writer_locked = ::flock(writer, LOCK_EX | LOCK_NB) == 0;
-    ::close(writer);
-    return ::write(fd, bytes, count);
-  };
-  EXPECT_EQ(Run("un").kind, EndKind::kNormal);
-  EXPECT_EQ(descriptors_on_old_file, 0);
-  EXPECT_TRUE(writer_locked);
-  EXPECT_EQ(state_.old_file, nullptr);
 }
 
 }  // namespace

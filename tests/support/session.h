@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/scripted_terminal.h"
@@ -86,6 +87,12 @@ inline std::string FillerRecords(int count) {
   return all;
 }
 
+// The usual files of a session: an old file, a QTH file for year 20 and an
+// empty element file.
+inline std::vector<std::pair<std::string, std::string>> UsualFiles() {
+  return {{"KEPC.DAT", OldFile()}, {"qthc.dat", QthFile("20")}, {"elements.txt", ""}};
+}
+
 // The choices of a run whose command line holds `names` and no option.
 inline run::RunConfig NamesGiven(std::vector<std::string> names,
                                  bool standard_input_is_terminal = false) {
@@ -97,12 +104,9 @@ inline run::RunConfig NamesGiven(std::vector<std::string> names,
 
 class Session {
  public:
-  // Writes the usual files: an old file, a QTH file for year 20 and an empty
-  // element file.
+  // Writes the usual files.
   Session() {
-    WriteFile("KEPC.DAT", OldFile());
-    WriteFile("qthc.dat", QthFile("20"));
-    WriteFile("elements.txt", "");
+    for (const auto& [name, bytes] : UsualFiles()) WriteFile(name, bytes);
   }
   // Runs the program with the command-line words (names, no option) and the
   // keys.
@@ -115,7 +119,7 @@ class Session {
     terminal_->PushKeys(keys);
     if (signal_after_keys != 0) terminal_->PushSignal(signal_after_keys);
     state_.reset();
-    files_ = std::make_unique<TestFileSystem>(write_call);
+    files_ = file_system ? file_system : std::make_shared<TestFileSystem>(write_call);
     state_ = std::make_unique<run::RunState>(*terminal_, *files_);
     return run::RunSession(config, *state_);
   }
@@ -128,13 +132,15 @@ class Session {
   const console::Screen& screen() const { return state_->console.screen(); }
 
   platform::WriteCall write_call;
+  // The files the runs use instead of the platform's, when a test gives them.
+  std::shared_ptr<run::FileSystem> file_system;
   int signal_after_keys = 0;  // a signal that arrives once the keys are used up
   bool standard_input_is_terminal = false;
 
  private:
   TempDir dir_;
   std::unique_ptr<console::ScriptedTerminal> terminal_;
-  std::unique_ptr<TestFileSystem> files_;
+  std::shared_ptr<run::FileSystem> files_;
   std::unique_ptr<run::RunState> state_;
 };
 

@@ -2,36 +2,18 @@
 // few at a time, so that lines and values cross the reads' edges.
 #pragma once
 
-#include <algorithm>
-#include <optional>
 #include <string>
 
-#include "text/byte_source.h"
+#include "support/memory_file_system.h"
 
 namespace solvarra::testing {
 
-class TrickleSource final : public text::ByteSource {
+class TrickleSource final : public MemorySource {
  public:
-  TrickleSource(std::string bytes, std::size_t per_read)
-      : bytes_(std::move(bytes)), per_read_(per_read) {}
-  text::ReadResult Read(char* buffer, std::size_t count) override {
-    std::size_t n = std::min({count, per_read_, bytes_.size() - given_});
-    bytes_.copy(buffer, n, given_);
-    given_ += n;
-    return {n, {}, false};
+  TrickleSource(const std::string& bytes, std::size_t per_read)
+      : MemorySource(PiecesOf(bytes, per_read)) {
+    may_wait = true;
   }
-  bool MayWait() const override { return true; }
-  bool BytesWaiting() const override { return true; }
-  void KeepWritersOut(text::WaitObserver*) override {}
-  std::optional<text::FileKey> Identity() const override { return std::nullopt; }
-  void Close() noexcept override {}
-  // The bytes given so far.
-  std::size_t given() const { return given_; }
-
- private:
-  std::string bytes_;
-  std::size_t per_read_;
-  std::size_t given_ = 0;
 };
 
 }  // namespace solvarra::testing

@@ -1,9 +1,11 @@
 #include "platform/posix/file_commit.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/posix/posix_file_system.h"
 #include "run/output_file.h"
@@ -11,6 +13,10 @@
 
 namespace solvarra::platform {
 namespace {
+
+using testing::DirectoryNames;
+using testing::ReadFile;
+using testing::WriteFile;
 
 // The new file's lines, each ended by CR LF, stored at the commit.
 TEST(FileCommitTest, WritesLinesWithCrLf) {
@@ -69,6 +75,131 @@ TEST(FileCommitTest, DevFullIsAFullDisk) {
     ADD_FAILURE() << "no error";
   } catch (const end::RunEnd& end) {
     EXPECT_EQ(end.error.Number(), 101);
+  }
+}
+
+TEST(FileCommitTest, NoNameLeadsToTheNewFileBeforeTheCommit) {
+  testing::TempDir dir;
+  WriteFile("KEPC.NEW", "earlier");
+  run::OutputFile output;
+  PosixFileSystem files;
+  output.Create(files, "KEPC.NEW");
+  output.WriteLine("new");
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"KEPC.NEW"});
+  EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier");
+  output.Commit();
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"KEPC.NEW"});
+  EXPECT_EQ(ReadFile("KEPC.NEW"), "new\r\n");
+}
+
+// A directory that takes no new entry: the file in it is written over in
+// place, and only at the commit.
+TEST(FileCommitTest, AFileInADirectoryThatTakesNoNewFileIsWrittenOverAtTheCommit) {
+  testing::TempDir dir;
+  ::mkdir("locked", 0755);
+  WriteFile("locked/KEPC.NEW", "an earlier file, longer than the new one");
+  if (std::system("chattr +i locked 2>/dev/null") != 0) GTEST_SKIP() << "no chattr here";
+  {
+    run::OutputFile dropped;
+    PosixFileSystem files;
+    dropped.Create(files, "locked/KEPC.NEW");
+    dropped.WriteLine("dropped");
+    dropped.Discard();
+  }
+  std::string after_discard = ReadFile("locked/KEPC.NEW");
+  run::OutputFile output;
+  PosixFileSystem files;
+  output.Create(files, "locked/KEPC.NEW");
+  output.WriteLine("new");
+  std::string before_commit = ReadFile("locked/KEPC.NEW");
+  output.Commit();
+  std::string committed = ReadFile("locked/KEPC.NEW");
+  [[maybe_unused]] int ignored = std::system("chattr -i locked");
+  EXPECT_EQ(after_discard, "an earlier file, longer than the new one");
+  EXPECT_EQ(before_commit, "an earlier file, longer than the new one");
+  EXPECT_EQ(committed, "new\r\n");
+}
+
+// A file with a second name is written over in place: a new file would take
+// this name from it, and the other name would keep the old satellites.
+TEST(FileCommitTest, AFileWithASecondNameStaysOneFile) {
+  testing::TempDir dir;
+  WriteFile("KEPC.NEW", "earlier");
+  ASSERT_EQ(::link("KEPC.NEW", "other-name"), 0);
+  struct stat before;
+  ASSERT_EQ(::stat("KEPC.NEW", &before), 0);
+  run::OutputFile output;
+  PosixFileSystem files;
+  output.Create(files, "KEPC.NEW");
+  output.WriteLine("new");
+  output.Commit();
+  struct stat after;
+  ASSERT_EQ(::stat("KEPC.NEW", &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(ReadFile("other-name"), "new\r\n");
+  EXPECT_EQ(DirectoryNames(), (std::vector<std::string>{"KEPC.NEW", "other-name"}));
+}
+
+// Writing over a file in place fails at every step it has: the file then
+// holds its earlier bytes, longer or shorter than the new ones, and only a
+// failure to write those back leaves it otherwise, said in the end's second
+// report.
+TEST(FileCommitTest, AFailureWhileWritingOverInPlaceWritesTheEarlierBytesBack) {
+  const std::string longer(3000, 'L');  // longer than the new bytes
+  const std::string shorter = "short";
+  const std::string fresh = std::string(1000, 'n');
+  struct Case {
+    const char* what;
+    std::string earlier;
+    std::size_t budget;  // bytes written before every write fails
+    bool restore_fails;  // the writes of the earlier bytes fail too
+    int code;
+  };
+  const Case cases[] = {
+      {"no byte stored, longer", longer, 0, false, 101},
+      {"part stored, longer", longer, 600, false, 101},
+      {"no byte stored, shorter", shorter, 0, false, 101},
+      {"part stored, shorter", shorter, 600, false, 101},
+      {"the way back fails too", longer, 600, true, 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    WriteFile("KEPC.NEW", c.earlier);
+    ASSERT_EQ(::link("KEPC.NEW", "other-name"), 0);  // written over in place
+    std::size_t budget = c.budget;
+    bool failed = false;
+    auto write_call = [&](int fd, const void* bytes, std::size_t count) -> ssize_t {
+      if (failed && !c.restore_fails) return ::write(fd, bytes, count);
+      if (budget == 0) {
+        failed = true;
+        errno = ENOSPC;
+        return -1;
+      }
+      std::size_t now = std::min(count, budget);
+      budget -= now;
+      return ::write(fd, bytes, now);
+    };
+    run::OutputFile output;
+    PosixFileSystem files(write_call);
+    output.Create(files, "KEPC.NEW");
+    output.WriteLine(fresh.substr(0, 998));
+    try {
+      output.Commit();
+      ADD_FAILURE() << "the commit went through";
+    } catch (const end::RunEnd& end) {
+      EXPECT_EQ(end.error.Number(), c.code);
+      EXPECT_EQ(end.location, "write KEPC.NEW");
+      if (c.restore_fails) {
+        ASSERT_TRUE(end.undo_error);
+        EXPECT_EQ(end.undo_error->Number(), 101);
+        EXPECT_EQ(end.undo_location, "restore KEPC.NEW");
+      } else {
+        EXPECT_FALSE(end.undo_error);
+        EXPECT_EQ(ReadFile("KEPC.NEW"), c.earlier);
+      }
+    }
   }
 }
 
