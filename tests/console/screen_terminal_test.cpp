@@ -45,7 +45,7 @@ class FakeDevice final : public TerminalDevice {
   }
   void WaitForInput(KeyQueue& keys, int wait) override {
     log.push_back("wait " + std::to_string(wait));
-    Wait(wait);
+    if (typed.empty()) Wait(wait);  // input already there ends the wait at once
     ReadWaitingInput(keys);
   }
   void DiscardInput() override {
@@ -183,11 +183,16 @@ TEST_F(ScreenTerminalTest, AStormOfResizesRedrawsTheLastFrameOncePerFrameInterva
 TEST_F(ScreenTerminalTest, NothingIsRedrawnBeforeTheFirstFrame) {
   device().typed = "a";
   Write("Asked", FrameTiming::kBeforeKey);  // put off: a key waits
-  device().window_changed = true;
   EXPECT_EQ(terminal().ReadKey(), 'a');
-  device().during_waits = {Type("b")};
+  // A resize while more input waits and a frame would be due: there is no
+  // frame yet to draw anew, and the frame put off waits for the read.
+  device().typed = "b";
+  device().window_changed = true;
+  device().now += milliseconds(20);
   EXPECT_EQ(terminal().ReadKey(), 'b');
-  EXPECT_EQ(device().log, (Log{"full frame Asked", "wait -1"}));
+  device().during_waits = {Type("c")};
+  EXPECT_EQ(terminal().ReadKey(), 'c');
+  EXPECT_EQ(device().log, (Log{"wait -1", "full frame Asked", "wait -1"}));
 }
 
 const char kNotice60x20[] =
