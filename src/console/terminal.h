@@ -1,6 +1,7 @@
-// The one interface between the console and the platform. The platform's
-// adapters stand behind it (src/platform/: the real terminal or, without one,
-// standard input and output), and a scripted terminal for tests.
+// The one interface between the run's console and the terminal it runs on:
+// ScreenTerminal over a system's window, StreamTerminal over its standard
+// input and output when there is none (the systems' devices are in
+// src/platform/), and a scripted terminal for tests.
 #pragma once
 
 #include <cstdint>

@@ -2,22 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "console/terminal_device.h"
+
 namespace solvarra::console {
 namespace {
 
 using std::chrono::milliseconds;
 
-// A clock the test sets by hand.
-struct TestClock {
-  using duration = std::chrono::microseconds;
-  using rep = duration::rep;
-  using period = duration::period;
-  using time_point = std::chrono::time_point<TestClock>;
-  static constexpr bool is_steady = true;
-};
-
-using Schedule = FrameSchedule<TestClock>;
-const TestClock::time_point kStart{milliseconds(1000)};
+using Schedule = FrameSchedule<FrameClock>;
+const FrameClock::time_point kStart{milliseconds(1000)};
 
 TEST(FrameScheduleTest, AFrameIsDrawnAtOnceUnlessItCanWaitForTheNextOne) {
   struct Case {

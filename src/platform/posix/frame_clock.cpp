@@ -4,10 +4,11 @@
 
 namespace solvarra::platform {
 
-Clock::time_point Clock::now() noexcept {
+console::FrameClock::time_point FrameClockNow() noexcept {
   timespec time{};
   clock_gettime(CLOCK_MONOTONIC_COARSE, &time);
-  return time_point(std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec));
+  return console::FrameClock::time_point(std::chrono::seconds(time.tv_sec) +
+                                         std::chrono::nanoseconds(time.tv_nsec));
 }
 
 }  // namespace solvarra::platform

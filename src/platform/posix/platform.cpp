@@ -5,11 +5,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
+#include "console/screen_terminal.h"
+#include "console/stream_terminal.h"
+#include "platform/posix/descriptor_streams.h"
 #include "platform/posix/posix_file_system.h"
-#include "platform/posix/stream_terminal.h"
 #include "platform/posix/system_errors.h"
-#include "platform/posix/tty_terminal.h"
+#include "platform/posix/tty_device.h"
 
 namespace solvarra::platform {
 
@@ -41,8 +44,10 @@ std::optional<end::IoError> PrintToStandardOutput(const std::string& text) {
 }
 
 std::unique_ptr<console::Terminal> OpenTerminal() {
-  if (std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open()) return terminal;
-  return std::make_unique<StreamTerminal>(STDIN_FILENO, STDOUT_FILENO);
+  if (std::unique_ptr<console::TerminalDevice> tty = OpenTtyDevice()) {
+    return std::make_unique<console::ScreenTerminal>(std::move(tty));
+  }
+  return std::make_unique<console::StreamTerminal>(StreamDeviceOf(STDIN_FILENO, STDOUT_FILENO));
 }
 
 std::unique_ptr<run::FileSystem> OpenFileSystem() { return std::make_unique<PosixFileSystem>(); }

@@ -4,11 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
+#include "console/screen_terminal.h"
+#include "console/stream_terminal.h"
 #include "end/run_end.h"
-#include "platform/windows/console_terminal.h"
+#include "platform/windows/console_device.h"
+#include "platform/windows/handle_streams.h"
 #include "platform/windows/names.h"
-#include "platform/windows/stream_terminal.h"
 #include "platform/windows/system_errors.h"
 #include "platform/windows/windows_file_system.h"
 
@@ -40,7 +43,7 @@ std::optional<end::IoError> PrintToStandardOutput(const std::string& text) {
   return SystemError(_doserrno != 0 ? _doserrno : ERROR_WRITE_FAULT);
 }
 
-bool HasTerminal() { return ConsoleTerminal::ConsoleAtHand(); }
+bool HasTerminal() { return ConsoleAtHand(); }
 
 run::CommandLineStyle SystemCommandLineStyle() { return {.slash_question_asks_for_help = true}; }
 
@@ -56,9 +59,12 @@ std::vector<std::string> CommandLineWords(int argc, char** argv) {
 }
 
 std::unique_ptr<console::Terminal> OpenTerminal() {
-  if (std::unique_ptr<ConsoleTerminal> terminal = ConsoleTerminal::Open()) return terminal;
-  return std::make_unique<StreamTerminal>(::GetStdHandle(STD_INPUT_HANDLE),
-                                          ::GetStdHandle(STD_OUTPUT_HANDLE));
+  if (std::unique_ptr<console::TerminalDevice> device = OpenConsoleDevice()) {
+    return std::make_unique<console::ScreenTerminal>(std::move(device));
+  }
+  // CR LF, as the error reports on standard error and Windows' text files.
+  return std::make_unique<console::StreamTerminal>(
+      StreamDeviceOf(::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE)), "\r\n");
 }
 
 std::unique_ptr<run::FileSystem> OpenFileSystem() { return std::make_unique<WindowsFileSystem>(); }

@@ -8,12 +8,13 @@
 #include <thread>
 
 #include "console/console.h"
+#include "console/stream_terminal.h"
 #include "end/run_end.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/file_identity.h"
 #include "platform/windows/handle_source.h"
+#include "platform/windows/handle_streams.h"
 #include "platform/windows/names.h"
-#include "platform/windows/stream_terminal.h"
 #include "platform/windows/windows_file_system.h"
 #include "support/session.h"
 
@@ -245,7 +246,8 @@ TEST(WindowsFileCommitTest, AConsoleClosedDuringTheWriteEndsTheRunWithNoTemporar
   WriteFile("KEPC.NEW", "EARLIER");
   HANDLE keys_read, keys_written;
   ASSERT_TRUE(::CreatePipe(&keys_read, &keys_written, nullptr, 0));
-  StreamTerminal terminal(keys_read, ::GetStdHandle(STD_OUTPUT_HANDLE));
+  console::StreamTerminal terminal(StreamDeviceOf(keys_read, ::GetStdHandle(STD_OUTPUT_HANDLE)),
+                                   "\r\n");
   console::Console console(terminal);
   InstallControlHandler();
   RemoveControlHandler();  // the flags cleared, no handler that waits for ever

@@ -1,12 +1,15 @@
-#include "platform/windows/console_terminal.h"
+#include "platform/windows/console_device.h"
+
+#include <windows.h>
 
 #include <array>
+#include <chrono>
+#include <optional>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/size_notice.h"
 #include "end/run_end.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/key_translation.h"
@@ -14,13 +17,16 @@
 
 namespace solvarra::platform {
 
+using console::CellGrid;
+using console::EndRequest;
+using console::FrameClock;
+using console::KeyQueue;
 using console::kScreenColumns;
 using console::kScreenRows;
+using console::WindowSize;
 
 namespace {
 
-// How often a too-small window is measured again.
-constexpr DWORD kSizeCheckMilliseconds = 250;
 // Events taken from the console in one read; keys typed ahead come by the
 // thousand.
 constexpr DWORD kEventsPerRead = 256;
@@ -35,7 +41,7 @@ CHAR_INFO CellInfo(const console::Cell& cell) {
   return info;
 }
 
-HANDLE OpenConsoleDevice(const wchar_t* name) {
+HANDLE OpenConsoleHandle(const wchar_t* name) {
   return ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                        nullptr, OPEN_EXISTING, 0, nullptr);
 }
@@ -45,17 +51,84 @@ bool IsConsole(HANDLE handle) {
   return handle && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
 }
 
+class ConsoleDevice final : public console::TerminalDevice {
+ public:
+  static std::unique_ptr<ConsoleDevice> Open();
+
+  ConsoleDevice(const ConsoleDevice&) = delete;
+  ConsoleDevice& operator=(const ConsoleDevice&) = delete;
+  // Gives the console back if Restore was not called.
+  ~ConsoleDevice() override { Restore(); }
+
+  FrameClock::time_point Now() override;
+  bool InputWaiting() override;
+  void ReadWaitingInput(KeyQueue& keys) override { ReadAvailableEvents(keys); }
+  void WaitForInput(KeyQueue& keys, int milliseconds) override;
+  // The flush drops every event; a resize among them is taken note of first.
+  void DiscardInput() override;
+  EndRequest PendingEnd() override;
+  bool TakeWindowChange() override;
+  // Also places the screen at the window's top-left while the window holds
+  // it.
+  std::optional<WindowSize> Size() override;
+  void Sleep(int milliseconds) override;
+  void DrawFrame(const console::Screen& screen) override;
+  void Redraw() override;
+  void Invalidate() override { window_known_ = false; }
+  void ShowNotice(const std::vector<std::string>& lines) override;
+  // Fills the window with blanks in the console's own colours.
+  void Clear() override;
+  void Restore() noexcept override;
+
+ private:
+  // What the run changes, as it was found.
+  struct Saved {
+    DWORD input_mode = 0;
+    DWORD output_mode = 0;
+    CONSOLE_CURSOR_INFO cursor{};
+    WORD attributes = 0;  // the colours text is written in, which blanks take
+  };
+
+  ConsoleDevice(HANDLE input, HANDLE output, const Saved& saved);
+
+  void EnterRunModes();
+  // Reads the events the console holds, without waiting, and turns the key
+  // presses among them into key bytes.
+  void ReadAvailableEvents(KeyQueue& keys);
+  // Draws `cells` over what the window shows (everything when that is not
+  // known), rings a bell if asked, and puts the cursor at the cell.
+  void Draw(const CellGrid& cells, int cursor_column, int cursor_row, bool bell);
+  void WriteRows(const CellGrid& cells, int first, int last);
+  // A console call that failed: the end it belongs to when a control event
+  // cut it short, else the I/O error.
+  void Failed(const char* operation);
+
+  HANDLE input_;
+  HANDLE output_;
+  Saved saved_;
+  CellGrid shown_{};       // the last frame drawn; the window shows it while window_known_
+  int cursor_column_ = 0;  // the last frame's cursor, 0-based screen cell
+  int cursor_row_ = 0;
+  bool window_known_ = false;
+  COORD origin_{};  // the window's top-left cell, where the screen's stands
+  unsigned bells_heard_ = 0;
+  bool resized_ = false;  // a resize event came and was not yet taken
+  bool restored_ = false;
+};
+
 }  // namespace
 
-bool ConsoleTerminal::ConsoleAtHand() {
+bool ConsoleAtHand() {
   return IsConsole(::GetStdHandle(STD_INPUT_HANDLE)) ||
          IsConsole(::GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
-std::unique_ptr<ConsoleTerminal> ConsoleTerminal::Open() {
+std::unique_ptr<console::TerminalDevice> OpenConsoleDevice() { return ConsoleDevice::Open(); }
+
+std::unique_ptr<ConsoleDevice> ConsoleDevice::Open() {
   if (!ConsoleAtHand()) return nullptr;
-  HANDLE input = OpenConsoleDevice(L"CONIN$");
-  HANDLE output = OpenConsoleDevice(L"CONOUT$");
+  HANDLE input = OpenConsoleHandle(L"CONIN$");
+  HANDLE output = OpenConsoleHandle(L"CONOUT$");
   Saved saved;
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (input == INVALID_HANDLE_VALUE || output == INVALID_HANDLE_VALUE ||
@@ -69,18 +142,16 @@ std::unique_ptr<ConsoleTerminal> ConsoleTerminal::Open() {
   }
   saved.attributes = info.wAttributes;
   // From here on the destructor undoes whatever part of the set-up was done.
-  std::unique_ptr<ConsoleTerminal> terminal(new ConsoleTerminal(input, output, saved));
+  std::unique_ptr<ConsoleDevice> device(new ConsoleDevice(input, output, saved));
   InstallControlHandler();
-  terminal->EnterRunModes();
-  return terminal;
+  device->EnterRunModes();
+  return device;
 }
 
-// The opening counts as a frame, as on every terminal: a run whose keys were
-// typed ahead draws its first frame when one is due or a read would wait.
-ConsoleTerminal::ConsoleTerminal(HANDLE input, HANDLE output, const Saved& saved)
-    : input_(input), output_(output), saved_(saved), schedule_(Clock::now()) {}
+ConsoleDevice::ConsoleDevice(HANDLE input, HANDLE output, const Saved& saved)
+    : input_(input), output_(output), saved_(saved) {}
 
-void ConsoleTerminal::EnterRunModes() {
+void ConsoleDevice::EnterRunModes() {
   DWORD input_mode = ENABLE_PROCESSED_INPUT    // Ctrl-C comes to the handler, the break
                      | ENABLE_WINDOW_INPUT     // a resize comes as an event
                      | ENABLE_EXTENDED_FLAGS;  // with quick edit off: a click selecting text
@@ -96,7 +167,7 @@ void ConsoleTerminal::EnterRunModes() {
   ::SetConsoleCursorInfo(output_, &cursor);
 }
 
-void ConsoleTerminal::Restore() noexcept {
+void ConsoleDevice::Restore() noexcept {
   if (restored_) return;
   restored_ = true;
   // The cursor to column 1 of the row below the screen; on a window of
@@ -115,31 +186,17 @@ void ConsoleTerminal::Restore() noexcept {
   ::CloseHandle(output_);
 }
 
-EndRequest ConsoleTerminal::PendingEnd() { return PendingControlEnd(); }
-
-std::optional<std::uint8_t> ConsoleTerminal::ReadKey() {
-  if (restored_)
-    throw end::RunEnd::IoError(end::IoError::Own(end::ErrorKind::kFileNotOpen), "read console");
-  for (;;) {
-    if (PendingEnd().kind != EndRequest::Kind::kNone) return std::nullopt;
-    if (!keys_.empty()) {
-      std::uint8_t key = keys_.front();
-      keys_.pop_front();
-      return key;
-    }
-    // The run is about to wait for the user: the screen must be current.
-    if (frame_put_off_ && !InputWaiting()) DrawFrame(*frame_put_off_, Clock::now());
-    int repaint_wait = RepaintWhenDue();
-    std::array<HANDLE, 2> waits = {input_, WakeEvent()};
-    DWORD count = waits[1] ? 2 : 1;
-    DWORD timeout = repaint_wait < 0 ? INFINITE : static_cast<DWORD>(repaint_wait);
-    DWORD ready = ::WaitForMultipleObjects(count, waits.data(), FALSE, timeout);
-    if (ready == WAIT_FAILED) Failed("read console");
-    if (ready == WAIT_OBJECT_0) ReadAvailableEvents();
-  }
+FrameClock::time_point ConsoleDevice::Now() {
+  return FrameClock::time_point(std::chrono::duration_cast<FrameClock::duration>(
+      std::chrono::steady_clock::now().time_since_epoch()));
 }
 
-void ConsoleTerminal::ReadAvailableEvents() {
+bool ConsoleDevice::InputWaiting() {
+  DWORD waiting = 0;
+  return ::GetNumberOfConsoleInputEvents(input_, &waiting) && waiting > 0;
+}
+
+void ConsoleDevice::ReadAvailableEvents(KeyQueue& keys) {
   DWORD waiting = 0;
   if (!::GetNumberOfConsoleInputEvents(input_, &waiting)) Failed("read console");
   if (waiting == 0) return;
@@ -151,64 +208,67 @@ void ConsoleTerminal::ReadAvailableEvents() {
   }
   for (DWORD i = 0; i < count; ++i) {
     if (events[i].EventType == KEY_EVENT) {
-      TranslateKeyEvent(events[i].Event.KeyEvent, keys_);
+      TranslateKeyEvent(events[i].Event.KeyEvent, keys);
     } else if (events[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
       resized_ = true;
     }
   }
 }
 
-bool ConsoleTerminal::KeyWaiting() {
-  if (!keys_.empty()) return true;
-  if (!InputWaiting()) return false;
-  ReadAvailableEvents();
-  return !keys_.empty();
+void ConsoleDevice::WaitForInput(KeyQueue& keys, int milliseconds) {
+  std::array<HANDLE, 2> waits = {input_, WakeEvent()};
+  DWORD count = waits[1] ? 2 : 1;
+  DWORD timeout = milliseconds < 0 ? INFINITE : static_cast<DWORD>(milliseconds);
+  DWORD ready = ::WaitForMultipleObjects(count, waits.data(), FALSE, timeout);
+  if (ready == WAIT_FAILED) Failed("read console");
+  if (ready == WAIT_OBJECT_0) ReadAvailableEvents(keys);
 }
 
-bool ConsoleTerminal::InputWaiting() const {
-  DWORD waiting = 0;
-  return ::GetNumberOfConsoleInputEvents(input_, &waiting) && waiting > 0;
-}
-
-int ConsoleTerminal::RepaintWhenDue() {
-  if (resized_) repaint_due_ = true;
-  if (!repaint_due_ || !has_frame_) return -1;
-  Clock::time_point now = Clock::now();
-  if (!schedule_.Due(now)) return schedule_.MillisecondsUntilDue(now);
-  // A storm of resizes repaints at the frame rate, never once per event.
-  repaint_due_ = false;
-  schedule_.Drawn(now);
-  if (WaitUntilScreenFits()) {
-    window_known_ = false;
-    Draw(shown_, cursor_column_, cursor_row_, false);
-  }
-  return -1;
-}
-
-void ConsoleTerminal::Present(const Screen& screen, FrameTiming timing) {
+void ConsoleDevice::DiscardInput() {
   if (restored_) return;
-  Clock::time_point now = Clock::now();
-  if (!schedule_.DrawsNow(timing, now, [this] { return KeyWaiting(); })) {
-    frame_put_off_ = &screen;  // drawn by a later frame, or before a read waits
-    return;
-  }
-  DrawFrame(screen, now);
+  KeyQueue dropped;
+  ReadAvailableEvents(dropped);
+  ::FlushConsoleInputBuffer(input_);
 }
 
-void ConsoleTerminal::DrawFrame(const Screen& screen, Clock::time_point now) {
-  frame_put_off_ = nullptr;
-  if (!WaitUntilScreenFits()) return;
+EndRequest ConsoleDevice::PendingEnd() { return PendingControlEnd(); }
+
+bool ConsoleDevice::TakeWindowChange() { return std::exchange(resized_, false); }
+
+std::optional<WindowSize> ConsoleDevice::Size() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!::GetConsoleScreenBufferInfo(output_, &info)) return std::nullopt;
+  WindowSize size{info.srWindow.Right - info.srWindow.Left + 1,
+                  info.srWindow.Bottom - info.srWindow.Top + 1};
+  if (size.columns >= kScreenColumns && size.rows >= kScreenRows) {
+    origin_ = {info.srWindow.Left, info.srWindow.Top};
+  }
+  return size;
+}
+
+void ConsoleDevice::Sleep(int milliseconds) {
+  if (HANDLE wake = WakeEvent()) {
+    ::WaitForSingleObject(wake, static_cast<DWORD>(milliseconds));
+  } else {
+    ::Sleep(static_cast<DWORD>(milliseconds));
+  }
+}
+
+void ConsoleDevice::DrawFrame(const console::Screen& screen) {
   // Bells written between two frames are heard as one.
   bool bell = screen.BellCount() > bells_heard_;
   bells_heard_ = screen.BellCount();
   Draw(screen.Cells(), screen.CursorScreenColumn(), screen.CursorScreenRow(), bell);
-  repaint_due_ = false;
-  schedule_.Drawn(now);
 }
 
-void ConsoleTerminal::Draw(const CellGrid& cells, int cursor_column, int cursor_row, bool bell) {
+void ConsoleDevice::Redraw() {
+  window_known_ = false;
+  Draw(shown_, cursor_column_, cursor_row_, false);
+}
+
+void ConsoleDevice::Draw(const CellGrid& cells, int cursor_column, int cursor_row, bool bell) {
   bool every_row = !window_known_;
-  if (every_row) ClearWindow();
+  if (every_row) Clear();
   for (int row = 0; row < kScreenRows;) {
     if (!every_row && cells[row] == shown_[row]) {
       ++row;
@@ -222,7 +282,7 @@ void ConsoleTerminal::Draw(const CellGrid& cells, int cursor_column, int cursor_
     row = last + 1;
   }
   if (&cells != &shown_) shown_ = cells;
-  has_frame_ = window_known_ = true;
+  window_known_ = true;
   if (bell) {
     DWORD written;
     ::WriteConsoleW(output_, L"\a", 1, &written, nullptr);
@@ -234,7 +294,7 @@ void ConsoleTerminal::Draw(const CellGrid& cells, int cursor_column, int cursor_
   cursor_row_ = cursor_row;
 }
 
-void ConsoleTerminal::WriteRows(const CellGrid& cells, int first, int last) {
+void ConsoleDevice::WriteRows(const CellGrid& cells, int first, int last) {
   std::array<CHAR_INFO, kScreenColumns * kScreenRows> buffer;
   int rows = last - first + 1;
   for (int row = 0; row < rows; ++row) {
@@ -251,7 +311,7 @@ void ConsoleTerminal::WriteRows(const CellGrid& cells, int first, int last) {
   }
 }
 
-void ConsoleTerminal::ClearWindow() {
+void ConsoleDevice::Clear() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!::GetConsoleScreenBufferInfo(output_, &info)) Failed("write console");
   DWORD width = static_cast<DWORD>(info.srWindow.Right - info.srWindow.Left + 1);
@@ -263,71 +323,10 @@ void ConsoleTerminal::ClearWindow() {
   }
 }
 
-void ConsoleTerminal::DiscardPendingKeys() {
-  // The flush drops every event; a resize among them is taken note of first.
-  if (!restored_) ReadAvailableEvents();
-  keys_.clear();
-  if (!restored_) ::FlushConsoleInputBuffer(input_);
-}
-
-void ConsoleTerminal::Finish(const Screen& screen) {
-  if (restored_) return;
-  std::optional<end::RunEnd> failure;
-  try {
-    if (WaitUntilScreenFits()) {
-      DrawFrame(screen, Clock::now());
-    } else {
-      ClearWindow();  // too small to show the screen and told to end
-    }
-  } catch (const end::RunEnd& end) {
-    failure = end;
-  }
-  Restore();
-  // A console that is closing refuses the last frame; the close is the
-  // run's end, not the refused write.
-  if (failure && PendingControlEnd().kind != EndRequest::Kind::kSignal) throw *failure;
-}
-
-bool ConsoleTerminal::WaitUntilScreenFits() {
-  for (;;) {
-    bool resized = resized_;
-    resized_ = false;
-    // The size only changes with a resize event, so a fit once found holds.
-    if (screen_fits_ && !resized) return true;
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    // A console that cannot tell its size is taken to be large enough.
-    bool known = ::GetConsoleScreenBufferInfo(output_, &info) != 0;
-    int columns = info.srWindow.Right - info.srWindow.Left + 1;
-    int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-    if (!known || (columns >= kScreenColumns && rows >= kScreenRows)) {
-      if (known) origin_ = {info.srWindow.Left, info.srWindow.Top};
-      // The console reflows or keeps what it showed; either way it is drawn anew.
-      if (notice_shown_ || resized) window_known_ = false;
-      notice_shown_ = false;
-      screen_fits_ = true;
-      return true;
-    }
-    screen_fits_ = false;
-    if (PendingEnd().kind != EndRequest::Kind::kNone) return false;
-    if (!notice_shown_ || notice_size_.X != columns || notice_size_.Y != rows) {
-      ShowSizeNotice(columns, rows);
-    }
-    // Keys typed meanwhile stay queued in the console; a control event ends
-    // the wait early.
-    if (HANDLE wake = WakeEvent()) {
-      ::WaitForSingleObject(wake, kSizeCheckMilliseconds);
-    } else {
-      ::Sleep(kSizeCheckMilliseconds);
-    }
-    resized_ = true;  // measured again
-  }
-}
-
-void ConsoleTerminal::ShowSizeNotice(int columns, int rows) {
-  ClearWindow();
+void ConsoleDevice::ShowNotice(const std::vector<std::string>& lines) {
+  Clear();
   CONSOLE_SCREEN_BUFFER_INFO info{};
   ::GetConsoleScreenBufferInfo(output_, &info);
-  std::vector<std::string> lines = console::SizeNoticeLines(columns, rows);
   SHORT row = info.srWindow.Top;
   for (const std::string& line : lines) {
     std::wstring text(line.begin(), line.end());
@@ -337,12 +336,9 @@ void ConsoleTerminal::ShowSizeNotice(int columns, int rows) {
   }
   SHORT end_column = static_cast<SHORT>(info.srWindow.Left + lines.back().size());
   ::SetConsoleCursorPosition(output_, COORD{end_column, static_cast<SHORT>(row - 1)});
-  window_known_ = false;
-  notice_shown_ = true;
-  notice_size_ = {static_cast<SHORT>(columns), static_cast<SHORT>(rows)};
 }
 
-void ConsoleTerminal::Failed(const char* operation) {
+void ConsoleDevice::Failed(const char* operation) {
   end::IoError error = LastSystemError();
   // Cut short by the run's end: the window holds part of a frame.
   if (PendingControlEnd().kind != EndRequest::Kind::kNone) {

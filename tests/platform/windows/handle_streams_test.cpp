@@ -1,18 +1,25 @@
-#include "platform/windows/stream_terminal.h"
+#include "platform/windows/handle_streams.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "console/screen.h"
 #include "console/screen_text.h"
+#include "console/stream_terminal.h"
 #include "end/run_end.h"
 #include "platform/windows/console_events.h"
 #include "platform/windows/handle_source.h"
 
 namespace solvarra::platform {
 namespace {
+
+// The stream terminal of a run without a console, as platform.cpp makes it.
+console::StreamTerminal TerminalOver(HANDLE input, HANDLE output) {
+  return console::StreamTerminal(StreamDeviceOf(input, output), "\r\n");
+}
 
 // A pipe with both ends, closed at the end of the test.
 struct Pipe {
@@ -46,7 +53,7 @@ struct Pipe {
   HANDLE writer = nullptr;
 };
 
-TEST(WindowsStreamTerminalTest, ScreenTextIsThePosixStreamsBytes) {
+TEST(WindowsHandleStreamsTest, ScreenTextIsThePosixStreamsBytes) {
   console::Screen screen;
   screen.SetTextColour(14);
   screen.WriteText("KEPC.DAT \xC9\xCD\xBB caf\x82 ");
@@ -57,10 +64,10 @@ TEST(WindowsStreamTerminalTest, ScreenTextIsThePosixStreamsBytes) {
       0u);
 }
 
-TEST(WindowsStreamTerminalTest, KeysComeFromTheInputAndItsEndIsABreak) {
+TEST(WindowsHandleStreamsTest, KeysComeFromTheInputAndItsEndIsABreak) {
   Pipe input, output;
   InstallControlHandler();
-  StreamTerminal terminal(input.reader, output.writer);
+  console::StreamTerminal terminal = TerminalOver(input.reader, output.writer);
   input.Write("ab\r\ncd\n\r\x03zz");
   std::string keys;
   while (auto key = terminal.ReadKey()) keys += static_cast<char>(*key);
@@ -68,7 +75,7 @@ TEST(WindowsStreamTerminalTest, KeysComeFromTheInputAndItsEndIsABreak) {
   EXPECT_EQ(terminal.PendingEnd().kind, EndRequest::Kind::kBreak);
 
   Pipe ended;
-  StreamTerminal at_end(ended.reader, output.writer);
+  console::StreamTerminal at_end = TerminalOver(ended.reader, output.writer);
   ended.Write("u");
   ended.CloseWriter();
   EXPECT_EQ(at_end.ReadKey(), std::optional<std::uint8_t>('u'));
@@ -76,9 +83,9 @@ TEST(WindowsStreamTerminalTest, KeysComeFromTheInputAndItsEndIsABreak) {
   EXPECT_EQ(at_end.PendingEnd().kind, EndRequest::Kind::kBreak);
 }
 
-TEST(WindowsStreamTerminalTest, TheFinalScreenIsWrittenOnceAsText) {
+TEST(WindowsHandleStreamsTest, TheFinalScreenIsWrittenOnceAsText) {
   Pipe input, output;
-  StreamTerminal terminal(input.reader, output.writer);
+  console::StreamTerminal terminal = TerminalOver(input.reader, output.writer);
   console::Screen screen;
   screen.WriteText("Satellites in yellow");
   terminal.Finish(screen);
@@ -88,10 +95,10 @@ TEST(WindowsStreamTerminalTest, TheFinalScreenIsWrittenOnceAsText) {
   EXPECT_EQ(text.rfind("Satellites in yellow\r\n\r\n", 0), 0u);
 }
 
-TEST(WindowsStreamTerminalTest, AnOutputWhoseReaderLeftIsReported) {
+TEST(WindowsHandleStreamsTest, AnOutputWhoseReaderLeftIsReported) {
   Pipe input, output;
   output.CloseReader();
-  StreamTerminal terminal(input.reader, output.writer);
+  console::StreamTerminal terminal = TerminalOver(input.reader, output.writer);
   try {
     terminal.Finish(console::Screen());
     FAIL() << "no error";
