@@ -620,12 +620,14 @@ TEST_F(SyscallFaultTest, ASignalDuringTheCommitEndsWithTheOneFileOrTheOtherWhole
       StartInBackground(dir_.path(), "setsid -w " + Strace(trace) + " " + Quoted(kBinary) +
                                          " -u nasa.txt " + output +
                                          " KEPC.DAT < /dev/null > screen.txt 2> errors.txt");
-      // Held by strace (a tracing stop) in that call.
+      // Held by strace (a tracing stop) in that call: on the output itself,
+      // not in a sanitizer runtime's write that stops there for a moment.
       int pid = 0;
       bool held = WaitUntil(
           [&] {
             if (pid == 0) pid = ProgramPidIn(dir_.path());
-            return pid > 0 && ProcessState(pid) == 't' && CurrentCall(pid) == c.number;
+            return pid > 0 && ProcessState(pid) == 't' && CurrentCall(pid) == c.number &&
+                   (!c.in_place || FileOfCurrentCall(pid).ends_with("/" + output));
           },
           seconds(20));
       ASSERT_TRUE(held) << (pid ? WaitChannel(pid) : "no program");

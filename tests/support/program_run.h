@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,22 @@ inline long CurrentCall(int pid) {
   std::string call = ReadFile("/proc/" + std::to_string(pid) + "/syscall");
   if (call.empty() || !std::isdigit(static_cast<unsigned char>(call[0]))) return -1;
   return std::atol(call.c_str());
+}
+
+// The file that the descriptor in the first argument of the process's
+// current system call leads to (a write's or a sync's), or "" when there is
+// none. A traced process stops at every call for a moment, also at calls that
+// strace lets pass; this tells the call on the output from another.
+inline std::string FileOfCurrentCall(int pid) {
+  std::istringstream call(ReadFile("/proc/" + std::to_string(pid) + "/syscall"));
+  long number = -1;
+  std::string descriptor;
+  if (!(call >> number >> descriptor) || !descriptor.starts_with("0x")) return "";
+  long fd = std::strtol(descriptor.c_str() + 2, nullptr, 16);
+  char target[4096];
+  std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+  ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+  return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "";
 }
 
 // Starts `command` in `dir` in the background; its exit status goes to the
