@@ -14,7 +14,8 @@
 namespace solvarra::testing {
 namespace {
 
-std::string ScenarioNames(const std::vector<std::string>& rows) {
+// The window's rows as text, for a failure's message.
+std::string RowsAsText(const std::vector<std::string>& rows) {
   std::string text;
   for (const std::string& row : rows) text += row + "\n";
   return text;
@@ -37,7 +38,7 @@ TEST(WindowsE2eTest, UpdatesAndReloadsInBothFormatsWriteTheNewFile) {
     EXPECT_NE(run.files["KEPC.NEW"], run.files["KEPC.DAT"]) << name;
     EXPECT_NE(run.text[21].find("Satellites in yellow have been updated from"), std::string::npos)
         << name << "\n"
-        << ScenarioNames(run.text);
+        << RowsAsText(run.text);
     // Below the screen; after a reload the keys typed past its end show there.
     if (std::string(name).find("reload") == std::string::npos) {
       EXPECT_EQ(run.cursor, std::make_pair(1, 26)) << name;
@@ -56,7 +57,8 @@ TEST(WindowsE2eTest, QuitCtrlCAndBadDataLeaveTheEarlierFilesByteForByte) {
   for (const Case& c : {Case{"Q", 0, "KEPC.NEW"}, Case{"Ctrl-C in a reload", 255, "KEPC.NEW"},
                         Case{"a bad epoch, in place", 65, "KEPC.DAT"}}) {
     RunResult run = RunInWindow(Program::kWindows, Shared(c.name));
-    EXPECT_EQ(run.status, c.status) << c.name;
+    // A run that did not end shows where it waits.
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << RowsAsText(run.text);
     EXPECT_EQ(run.files[c.file], ReadFile(kExamples + "/KEPC.DAT")) << c.name;
     EXPECT_EQ(run.files.size(), 5u) << c.name;
     EXPECT_TRUE(run.terminal_restored) << c.name;
