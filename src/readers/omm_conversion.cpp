@@ -4,6 +4,7 @@
 
 #include "end/run_end.h"
 #include "keplerian/slot_matching.h"
+#include "text/text_operations.h"
 
 namespace solvarra::readers {
 
@@ -11,8 +12,6 @@ namespace {
 
 // The PromptPanel's width: a message longer than this would wrap.
 constexpr std::size_t kPanelWidth = 36;
-
-char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // "Line 12: no EPOCH", "Line 12: bad MEAN_MOTION".
 std::string FieldFaultText(const OmmSet& set, const OmmFieldFault& fault) {
@@ -54,7 +53,7 @@ void OmmConversion::WriteLines(text::ShortString& line1, text::ShortString& line
 
 void OmmConversion::FailBadData(std::string_view what) {
   std::string line(what.substr(0, kPanelWidth));
-  if (!line.empty()) line[0] = UpperCase(line[0]);
+  if (!line.empty()) line[0] = text::UpperCase(line[0]);
   conversion_.display.ShowInvalidData(line);
   throw end::RunEnd::DataFailure();
 }

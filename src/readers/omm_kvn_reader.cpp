@@ -113,9 +113,10 @@ void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink) {
   while (lines.Next(line)) {
     line = Trimmed(line);
     if (IsPassedOver(line)) continue;
-    std::string place = "line " + std::to_string(lines.number());
+    // Made only where a message needs it, not for every line.
+    auto place = [&] { return "line " + std::to_string(lines.number()); };
     std::size_t equals = line.find('=');
-    if (equals == std::string_view::npos) sink.FailBadData(place + ": no KEY = value");
+    if (equals == std::string_view::npos) sink.FailBadData(place() + ": no KEY = value");
     std::string_view key = Trimmed(line.substr(0, equals));
     std::string_view value = Trimmed(line.substr(equals + 1));
     // A name may end in brackets of its own ("COSMOS 2425 [GLONASS-M]"):
@@ -126,11 +127,11 @@ void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink) {
     if (key == kVersionKey) {
       if (in_message && !sink.TakeSet(set)) return;
       set.Clear();
-      set.place = place;
+      set.place = place();
       in_message = true;
       continue;
     }
-    if (!in_message) sink.FailBadData(place + ": no " + std::string(kVersionKey) + " yet");
+    if (!in_message) sink.FailBadData(place() + ": no " + std::string(kVersionKey) + " yet");
     if (std::optional<OmmField> field = OmmFieldNamed(key)) set.Set(*field, value);
   }
   if (in_message) sink.TakeSet(set);
