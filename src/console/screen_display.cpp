@@ -7,6 +7,9 @@
 
 namespace solvarra::console {
 
+static_assert(report::kDataMessageWidth ==
+              static_cast<std::size_t>(kPromptPanelLayout.right - kPromptPanelLayout.left + 1));
+
 namespace {
 
 constexpr std::size_t kListedNameLength = 40;

@@ -22,8 +22,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kNoGpData = "No GP data found";
 constexpr std::string_view kGpDataNotUpdated =
     "GP data has not updated since your last successful download";
-// The PromptPanel's width, for the answers shown there.
-constexpr std::size_t kPanelWidth = 36;
 
 std::string FirstBytes(text::TextReader& input) {
   std::string bytes;
@@ -55,9 +53,9 @@ std::string_view FirstLine(std::string_view text) {
 
 // Shows the line in red, broken between words to fit the panel.
 void ShowAnswer(report::Display& display, std::string_view answer) {
-  while (answer.size() > kPanelWidth) {
-    std::size_t cut = answer.rfind(' ', kPanelWidth);
-    if (cut == std::string_view::npos) cut = kPanelWidth;
+  while (answer.size() > report::kDataMessageWidth) {
+    std::size_t cut = answer.rfind(' ', report::kDataMessageWidth);
+    if (cut == std::string_view::npos) cut = report::kDataMessageWidth;
     display.ShowInvalidData(answer.substr(0, cut));
     answer.remove_prefix(std::min(answer.size(), cut + 1));
   }

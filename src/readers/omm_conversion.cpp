@@ -10,9 +10,6 @@ namespace solvarra::readers {
 
 namespace {
 
-// The PromptPanel's width: a message longer than this would wrap.
-constexpr std::size_t kPanelWidth = 36;
-
 // "Line 12: no EPOCH", "Line 12: bad MEAN_MOTION".
 std::string FieldFaultText(const OmmSet& set, const OmmFieldFault& fault) {
   std::string text = set.place.empty() ? std::string("OMM data") : set.place;
@@ -52,7 +49,7 @@ void OmmConversion::WriteLines(text::ShortString& line1, text::ShortString& line
 }
 
 void OmmConversion::FailBadData(std::string_view what) {
-  std::string line(what.substr(0, kPanelWidth));
+  std::string line(what.substr(0, report::kDataMessageWidth));
   if (!line.empty()) line[0] = text::UpperCase(line[0]);
   conversion_.display.ShowInvalidData(line);
   throw end::RunEnd::DataFailure();

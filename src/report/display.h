@@ -4,11 +4,16 @@
 // and a test may listen instead.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "text/short_string.h"
 
 namespace solvarra::report {
+
+// The columns a line of ShowInvalidData or ShowDataError has where the
+// conversion writes; a longer one wraps.
+inline constexpr std::size_t kDataMessageWidth = 36;
 
 class Display {
  public:
