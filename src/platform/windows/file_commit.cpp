@@ -244,7 +244,9 @@ void WindowsFileCommit::Commit(std::string_view bytes) {
   try {
     StoreAll(bytes);
     if (direct_) {
-      CloseFile();
+      HANDLE device = file_;
+      file_ = INVALID_HANDLE_VALUE;
+      if (!::CloseHandle(device)) Failed(LastSystemError(), "close ");
       return;
     }
     // The bytes must be on the disk before a name leads to them.
@@ -304,7 +306,14 @@ void WindowsFileCommit::PutInPlace() {
       return;
     }
     DWORD error = ::GetLastError();
-    PutBackReplaced(backup);
+    if (!PutBackReplaced(backup)) {
+      // The earlier file stands only under the backup name: the report
+      // says where, and nothing removes it.
+      RunEnd failure = RunEnd::IoError(SystemError(error), "rename " + name_);
+      failure.undo_error = LastSystemError();
+      failure.undo_location = "restore " + name_ + " from " + Cp437Text(backup);
+      throw failure;
+    }
     // A file removed since the making: the new one takes its name.
     if (NameIsFree(target_) && NameIsFree(backup) &&
         ::MoveFileExW(temporary_path_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) {
@@ -319,10 +328,9 @@ void WindowsFileCommit::PutInPlace() {
   }
 }
 
-void WindowsFileCommit::PutBackReplaced(const std::wstring& backup) noexcept {
-  if (NameIsFree(target_) && !NameIsFree(backup)) {
-    ::MoveFileExW(backup.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH);
-  }
+bool WindowsFileCommit::PutBackReplaced(const std::wstring& backup) noexcept {
+  if (!NameIsFree(target_) || NameIsFree(backup)) return true;
+  return ::MoveFileExW(backup.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH);
 }
 
 // A call of the commit that failed: the end a control event asked for when

@@ -92,8 +92,8 @@ class WindowsFileCommit final : public run::FileCommit {
   void KeepTemporary();
   void PutInPlace();
   // Puts the replaced file back from the backup name when a failed replace
-  // left the name empty.
-  void PutBackReplaced(const std::wstring& backup) noexcept;
+  // left the name empty; false when it stays under the backup name.
+  bool PutBackReplaced(const std::wstring& backup) noexcept;
   [[noreturn]] void Failed(end::IoError error, const char* operation);
   void CloseFile() noexcept;
 

@@ -175,6 +175,35 @@ TEST(WindowsFileCommitTest, AReplaceThatFailsHalfwayPutsTheReplacedFileBack) {
   }
 }
 
+// A replace that moved the earlier file to the backup name, which then
+// cannot be moved back (another program holds it open): the report names
+// where the earlier file stands, and it stays there.
+TEST(WindowsFileCommitTest, AnEarlierFileThatCannotBePutBackIsNamedInTheReport) {
+  TempDir dir;
+  WriteFile("KEPC.NEW", "EARLIER");
+  HANDLE held = INVALID_HANDLE_VALUE;
+  ReplaceCall strands = [&](const wchar_t* replaced, const wchar_t*, const wchar_t* backup) {
+    ::MoveFileExW(replaced, backup, 0);
+    held = ::CreateFileW(backup, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    ::SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+    return FALSE;
+  };
+  WindowsFileCommit commit;
+  commit.Create("KEPC.NEW", {.replace = strands});
+  RunEnd end = EndOf([&] { commit.Commit("NEW"); });
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ::CloseHandle(held);
+  EXPECT_EQ(end.kind, end::EndKind::kIoError);
+  EXPECT_EQ(end.error.Number(), static_cast<int>(ERROR_UNABLE_TO_MOVE_REPLACEMENT));
+  ASSERT_TRUE(end.undo_error.has_value());
+  EXPECT_TRUE(end.undo_location.starts_with("restore KEPC.NEW from ")) << end.undo_location;
+  std::vector<std::string> names = DirectoryNames();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(names[0].starts_with(".KEPC.NEW.")) << names[0];
+  EXPECT_EQ(ReadFile(names[0]), "EARLIER");
+}
+
 TEST(WindowsFileCommitTest, AReplaceRefusedForAWhileByAnotherProgramsOpenIsTriedAgain) {
   TempDir dir;
   WriteFile("KEPC.NEW", "EARLIER");
