@@ -117,12 +117,18 @@ std::optional<std::string> TwoLineEpochOfIso(std::string_view text) {
   std::uint64_t fraction =
       (date->microseconds * kFractionUnits + kMicrosecondsPerDay / 2) / kMicrosecondsPerDay;
   int day = DayOfYear(*date);
+  int year = date->year;
+  // A time that rounds up to midnight is the next day's start, and after
+  // the last day of the year the next year's first.
   if (fraction == kFractionUnits) {
     fraction = 0;
-    ++day;
+    if (++day > (IsLeapYear(year) ? 366 : 365)) {
+      day = 1;
+      ++year;
+    }
   }
   std::string epoch;
-  AppendNumber(epoch, static_cast<std::uint64_t>(date->year % 100), 2);
+  AppendNumber(epoch, static_cast<std::uint64_t>(year % 100), 2);
   AppendNumber(epoch, static_cast<std::uint64_t>(day), 3);
   epoch += '.';
   AppendNumber(epoch, fraction, 8);

@@ -30,7 +30,9 @@ constexpr std::array<bool, 256> kSpecialBytes = MakeSpecialBytes();
 
 class CsvParser {
  public:
-  CsvParser(OmmSetSink& sink) : sink_(sink) {}
+  // `lines_before`: the lines the input held before the reader's first byte.
+  CsvParser(OmmSetSink& sink, std::size_t lines_before)
+      : sink_(sink), line_(lines_before + 1), row_line_(lines_before + 1) {}
 
   // Takes the next bytes; false once the sink takes no more.
   bool Take(std::string_view bytes);
@@ -84,8 +86,8 @@ class CsvParser {
   State state_ = State::kFieldStart;
   bool header_read_ = false;
   bool at_start_ = true;  // the byte-order mark may come
-  std::size_t line_ = 1;
-  std::size_t row_line_ = 1;
+  std::size_t line_;
+  std::size_t row_line_;
   std::size_t column_ = 0;
   bool row_has_text_ = false;
   bool quoted_carriage_return_ =
@@ -286,7 +288,8 @@ bool CsvParser::TakeByte(char c) {
 void CsvParser::AppendToValue(std::string_view text) {
   if (value_.size() + text.size() > kLongestValue) Fail("value longer than 64 KiB");
   value_ += text;
-  row_has_text_ = true;
+  // A line of blanks and tabs is a blank line, passed over as an empty one.
+  if (text.find_first_not_of(" \t") != std::string_view::npos) row_has_text_ = true;
 }
 
 void CsvParser::EndValue() {
@@ -351,7 +354,8 @@ void CsvParser::Finish() {
 }  // namespace
 
 void ReadOmmCsv(text::TextReader& input, OmmSetSink& sink) {
-  CsvParser parser(sink);
+  // Blank lines passed over before the reader began count as lines.
+  CsvParser parser(sink, input.LinesRead().value_or(0));
   for (;;) {
     std::string_view bytes = input.TakeBytes();
     if (bytes.empty()) break;

@@ -22,7 +22,9 @@ using Json = nlohmann::json;
 // messages: a carriage return, a line feed, or the two together end a line.
 class ByteCursor {
  public:
-  explicit ByteCursor(text::TextReader& input) : input_(input) {}
+  // Blank lines passed over before the reader began count as lines.
+  explicit ByteCursor(text::TextReader& input)
+      : input_(input), line_ends_(input.LinesRead().value_or(0)) {}
 
   // Pulls the next chunk once the last is taken; true when no byte is left.
   bool AtEnd() { return next_ == end_ && !Pull(); }
@@ -51,7 +53,7 @@ class ByteCursor {
   const char* end_ = nullptr;
   std::uint64_t chunk_offset_ = 0;  // the bytes before start_
   const char* counted_ = nullptr;   // line ends are counted before it
-  std::uint64_t line_ends_ = 0;
+  std::uint64_t line_ends_;
   std::uint64_t line_start_ = 0;  // the offset of the first byte of the current line
   bool after_carriage_return_ = false;
 };

@@ -21,7 +21,9 @@ std::string_view Trimmed(std::string_view text) {
 // where they stand.
 class WholeLines {
  public:
-  WholeLines(text::TextReader& input, OmmSetSink& sink) : input_(input), sink_(sink) {}
+  // Blank lines passed over before the reader began count as lines.
+  WholeLines(text::TextReader& input, OmmSetSink& sink)
+      : input_(input), sink_(sink), number_(input.LinesRead().value_or(0)) {}
 
   // The next line, false at the end of the input.
   bool Next(std::string_view& line);
@@ -38,7 +40,7 @@ class WholeLines {
   std::string joined_;
   bool skip_line_feed_ = false;  // the last line ended in a CR at a read's end
   bool at_end_ = false;
-  std::size_t number_ = 0;
+  std::size_t number_;
 };
 
 bool WholeLines::Next(std::string_view& line) {
@@ -110,7 +112,11 @@ void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink) {
   OmmSet set;
   bool in_message = false;
   std::string_view line;
+  bool first_line = true;
   while (lines.Next(line)) {
+    // A UTF-8 byte-order mark may open the text, as editors on Windows write it.
+    if (first_line && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    first_line = false;
     line = Trimmed(line);
     if (IsPassedOver(line)) continue;
     // Made only where a message needs it, not for every line.

@@ -49,7 +49,8 @@ struct ParserFree {
 // XML_Parse has returned.
 class OmmXmlParser {
  public:
-  explicit OmmXmlParser(OmmSetSink& sink);
+  // `lines_before`: the lines the input held before the parser's first byte.
+  OmmXmlParser(OmmSetSink& sink, std::uint64_t lines_before);
 
   // Parses the next chunk, `last` for the end of the input (with no bytes).
   // False once the sink took no more and the parse stopped there.
@@ -82,11 +83,12 @@ class OmmXmlParser {
   void StartElement(const XML_Char* name);
   void EndElement();
   void BeginSet();
-  std::uint64_t Line() const { return XML_GetCurrentLineNumber(parser_.get()); }
+  std::uint64_t Line() const { return lines_before_ + XML_GetCurrentLineNumber(parser_.get()); }
   [[noreturn]] void Fail(std::string_view what);
   [[noreturn]] void FailSyntax(bool last);
 
   OmmSetSink& sink_;
+  std::uint64_t lines_before_;
   std::unique_ptr<XML_ParserStruct, ParserFree> parser_;
   OmmSet set_;
   int depth_ = 0;                  // the elements open
@@ -98,7 +100,8 @@ class OmmXmlParser {
   bool stopped_ = false;
 };
 
-OmmXmlParser::OmmXmlParser(OmmSetSink& sink) : sink_(sink), parser_(XML_ParserCreate(nullptr)) {
+OmmXmlParser::OmmXmlParser(OmmSetSink& sink, std::uint64_t lines_before)
+    : sink_(sink), lines_before_(lines_before), parser_(XML_ParserCreate(nullptr)) {
   if (!parser_) throw std::bad_alloc();
   XML_SetUserData(parser_.get(), this);
   XML_SetElementHandler(parser_.get(), OnStart, OnEnd);
@@ -167,7 +170,8 @@ void OmmXmlParser::FailSyntax(bool last) {
 }  // namespace
 
 void ReadOmmXml(text::TextReader& input, OmmSetSink& sink) {
-  OmmXmlParser parser(sink);
+  // Blank lines passed over before the parser began count as lines.
+  OmmXmlParser parser(sink, input.LinesRead().value_or(0));
   for (;;) {
     std::string_view chunk = input.TakeBytes();
     if (!parser.Parse(chunk, chunk.empty()) || chunk.empty()) return;

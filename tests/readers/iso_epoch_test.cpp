@@ -23,6 +23,10 @@ TEST(IsoEpochTest, TheDayOfTheYearWithItsFractionRoundedToEightDecimals) {
       {"2020-01-01T00:00:00.0004320001", "20001.00000001"},
       // The last instant of a day rounds into the next.
       {"2020-01-01T23:59:59.9999", "20002.00000000"},
+      // and the last of a year into the next year's first.
+      {"2020-12-31T23:59:59.9999", "21001.00000000"},
+      {"2021-12-31T23:59:59.9999", "22001.00000000"},
+      {"1999-12-31T23:59:59.9999", "00001.00000000"},
   };
   for (const auto& [iso, epoch] : cases) {
     SCOPED_TRACE(iso);

@@ -88,6 +88,8 @@ TEST_F(OmmSessionTest, BadOmmDataEndsTheRunInRedNamingTheLineAndTheField) {
   const std::pair<std::string, const char*> cases[] = {
       {kHeader + Row("A", "10001") + Row("B", "10002", "1.0000001"), "Line 3: bad ECCENTRICITY"},
       {kHeader + Row("A", "10001") + Row("B", "10002", "x"), "Line 3: bad ECCENTRICITY"},
+      // Blank lines before the header are lines of the file.
+      {"\r\n\n" + kHeader + Row("A", "10001") + Row("B", "10002", "x"), "Line 5: bad ECCENTRICITY"},
       {"OBJECT_NAME,NORAD_CAT_ID\r\nA,10001\r\n", "Line 2: no EPOCH"},
       {kHeader + Row("A", "10001").substr(0, 40) + "\r\n", "Line 2: row cut short"},
       {kHeader + "\"A,10001\r\n", "Line 2: quote not closed"},

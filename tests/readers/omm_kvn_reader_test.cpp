@@ -52,6 +52,9 @@ TEST(OmmKvnReaderTest, EachMessageBeginsAtItsVersionLine) {
 TEST(OmmKvnReaderTest, LineEndsBlanksAndBlockMarkers) {
   const std::pair<const char*, std::string> cases[] = {
       {"LF", "CCSDS_OMM_VERS = 2.0\nOBJECT_NAME = A\n"},
+      {"a byte-order mark",
+       "\xEF\xBB\xBF"
+       "CCSDS_OMM_VERS = 2.0\r\nOBJECT_NAME = A\r\n"},
       {"CR", "CCSDS_OMM_VERS = 2.0\rOBJECT_NAME = A\r"},
       {"no line end at the end", "CCSDS_OMM_VERS = 2.0\r\nOBJECT_NAME = A"},
       {"blanks and tabs", "  CCSDS_OMM_VERS=2.0\r\n\tOBJECT_NAME   =   A  \r\n"},
