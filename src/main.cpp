@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
   }
   if (end.kind == solvarra::end::EndKind::kIoError) ReportIoError(end);
   ReportEndReason(config, end);
-  ReportWarnings(state);
+  // A warning is about the file written; a run that wrote none has nothing to warn of.
+  if (end.kind == solvarra::end::EndKind::kNormal) ReportWarnings(state);
   return end.ExitStatus();
 }

@@ -96,10 +96,11 @@ void ConvertNasaFamily(text::TextReader& input, Conversion& conversion) {
       return ConvertOmmElements(ReadOmmKvn, input, conversion);
     case NasaEncoding::kNoGpData:
       ShowAnswer(conversion.display, kNoGpData);
-      throw end::RunEnd::DataFailure();
+      // The reason whole, not as the panel breaks it.
+      throw end::RunEnd::DataFailure(std::string(kNoGpData));
     case NasaEncoding::kGpDataNotUpdated:
       ShowAnswer(conversion.display, kGpDataNotUpdated);
-      throw end::RunEnd::DataFailure();
+      throw end::RunEnd::DataFailure(std::string(kGpDataNotUpdated));
   }
 }
 

@@ -39,6 +39,7 @@ TEST_F(UnattendedTest, AFailedOptionRunSaysWhyOnStandardError) {
   // Three blank lines, the demo's 18 sets in 54 lines, and a set whose line
   // 1 is missing: the line that stops the run is the 59th.
   WriteFile("broken.txt", "\r\n\n\r" + nasa + "BROKEN\r\n3 nothing\r\n");
+  WriteFile("gp.csv", "GP data has not updated since your last successful download\r\n");
   WriteFile("bad-qth.dat", QthFile("20 "));
   WriteFile("later-qth.dat", QthFile("30"));
   struct Case {
@@ -51,6 +52,9 @@ TEST_F(UnattendedTest, AFailedOptionRunSaysWhyOnStandardError) {
       {"-uf amsat", "nasa.txt KEPC.NEW KEPC.DAT", "\rua", "No element sets found in nasa.txt"},
       {"-uf nasa", "broken.txt KEPC.NEW KEPC.DAT", "\run",
        "This isn't valid NASA data - halting (line 59 of broken.txt)"},
+      // The source's answer whole, however the panel breaks it.
+      {"-u", "gp.csv KEPC.NEW KEPC.DAT", "\run",
+       "GP data has not updated since your last successful download"},
       {"-u -q bad-qth.dat", "nasa.txt KEPC.NEW KEPC.DAT", "bad-qth.dat\r",
        "Error converting QTH year"},
       {"-u -q later-qth.dat", "nasa.txt KEPC.NEW KEPC.DAT", "later-qth.dat\run",
