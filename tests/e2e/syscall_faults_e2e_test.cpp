@@ -574,6 +574,28 @@ TEST_F(SyscallFaultTest, WithoutUnnamedFilesSigtermAtAQuestionLeavesNoTemporaryN
   EXPECT_EQ(TemporaryFiles(dir_.path(), ".KEPC."), std::vector<std::string>{});
 }
 
+// A file that its user may write but not read, written over in place: its
+// earlier bytes cannot be written back after a failure past the first byte,
+// and the report's second line says so rather than pass it for kept.
+TEST_F(SyscallFaultTest, AWriteOnlyFileThatFailsInPlaceIsReportedAsNotRestored) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  ::chmod(dir_.path().c_str(), 0755);
+  WriteFile("OUT.DAT", std::string(4000, 'E'));
+  ASSERT_EQ(::link("OUT.DAT", "second.name"), 0);
+  ASSERT_EQ(::chown("OUT.DAT", 65534, 65534), 0);
+  ASSERT_EQ(::chmod("OUT.DAT", 0200), 0);
+  int status = RunWithoutTerminal(
+      dir_.path(), "-u nasa.txt OUT.DAT KEPC.DAT", "",
+      Strace("-o /dev/null -P OUT.DAT -e trace=ftruncate -e inject=ftruncate:error=EIO") + " " +
+          kAsNobody);
+  EXPECT_EQ(status, EIO);
+  // After strace's own notice of the path it watches.
+  EXPECT_TRUE(ReadFile("errors.txt")
+                  .ends_with("Runtime error 005 at write OUT.DAT: Input/output error.\n"
+                             "Runtime error 013 at restore OUT.DAT: Permission denied.\n"))
+      << ReadFile("errors.txt");
+}
+
 #ifdef SYS_rename
 // A signal that would end the process, sent while strace holds one call of
 // the commit at its return: before the new file stands the run ends by the

@@ -100,7 +100,14 @@ void WriteOverInPlace(OutputDescriptor& file, std::string_view bytes) {
   try {
     WriteOver(file, bytes, progress);
   } catch (RunEnd& failure) {
-    if (readable) WriteBack(file, earlier, progress, failure);
+    if (readable) {
+      WriteBack(file, earlier, progress, failure);
+    } else if (progress.stored > 0 || progress.truncated) {
+      // Its earlier bytes could not be read, so none could be written back:
+      // the report's second line says the file is no longer the earlier one.
+      failure.undo_error = SystemError(EACCES);
+      failure.undo_location = "restore " + file.name();
+    }
     file.Release();
     throw;
   }
