@@ -38,9 +38,10 @@ BUILD_ARGS     := $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 BUILD_SAN_ARGS := $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DSOLVARRA_SANITIZE=ON
 BUILD_PKG_ARGS := $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 # The toolchain only counts when the build is first configured; given again,
-# cmake warns that it was not used.
+# cmake warns that it was not used. The shell asks when the command runs, so
+# that `make clean windows` still configures the cross build.
 BUILD_WIN_ARGS := $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
-                  $(if $(wildcard $(BUILD_WIN)/CMakeCache.txt),,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+                  $$([ -f $(BUILD_WIN)/CMakeCache.txt ] || echo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
 PREFIX     ?= /usr/local
 SAN_ENV        := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
