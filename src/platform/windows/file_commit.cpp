@@ -144,7 +144,7 @@ void WindowsFileCommit::Create(const std::string& name, CommitCalls calls,
   lock_.Take(FullPath(target_), observer_);
   existing = OpenExisting(target_);
   if (existing == INVALID_HANDLE_VALUE) {
-    int error = LastError();
+    DWORD error = ::GetLastError();
     if (error != ERROR_FILE_NOT_FOUND) throw RunEnd::IoError(SystemError(error), "create " + name_);
     ResolveNewName();
   } else {
@@ -182,7 +182,7 @@ void WindowsFileCommit::ResolveNewName() {
     ::CloseHandle(made);
     return;
   }
-  int error = LastError();
+  DWORD error = ::GetLastError();
   if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
     throw RunEnd::IoError(SystemError(error), "create " + name_);
   }
@@ -225,7 +225,7 @@ void WindowsFileCommit::CreateTemporary() {
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-      int error = LastError();
+      DWORD error = ::GetLastError();
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
       throw RunEnd::IoError(SystemError(error), "create " + name_);
     }
@@ -292,7 +292,7 @@ void WindowsFileCommit::PutInPlace() {
       temporary_path_.clear();
       return;
     }
-    int error = LastError();
+    DWORD error = ::GetLastError();
     // A file that came under the name since the making is replaced.
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
       Failed(SystemError(error), "rename ");

@@ -6,6 +6,11 @@
 
 namespace solvarra::platform {
 
+namespace {
+
+// The system's words for a GetLastError number, without the full stop and
+// line break that Windows ends them with, in CP437 as the report's names
+// are: "Access denied". "Error NNN" when the system has none.
 std::string SystemReason(int error_number) {
   wchar_t* text = nullptr;
   DWORD length = ::FormatMessageW(
@@ -21,6 +26,8 @@ std::string SystemReason(int error_number) {
   return Cp437Text(reason);
 }
 
+}  // namespace
+
 end::IoError SystemError(unsigned long error_number) {
   if (error_number == ERROR_DISK_FULL || error_number == ERROR_HANDLE_DISK_FULL) {
     return end::IoError::Own(end::ErrorKind::kDiskFull, static_cast<int>(error_number));
@@ -30,7 +37,5 @@ end::IoError SystemError(unsigned long error_number) {
 }
 
 end::IoError LastSystemError() { return SystemError(::GetLastError()); }
-
-int LastError() { return static_cast<int>(::GetLastError()); }
 
 }  // namespace solvarra::platform

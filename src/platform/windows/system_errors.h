@@ -7,11 +7,6 @@
 
 namespace solvarra::platform {
 
-// The system's words for a GetLastError number, without the full stop and
-// line break that Windows ends them with, in CP437 as the report's names
-// are: "Access denied". "Error NNN" when the system has none.
-std::string SystemReason(int error_number);
-
 // A GetLastError number as the program's error: a full disk, by either of
 // the system's two numbers for it, is its own kind, as on every system;
 // every other one the system's number with its words.
@@ -19,8 +14,5 @@ end::IoError SystemError(unsigned long error_number);
 
 // The error of the call that just failed (GetLastError).
 end::IoError LastSystemError();
-
-// The last error of the calling thread, as an int.
-int LastError();
 
 }  // namespace solvarra::platform

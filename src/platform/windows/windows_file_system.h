@@ -13,8 +13,6 @@ class WindowsFileSystem final : public run::FileSystem {
  public:
   // `write_call` stores the new file's bytes; tests make it fail.
   explicit WindowsFileSystem(WriteCall write_call = {}) { calls_.write = std::move(write_call); }
-  // `calls` are the commit's system calls; tests make them fail.
-  explicit WindowsFileSystem(CommitCalls calls) : calls_(std::move(calls)) {}
 
   // Opened to share reading, writing and deletion with others, so that the
   // run's own commit (an in-place update) and other readers are not refused.
