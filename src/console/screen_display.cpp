@@ -83,23 +83,16 @@ void ScreenDisplay::EndQuestions() {
   console_.ClearWindow();
 }
 
-char ScreenDisplay::AskKey(std::string_view question) {
-  console_.Write(question);
-  auto key = static_cast<char>(console_.ReadKey());
-  console_.WriteLine();
-  return key;
-}
-
 void ScreenDisplay::ShowAnsweredQuestion(std::string_view question) {
   console_.Write(question);
   console_.WriteLine();
 }
 
-char ScreenDisplay::AskKeyAfterHint(std::string_view hint, bool hint_ends_line) {
-  if (hint_ends_line) {
-    console_.WriteLine(hint);
+char ScreenDisplay::AskKey(std::string_view text, bool text_ends_line) {
+  if (text_ends_line) {
+    console_.WriteLine(text);
   } else {
-    console_.Write(hint);
+    console_.Write(text);
   }
   auto key = static_cast<char>(console_.ReadKey());
   console_.WriteLine();

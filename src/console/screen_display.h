@@ -57,9 +57,8 @@ class ScreenDisplay final : public report::RunView {
   // while the questions stand: BeginQuestions writes what was.
   void BeginQuestions() override;
   void EndQuestions() override;
-  char AskKey(std::string_view question) override;
   void ShowAnsweredQuestion(std::string_view question) override;
-  char AskKeyAfterHint(std::string_view hint, bool hint_ends_line) override;
+  char AskKey(std::string_view text, bool text_ends_line) override;
   void EndConversion() override { ShowHeldNames(); }
   void PassPointOfNoReturn() override { console_.PassPointOfNoReturn(); }
   // In the MessageArea, cleared first; "yellow" is the refreshed colour.

@@ -46,14 +46,12 @@ class RunView : public Display, public text::WaitObserver {
   // EndQuestions, which clears the conversion's panel for it to start in.
   virtual void BeginQuestions() = 0;
   virtual void EndQuestions() = 0;
-  // Writes the question, reads one key unechoed and ends the line; returns
-  // the key as read.
-  virtual char AskKey(std::string_view question) = 0;
+  // Writes the question (or, after a refused key, the hint), on a line of
+  // its own when `text_ends_line`, reads one key unechoed and ends the line;
+  // returns the key as read.
+  virtual char AskKey(std::string_view text, bool text_ends_line) = 0;
   // A question an option answered: written and its line ended, no key read.
   virtual void ShowAnsweredQuestion(std::string_view question) = 0;
-  // After a refused key: writes the hint, on a line of its own when
-  // `hint_ends_line`, and reads the key again as AskKey does.
-  virtual char AskKeyAfterHint(std::string_view hint, bool hint_ends_line) = 0;
   // The last question AskToInclude asked, without its trailing blank:
   // "Include satellite AO-7?".
   virtual std::string LastIncludeQuestion() const = 0;

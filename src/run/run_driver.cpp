@@ -48,10 +48,10 @@ char AskKeyQuestion(report::RunView& view, const KeyQuestion& question,
     view.ShowAnsweredQuestion(question.prompt);
     key = *given;
   } else {
-    key = text::UpperCase(view.AskKey(question.prompt));
+    key = text::UpperCase(view.AskKey(question.prompt, false));
   }
   while (!IsAnswerIn(question.answers, key)) {
-    key = text::UpperCase(view.AskKeyAfterHint(question.hint, question.hint_ends_line));
+    key = text::UpperCase(view.AskKey(question.hint, question.hint_ends_line));
   }
   return key;
 }

@@ -64,8 +64,8 @@ TEST_F(ScreenDisplayTest, TheKeyQuestionsStandInTheMessageAreaAndThePanelIsClear
   console_.WriteLine("LEFT OVER");
   terminal_.PushKeys("xy");
   display_.BeginQuestions();
-  EXPECT_EQ(display_.AskKey("Question?"), 'x');
-  EXPECT_EQ(display_.AskKeyAfterHint("Hint ", false), 'y');
+  EXPECT_EQ(display_.AskKey("Question?", false), 'x');
+  EXPECT_EQ(display_.AskKey("Hint ", false), 'y');
   display_.ShowAnsweredQuestion("Given?");
   display_.EndQuestions();
   const std::vector<std::string> message = {"Question?", "Hint", "Given?", ""};
