@@ -7,7 +7,7 @@
 # system.
 #
 # GoogleTest is built here, for Windows, from the sources that Debian's
-# googletest package ships. Each test runs under tools/wine_run.sh with the
+# googletest package ships. Each test runs under tools/wine_test_run.sh with the
 # Wine prefix inside this build tree, made on the first run.
 enable_testing()
 set(SOLVARRA_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
@@ -31,6 +31,6 @@ target_compile_definitions(solvarra_tests PRIVATE
   SOLVARRA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
   SOLVARRA_EXAMPLES="${CMAKE_CURRENT_SOURCE_DIR}/examples")
 set_target_properties(solvarra_tests PROPERTIES CROSSCOMPILING_EMULATOR
-  "${CMAKE_CURRENT_SOURCE_DIR}/tools/wine_run.sh;${CMAKE_BINARY_DIR}/wine-prefix")
+  "${CMAKE_CURRENT_SOURCE_DIR}/tools/wine_test_run.sh;${CMAKE_BINARY_DIR}/wine-prefix")
 include(GoogleTest)
 gtest_discover_tests(solvarra_tests DISCOVERY_TIMEOUT 120)

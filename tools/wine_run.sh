@@ -10,7 +10,8 @@ set -euo pipefail
 
 prefix=${1:?usage: wine_run.sh PREFIX PROGRAM.exe [ARGUMENTS...]}
 shift
-export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
+# Wine's messages are off unless the caller asks for some (SOLVARRA_WINEDEBUG).
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${SOLVARRA_WINEDEBUG:--all}
 # No Mono and no Gecko: console programs need neither, and their installers
 # would ask through a window.
 export WINEDLLOVERRIDES="mscoree,mshtml="
