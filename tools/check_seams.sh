@@ -36,6 +36,11 @@ mapfile -t layer_tests < <(find tests \( -path tests/platform -o -path tests/e2e
 layer_test_offending=$(grep -nE "$os_headers|#include \"platform/|#include <(cerrno|errno\.h)>" "${layer_tests[@]}" || true)
 layer_test_errors=$(grep -nwE "errno|strerror|perror|$error_names" "${layer_tests[@]}" || true)
 upward=$(grep -rnE '#include "(console|platform|run)/' src/keplerian src/epoch src/readers src/report src/text src/end || true)
+# The OMM encodings are one road into the two-line path: only the NASA
+# family's door (nasa_family.cpp) opens readers/omm/; the two-line and AMSAT
+# readers below it never see a message.
+omm_door=$(grep -rnE '#include "readers/omm/' src --include='*.h' --include='*.cpp' |
+  grep -vE '^src/readers/(omm/|nasa_family\.cpp:)' || true)
 
 status=0
 if [ -n "$offending" ]; then
@@ -52,6 +57,11 @@ if [ -n "$layer_test_offending$layer_test_errors" ]; then
   echo "System headers, platform headers or C-library error names in the tests above the platform" >&2
   echo "(what tests an adapter belongs in tests/platform/SYSTEM/; the others use tests/support/):" >&2
   printf '%s\n' "$layer_test_offending" "$layer_test_errors" | sed '/^$/d' >&2
+  status=1
+fi
+if [ -n "$omm_door" ]; then
+  echo "Includes of readers/omm/ outside the OMM room and the NASA family's door (nasa_family.cpp):" >&2
+  echo "$omm_door" >&2
   status=1
 fi
 if [ -n "$upward" ]; then

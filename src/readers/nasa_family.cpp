@@ -5,11 +5,11 @@
 
 #include "end/run_end.h"
 #include "readers/nasa_reader.h"
-#include "readers/omm_conversion.h"
-#include "readers/omm_csv_reader.h"
-#include "readers/omm_json_reader.h"
-#include "readers/omm_kvn_reader.h"
-#include "readers/omm_xml_reader.h"
+#include "readers/omm/omm_conversion.h"
+#include "readers/omm/omm_csv_reader.h"
+#include "readers/omm/omm_json_reader.h"
+#include "readers/omm/omm_kvn_reader.h"
+#include "readers/omm/omm_xml_reader.h"
 
 namespace solvarra::readers {
 

@@ -1,11 +1,11 @@
-#include "readers/omm_csv_reader.h"
+#include "readers/omm/omm_csv_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 
-#include "readers/omm_recording_sink.h"
+#include "readers/omm/omm_recording_sink.h"
 #include "support/trickle_source.h"
 
 namespace solvarra::readers {

@@ -1,4 +1,4 @@
-#include "readers/iso_epoch.h"
+#include "readers/omm/iso_epoch.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "readers/omm_xml_reader.h"
+#include "readers/omm/omm_xml_reader.h"
 
 #include <expat.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "readers/omm_document_text.h"
+#include "readers/omm/omm_document_text.h"
 
 namespace solvarra::readers {
 

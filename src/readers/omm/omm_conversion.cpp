@@ -1,4 +1,4 @@
-#include "readers/omm_conversion.h"
+#include "readers/omm/omm_conversion.h"
 
 #include <string>
 

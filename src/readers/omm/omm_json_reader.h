@@ -4,7 +4,7 @@
 // its digits, not a binary approximation of them, reach the record.
 #pragma once
 
-#include "readers/omm_set.h"
+#include "readers/omm/omm_set.h"
 #include "text/text_file.h"
 
 namespace solvarra::readers {

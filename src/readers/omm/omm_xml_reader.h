@@ -6,7 +6,7 @@
 // are passed over.
 #pragma once
 
-#include "readers/omm_set.h"
+#include "readers/omm/omm_set.h"
 #include "text/text_file.h"
 
 namespace solvarra::readers {

@@ -1,4 +1,4 @@
-#include "readers/omm_set.h"
+#include "readers/omm/omm_set.h"
 
 namespace solvarra::readers {
 

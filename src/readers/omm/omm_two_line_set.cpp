@@ -1,4 +1,4 @@
-#include "readers/omm_two_line_set.h"
+#include "readers/omm/omm_two_line_set.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "readers/catalog_number.h"
-#include "readers/iso_epoch.h"
+#include "readers/omm/iso_epoch.h"
 #include "text/decimal_text.h"
 
 namespace solvarra::readers {

@@ -1,11 +1,11 @@
-#include "readers/omm_json_reader.h"
+#include "readers/omm/omm_json_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "readers/omm_reader_support.h"
+#include "readers/omm/omm_reader_support.h"
 
 namespace solvarra::readers {
 namespace {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "readers/nasa_reader.h"
-#include "readers/omm_set.h"
-#include "readers/omm_two_line_set.h"
+#include "readers/omm/omm_set.h"
+#include "readers/omm/omm_two_line_set.h"
 #include "readers/satellite_record.h"
 
 namespace solvarra::readers {

@@ -1,4 +1,4 @@
-#include "readers/omm_two_line_set.h"
+#include "readers/omm/omm_two_line_set.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "readers/omm_kvn_reader.h"
+#include "readers/omm/omm_kvn_reader.h"
 
 #include <gtest/gtest.h>
 
-#include "readers/omm_recording_sink.h"
+#include "readers/omm/omm_recording_sink.h"
 
 namespace solvarra::readers {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "readers/omm_set.h"
+#include "readers/omm/omm_set.h"
 #include "text/short_string.h"
 
 namespace solvarra::readers {

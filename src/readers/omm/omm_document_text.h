@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "readers/omm_set.h"
+#include "readers/omm/omm_set.h"
 
 namespace solvarra::readers {
 

@@ -1,4 +1,4 @@
-#include "readers/omm_kvn_reader.h"
+#include "readers/omm/omm_kvn_reader.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "readers/omm_csv_reader.h"
+#include "readers/omm/omm_csv_reader.h"
 
 #include <array>
 #include <bit>

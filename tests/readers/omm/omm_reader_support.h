@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "readers/omm_set.h"
+#include "readers/omm/omm_set.h"
 #include "support/trickle_source.h"
 #include "text/text_file.h"
 

@@ -1,4 +1,4 @@
-#include "readers/omm_json_reader.h"
+#include "readers/omm/omm_json_reader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "readers/omm_document_text.h"
+#include "readers/omm/omm_document_text.h"
 
 namespace solvarra::readers {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "readers/omm_set.h"
+#include "readers/omm/omm_set.h"
 
 namespace solvarra::readers {
 

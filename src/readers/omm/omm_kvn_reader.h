@@ -5,7 +5,7 @@
 // over, as are keys that name no field of the message.
 #pragma once
 
-#include "readers/omm_set.h"
+#include "readers/omm/omm_set.h"
 #include "text/text_file.h"
 
 namespace solvarra::readers {
