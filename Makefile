@@ -9,7 +9,7 @@
 #             beside the POSIX program's (tools/test_windows.sh)
 # make package - build the Debian package and the tarball of the installed
 #             tree from a Release build without tests, and the Windows zip
-#             (solvarra.exe, README, the manual page as text), and print
+#             (solvarra.exe, its README.txt and the demo files), and print
 #             their paths
 # make windows - cross-build solvarra.exe for Windows (x86-64) with mingw-w64
 #             in build-windows (its tests run under Wine in make test)

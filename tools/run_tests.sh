@@ -39,10 +39,14 @@ case "$step" in
     # ends; --output-on-failure puts a failed test's output right after its
     # result line. Keep those results and that output, drop the passed and
     # skipped ones, and keep the summary from "NN% tests passed" on, without
-    # its time figure.
+    # its time figure and without ctest's list of the tests that did not run.
     awk -v suite="${SUITE:-$dir}" '
       /^[0-9]+% tests passed/ { summary = 1; print suite ": " $0; next }
       summary && /^Total Test time/ { next }
+      # The skipped tests are listed below with their reasons instead.
+      summary && /^The following tests did not run:/ { not_run = 1; next }
+      not_run && /^[ \t]/ { next }
+      { not_run = 0 }
       summary && /^$/ { blanks++; next }
       summary { for (; blanks > 0; blanks--) print ""; print; next }
       /^ *Start +[0-9]+: / { showing = 0; next }

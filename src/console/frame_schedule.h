@@ -4,16 +4,16 @@
 #include <chrono>
 
 #include "console/terminal.h"
+#include "console/terminal_device.h"
 
 namespace solvarra::console {
 
 // Frames are drawn at most 60 a second, so that keys typed ahead by the
 // thousand and a storm of resizes are read between the frames instead of
-// each drawing one. A terminal keeps one schedule on its own clock.
-template <class Clock>
+// each drawing one. A terminal keeps one schedule on its device's clock.
 class FrameSchedule {
  public:
-  using TimePoint = typename Clock::time_point;
+  using TimePoint = FrameClock::time_point;
   static constexpr auto kInterval = std::chrono::microseconds(1'000'000 / 60);
 
   explicit FrameSchedule(TimePoint start) : last_frame_(start) {}
@@ -27,12 +27,11 @@ class FrameSchedule {
   }
 
   // Whether a frame handed over with `timing` is drawn at once rather than
-  // put off. `key_waiting` is asked only before a key is read: a frame then
+  // put off. `key_waiting` counts only before a key is read: a frame then
   // waits while a key typed ahead is already there.
-  template <class KeyWaiting>
-  bool DrawsNow(FrameTiming timing, TimePoint now, KeyWaiting key_waiting) const {
+  bool DrawsNow(FrameTiming timing, TimePoint now, bool key_waiting) const {
     if (timing == FrameTiming::kNow) return true;
-    if (timing == FrameTiming::kBeforeKey && !key_waiting()) return true;
+    if (timing == FrameTiming::kBeforeKey && !key_waiting) return true;
     return Due(now);
   }
 

@@ -105,7 +105,6 @@ class Screen {
   const Cell& CellAt(int column, int row) const { return Cells()[row][column]; }
   const WindowRect& Window() const { return window_; }
   std::uint8_t Attribute() const { return attribute_; }
-  std::uint8_t NormalAttribute() const { return normal_attribute_; }
   // The cursor's 0-based screen cell.
   int CursorScreenColumn() const { return cursor_column_; }
   int CursorScreenRow() const { return cursor_row_; }

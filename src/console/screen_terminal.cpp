@@ -41,7 +41,10 @@ std::optional<std::uint8_t> ScreenTerminal::ReadKey() {
 void ScreenTerminal::Present(const Screen& screen, FrameTiming timing) {
   if (restored_) return;
   FrameClock::time_point now = device_->Now();
-  if (!schedule_.DrawsNow(timing, now, [this] { return KeyWaiting(); })) {
+  // Whether a key waits is asked only before a read: asking takes the
+  // keys typed ahead out of the device.
+  const bool key_waiting = timing == FrameTiming::kBeforeKey && KeyWaiting();
+  if (!schedule_.DrawsNow(timing, now, key_waiting)) {
     frame_put_off_ = &screen;  // drawn by a later frame, or before a read waits
     return;
   }

@@ -58,7 +58,7 @@ class ScreenTerminal final : public Terminal {
   void Restore() noexcept;
 
   std::unique_ptr<TerminalDevice> device_;
-  FrameSchedule<FrameClock> schedule_;
+  FrameSchedule schedule_;
   KeyQueue keys_;
   const Screen* frame_put_off_ = nullptr;  // the screen of a frame not drawn yet
   bool has_frame_ = false;                 // a frame has been drawn

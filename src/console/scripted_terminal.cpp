@@ -33,8 +33,6 @@ std::optional<std::uint8_t> ScriptedTerminal::ReadKey() {
   return static_cast<std::uint8_t>(event.value);
 }
 
-void ScriptedTerminal::Present(const Screen&, FrameTiming timing) {
-  if (timing != FrameTiming::kWhenDue) ++urgent_presents_;
-}
+void ScriptedTerminal::Present(const Screen&, FrameTiming) {}
 
 }  // namespace solvarra::console

@@ -30,13 +30,11 @@ class ScriptedTerminal : public Terminal {
   void Present(const Screen&, FrameTiming timing) override;
   EndRequest PendingEnd() override { return pending_; }
   void DiscardPendingKeys() override { script_.clear(); }
-  void Finish(const Screen&) override { ++finish_count_; }
+  void Finish(const Screen&) override {}
 
   // True when the run asked for a key after the script was used up.
   bool RanOutOfKeys() const { return ran_out_; }
   std::size_t KeysLeft() const { return script_.size(); }
-  int FinishCount() const { return finish_count_; }
-  int UrgentPresentCount() const { return urgent_presents_; }
 
  private:
   struct Event {
@@ -46,8 +44,6 @@ class ScriptedTerminal : public Terminal {
   std::deque<Event> script_;
   EndRequest pending_;
   bool ran_out_ = false;
-  int finish_count_ = 0;
-  int urgent_presents_ = 0;
 };
 
 }  // namespace solvarra::console

@@ -9,7 +9,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-using Schedule = FrameSchedule<FrameClock>;
+using Schedule = FrameSchedule;
 const FrameClock::time_point kStart{milliseconds(1000)};
 
 TEST(FrameScheduleTest, AFrameIsDrawnAtOnceUnlessItCanWaitForTheNextOne) {
@@ -31,9 +31,7 @@ TEST(FrameScheduleTest, AFrameIsDrawnAtOnceUnlessItCanWaitForTheNextOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Schedule schedule(kStart);
-    EXPECT_EQ(
-        schedule.DrawsNow(c.timing, kStart + c.since_last_frame, [&] { return c.key_waiting; }),
-        c.draws_now);
+    EXPECT_EQ(schedule.DrawsNow(c.timing, kStart + c.since_last_frame, c.key_waiting), c.draws_now);
   }
 }
 
@@ -45,11 +43,6 @@ TEST(FrameScheduleTest, TheNextFrameIsDueAFrameIntervalAfterTheLastOneDrawn) {
   schedule.Drawn(kStart + milliseconds(40));
   EXPECT_FALSE(schedule.Due(kStart + milliseconds(56)));
   EXPECT_TRUE(schedule.Due(kStart + milliseconds(57)));
-  // The question whether a key is waiting may read the terminal, so it is
-  // asked only before a read.
-  bool asked = false;
-  schedule.DrawsNow(FrameTiming::kWhenDue, kStart, [&] { return asked = true; });
-  EXPECT_FALSE(asked);
 }
 
 }  // namespace

@@ -166,6 +166,11 @@ TEST_F(ScreenTerminalTest, KeysTypedAheadAreAnsweredAtTheFrameRate) {
   device().typed = "d";
   Write(" d", FrameTiming::kNow);
   EXPECT_EQ(device().log.back(), "frame Mode? a b c d");
+  // Whether a key waits reads the system's input, so only a frame before a
+  // read asks: the keys of a write between frames stay with the system.
+  device().typed = "e";
+  Write(" e");
+  EXPECT_EQ(device().typed, "e");
 }
 
 TEST_F(ScreenTerminalTest, AStormOfResizesRedrawsTheLastFrameOncePerFrameInterval) {

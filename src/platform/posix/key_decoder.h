@@ -24,8 +24,6 @@ class KeyDecoder {
   // True while the bytes so far may be the start of an escape sequence, so
   // the caller should wait briefly for more and call Timeout if none come.
   bool AwaitingMore() const { return state_ != State::kGround; }
-  // Whether a key is ready to be taken.
-  bool HasKey() const { return !keys_.empty(); }
 
   // The next decoded key byte, if any.
   std::optional<std::uint8_t> TakeKey();
