@@ -123,6 +123,12 @@ bool SetDeleteOnClose(HANDLE file, bool delete_on_close) {
   return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
+bool SetHidden(HANDLE file, bool hidden) {
+  FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+  basic.FileAttributes = hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
+  return ::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+}
+
 }  // namespace
 
 void WindowsFileCommit::Create(const std::string& name, CommitCalls calls,
@@ -254,7 +260,6 @@ void WindowsFileCommit::Commit(std::string_view bytes) {
     // The last moment at which a break or control event that came during
     // the writes still ends the run with the earlier file kept.
     if (observer_) observer_->AfterWait();
-    KeepTemporary();
     PutInPlace();
     lock_.Release();
   } catch (...) {
@@ -275,10 +280,7 @@ void WindowsFileCommit::StoreAll(std::string_view bytes) {
 }
 
 void WindowsFileCommit::KeepTemporary() {
-  FILE_BASIC_INFO basic{};
-  basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;  // times of 0 stay as they are
-  if (!SetDeleteOnClose(file_, false) ||
-      !::SetFileInformationByHandle(file_, FileBasicInfo, &basic, sizeof basic)) {
+  if (!SetDeleteOnClose(file_, false) || !SetHidden(file_, false)) {
     throw RunEnd::IoError(LastSystemError(), "write " + name_);
   }
   HANDLE file = file_;
@@ -286,12 +288,40 @@ void WindowsFileCommit::KeepTemporary() {
   if (!::CloseHandle(file)) throw RunEnd::IoError(LastSystemError(), "close " + name_);
 }
 
+// Opened again, hidden and marked for deletion: a failed replace leaves the
+// temporary file as it stood before. Where that fails, Discard removes it by
+// its name.
+void WindowsFileCommit::MarkTemporaryAgain() noexcept {
+  HANDLE file = ::CreateFileW(temporary_path_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  file_ = file;
+  SetHidden(file_, true);
+  SetDeleteOnClose(file_, true);
+}
+
+// The replace opens the temporary file for itself alone, so it is closed,
+// and unmarked, for the call alone: a process that ends while a refused
+// replace waits to be tried again leaves no temporary file. The call's own
+// error stays the last error.
+bool WindowsFileCommit::PutUnmarked(const std::function<BOOL()>& put) {
+  KeepTemporary();
+  if (put()) {
+    temporary_path_.clear();
+    return true;
+  }
+  DWORD error = ::GetLastError();
+  MarkTemporaryAgain();
+  ::SetLastError(error);
+  return false;
+}
+
 void WindowsFileCommit::PutInPlace() {
+  auto move_in = [this] {
+    return ::MoveFileExW(temporary_path_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH);
+  };
   if (!existed_) {
-    if (::MoveFileExW(temporary_path_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) {
-      temporary_path_.clear();
-      return;
-    }
+    if (PutUnmarked(move_in)) return;
     DWORD error = ::GetLastError();
     // A file that came under the name since the making is replaced.
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
@@ -300,8 +330,9 @@ void WindowsFileCommit::PutInPlace() {
   std::wstring backup = FreeTemporaryName(target_);
   ULONGLONG give_up = ::GetTickCount64() + kReplaceRetryMilliseconds;
   for (;;) {
-    if (calls_.replace(target_.c_str(), temporary_path_.c_str(), backup.c_str())) {
-      temporary_path_.clear();
+    if (PutUnmarked([&] {
+          return calls_.replace(target_.c_str(), temporary_path_.c_str(), backup.c_str());
+        })) {
       ::DeleteFileW(backup.c_str());
       return;
     }
@@ -315,11 +346,7 @@ void WindowsFileCommit::PutInPlace() {
       throw failure;
     }
     // A file removed since the making: the new one takes its name.
-    if (NameIsFree(target_) && NameIsFree(backup) &&
-        ::MoveFileExW(temporary_path_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) {
-      temporary_path_.clear();
-      return;
-    }
+    if (NameIsFree(target_) && NameIsFree(backup) && PutUnmarked(move_in)) return;
     if (!IsPassingRefusal(error) || ::GetTickCount64() >= give_up) {
       Failed(SystemError(error), "rename ");
     }

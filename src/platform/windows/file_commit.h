@@ -12,14 +12,16 @@
 // - a hidden temporary file `.NAME.XXXXXX` in the output's directory, marked
 //   for deletion on close from its making on, so that the system removes it
 //   at every end but the commit: a break, a closed console, a crash;
-// - at the commit its bytes are written and flushed (FlushFileBuffers), the
-//   mark and the hidden attribute taken off, and the file put in place:
-//   with ReplaceFileW over an existing file (which keeps the replaced file's
-//   attributes and ACL), with MoveFileExW(MOVEFILE_WRITE_THROUGH) under a
-//   new name. The replace moves the replaced file to a backup name of its
-//   own, removed once the new file stands; a replace that fails halfway,
-//   leaving the name empty, gets the replaced file back under it; one that
-//   another program's open refuses is tried again for a while;
+// - at the commit its bytes are written and flushed (FlushFileBuffers), and
+//   the file put in place: with ReplaceFileW over an existing file (which
+//   keeps the replaced file's attributes and ACL), with
+//   MoveFileExW(MOVEFILE_WRITE_THROUGH) under a new name. The mark and the
+//   hidden attribute are off only for that call, which opens the file for
+//   itself alone; a call that fails marks it again. The replace moves the
+//   replaced file to a backup name of its own, removed once the new file
+//   stands; a replace that fails halfway, leaving the name empty, gets the
+//   replaced file back under it; one that another program's open refuses is
+//   tried again for two seconds, the file marked while it waits;
 // - a name that is no disk file (a device such as CON or NUL, a pipe) is
 //   written directly, at the commit.
 // A file that another program holds open against writers or against being
@@ -90,6 +92,10 @@ class WindowsFileCommit final : public run::FileCommit {
   // Takes the deletion mark and the hidden attribute off the temporary
   // file, which is then closed.
   void KeepTemporary();
+  void MarkTemporaryAgain() noexcept;
+  // Calls `put` (a rename of the temporary file) with the file unmarked and
+  // closed, marked again when it fails; true when it went through.
+  bool PutUnmarked(const std::function<BOOL()>& put);
   void PutInPlace();
   // Puts the replaced file back from the backup name when a failed replace
   // left the name empty; false when it stays under the backup name.
