@@ -23,6 +23,8 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // file refuses is tried again.
 constexpr ULONGLONG kReplaceRetryMilliseconds = 2000;
 constexpr DWORD kReplaceRetryInterval = 50;
+// How often a busy pipe is looked at again, and a control event heard.
+constexpr DWORD kPipeWaitMilliseconds = 100;
 
 // Where the directory part of a path ends: after its last backslash or
 // slash, or after the drive of a drive-relative name (C:KEPC.NEW).
@@ -94,6 +96,7 @@ CommitCalls WithSystemCalls(CommitCalls calls) {
     };
   }
   if (!calls.flush) calls.flush = [](HANDLE file) { return ::FlushFileBuffers(file); };
+  if (!calls.close) calls.close = [](HANDLE file) { return ::CloseHandle(file); };
   if (!calls.replace) {
     calls.replace = [](const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup) {
       return ::ReplaceFileW(replaced, replacement, backup, 0, nullptr, nullptr);
@@ -138,6 +141,7 @@ void WindowsFileCommit::Create(const std::string& name, CommitCalls calls,
   target_ = WideName(name);
   calls_ = WithSystemCalls(std::move(calls));
   observer_ = observer;
+  if (std::optional<std::wstring> pipe = PipeName(target_)) return LookAtPipe(*pipe);
   HANDLE existing = OpenExisting(target_);
   if (existing != INVALID_HANDLE_VALUE && ::GetFileType(existing) != FILE_TYPE_DISK) {
     direct_ = true;  // a device or a pipe: its bytes go to it at the commit
@@ -159,6 +163,32 @@ void WindowsFileCommit::Create(const std::string& name, CommitCalls calls,
   lock_.Take(target_, observer_);
   if (existed_) RefuseUnlessReplaceable();
   CreateTemporary();
+}
+
+// A pipe without a server is refused now; one whose every instance is busy
+// is waited for at the commit. WaitNamedPipeW tells either without a
+// connection.
+void WindowsFileCommit::LookAtPipe(const std::wstring& pipe) {
+  if (!::WaitNamedPipeW(pipe.c_str(), 1) && ::GetLastError() != ERROR_SEM_TIMEOUT) {
+    throw RunEnd::IoError(LastSystemError(), "create " + name_);
+  }
+  target_ = pipe;
+  pipe_ = true;
+  direct_ = true;
+}
+
+// The pipe's one connection, for its bytes. While every instance of it is
+// busy the open waits, the screen shown first; a control event ends that.
+void WindowsFileCommit::OpenPipe() {
+  for (bool waited = false;; waited = true) {
+    file_ = ::CreateFileW(target_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file_ != INVALID_HANDLE_VALUE) return;
+    if (::GetLastError() != ERROR_PIPE_BUSY) Failed(LastSystemError(), "create ");
+    if (observer_ && !waited) observer_->BeforeWait();
+    ::WaitNamedPipeW(target_.c_str(), kPipeWaitMilliseconds);
+    if (observer_) observer_->AfterWait();
+  }
 }
 
 void WindowsFileCommit::TakeExisting(HANDLE existing) {
@@ -246,13 +276,14 @@ void WindowsFileCommit::CreateTemporary() {
 }
 
 void WindowsFileCommit::Commit(std::string_view bytes) {
-  if (file_ == INVALID_HANDLE_VALUE) return;
+  if (file_ == INVALID_HANDLE_VALUE && !pipe_) return;
   try {
+    if (pipe_) OpenPipe();
     StoreAll(bytes);
     if (direct_) {
       HANDLE device = file_;
       file_ = INVALID_HANDLE_VALUE;
-      if (!::CloseHandle(device)) Failed(LastSystemError(), "close ");
+      if (!calls_.close(device)) Failed(LastSystemError(), "close ");
       return;
     }
     // The bytes must be on the disk before a name leads to them.
@@ -285,7 +316,7 @@ void WindowsFileCommit::KeepTemporary() {
   }
   HANDLE file = file_;
   file_ = INVALID_HANDLE_VALUE;
-  if (!::CloseHandle(file)) throw RunEnd::IoError(LastSystemError(), "close " + name_);
+  if (!calls_.close(file)) throw RunEnd::IoError(LastSystemError(), "close " + name_);
 }
 
 // Opened again, hidden and marked for deletion: a failed replace leaves the
@@ -375,6 +406,7 @@ void WindowsFileCommit::CloseFile() noexcept {
 void WindowsFileCommit::Discard() noexcept {
   CloseFile();
   direct_ = false;
+  pipe_ = false;
   existed_ = false;
   // Gone with its handle when it was marked; removed here when it was not,
   // or once the mark was taken off.

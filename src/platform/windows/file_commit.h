@@ -23,7 +23,8 @@
 //   replaced file back under it; one that another program's open refuses is
 //   tried again for two seconds, the file marked while it waits;
 // - a name that is no disk file (a device such as CON or NUL, a pipe) is
-//   written directly, at the commit.
+//   written directly, at the commit; a named pipe is told by its name and
+//   opened only then, once, so that its server sees one connection.
 // A file that another program holds open against writers or against being
 // replaced (a sharing violation), a read-only file and a missing directory
 // are refused at the making, with the system's error number. A file with
@@ -54,12 +55,16 @@ using FlushCall = std::function<BOOL(HANDLE file)>;
 using ReplaceCall =
     std::function<BOOL(const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup)>;
 
+// CloseHandle's form, for the new file's handle.
+using CloseCall = std::function<BOOL(HANDLE file)>;
+
 // The system calls of the commit that tests make fail; an empty one is the
 // system's own.
 struct CommitCalls {
   WriteCall write = {};
   FlushCall flush = {};
   ReplaceCall replace = {};
+  CloseCall close = {};
 };
 
 class WindowsFileCommit final : public run::FileCommit {
@@ -81,6 +86,8 @@ class WindowsFileCommit final : public run::FileCommit {
   void Discard() noexcept override;
 
  private:
+  void LookAtPipe(const std::wstring& pipe);
+  void OpenPipe();
   // Takes the file that stands under the name, open in `existing`.
   void TakeExisting(HANDLE existing);
   // Resolves the name of a file that does not exist yet.
@@ -108,6 +115,7 @@ class WindowsFileCommit final : public run::FileCommit {
   std::wstring temporary_path_;  // the temporary file, while it exists
   bool existed_ = false;         // a file stood under the name at Create
   bool direct_ = false;          // no disk file: written directly
+  bool pipe_ = false;            // a named pipe, opened at the commit
   HANDLE file_ = INVALID_HANDLE_VALUE;
   CommitCalls calls_;
   OutputLock lock_;

@@ -29,6 +29,12 @@ std::string Cp437Text(std::wstring_view text);
 // codes come as such (Ctrl-A is 1), never from a picture.
 std::optional<std::uint8_t> Cp437Key(char16_t character);
 
+// The name of the named pipe that `path` leads to, in the form the pipe
+// calls take (\\.\pipe\NAME, \\SERVER\pipe\NAME), or nothing when it
+// names no pipe. \\?\pipe\NAME and either slash name one too. Told from
+// the name alone: every open of a pipe is a connection its server sees.
+std::optional<std::wstring> PipeName(std::wstring_view path);
+
 // The words of a command line as the C runtime splits them: blanks separate
 // words outside double quotes; 2n backslashes before a quote are n
 // backslashes and the quote opens or closes a quoted part, 2n+1 are n and a

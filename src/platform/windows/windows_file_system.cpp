@@ -65,7 +65,9 @@ bool WindowsFileSystem::StandardInputIsTerminal() {
 std::optional<text::FileKey> WindowsFileSystem::IdentityOf(const std::string& name) {
   // No access asked for: the identity of a file that another program holds
   // open, or that may not be read, is still known. Backup semantics open a
-  // directory too; links are followed.
+  // directory too; links are followed. A named pipe is no file read, and
+  // opening it would be a connection its server sees.
+  if (PipeName(WideName(name))) return std::nullopt;
   HANDLE file = ::CreateFileW(WideName(name).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
