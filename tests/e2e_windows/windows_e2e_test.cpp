@@ -116,6 +116,17 @@ TEST(WindowsE2eTest, WithoutAConsoleKeysComeFromStandardInputAndTheScreenGoesToS
   EXPECT_EQ(ended.files["KEPC.DAT"], ReadFile(kExamples + "/KEPC.DAT"));
 }
 
+// A scheduled task's log holds the final screen and the reason after it:
+// both in UTF-8.
+TEST(WindowsE2eTest, WithoutAConsoleTheScreenAndTheReasonAreBothUtf8) {
+  StreamResult run = RunWithoutConsole(Program::kWindows, "-u \u00C4.txt", "");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.screen.find("Input file \"\u00C4.txt\" not found"), std::string::npos)
+      << run.screen;
+  EXPECT_EQ(run.errors.rfind("Runtime error 002 at open \u00C4.txt: ", 0), 0u) << run.errors;
+  EXPECT_EQ((run.screen + run.errors).find('\x8E'), std::string::npos);  // Ä in CP437
+}
+
 // Standard error is a text stream on Windows: the report's line ends in CR LF.
 TEST(WindowsE2eTest, AFileErrorIsReportedWithTheSystemsNumberAndWords) {
   struct Case {

@@ -1,5 +1,7 @@
 #include "platform/windows/names.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <array>
 #include <cwctype>
@@ -74,6 +76,16 @@ std::string Cp437Text(std::wstring_view text) {
     std::optional<std::uint8_t> byte = UpperByteOf(c);
     bytes += byte ? static_cast<char>(*byte) : kUnmapped;
   }
+  return bytes;
+}
+
+std::string InCodePage(std::string_view text, unsigned code_page) {
+  std::wstring wide = WideName(text);
+  if (wide.empty()) return {};
+  int length = static_cast<int>(wide.size());
+  int size = ::WideCharToMultiByte(code_page, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  ::WideCharToMultiByte(code_page, 0, wide.data(), length, bytes.data(), size, nullptr, nullptr);
   return bytes;
 }
 

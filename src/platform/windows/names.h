@@ -23,6 +23,10 @@ std::wstring WideName(std::string_view name);
 // file. A pair of surrogates is one character.
 std::string Cp437Text(std::wstring_view text);
 
+// The CP437 text `text` in the code page `code_page` (CP_UTF8 for UTF-8); a
+// character that code page lacks becomes the code page's default one.
+std::string InCodePage(std::string_view text, unsigned code_page);
+
 // The CP437 byte of a character typed at the keyboard: printable ASCII as it
 // is, the others through the table. Nothing for a character the code page
 // lacks, and for the pictures that stand for control codes: a key's control

@@ -1,6 +1,7 @@
 #include "platform/windows/names.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <optional>
 #include <string>
@@ -48,6 +49,14 @@ TEST(WindowsNamesTest, KeysGiveTheirCp437ByteAndControlCodesAsThemselves) {
                         Case{u'\u263A', std::nullopt}}) {
     EXPECT_EQ(Cp437Key(c.character), c.byte) << static_cast<int>(c.character);
   }
+}
+
+TEST(WindowsNamesTest, TextGoesIntoTheCodePageAskedFor) {
+  std::string text = "\x8E at \x82\n";  // Ä and é in CP437
+  EXPECT_EQ(InCodePage(text, CP_UTF8), "\xC3\x84 at \xC3\xA9\n");
+  EXPECT_EQ(InCodePage(text, 437), text);
+  EXPECT_EQ(InCodePage(text, 1252), "\xC4 at \xE9\n");
+  EXPECT_EQ(InCodePage("", CP_UTF8), "");
 }
 
 TEST(WindowsNamesTest, APipeIsToldByItsNameAlone) {
