@@ -155,7 +155,8 @@ void WindowsFileCommit::Create(const std::string& name, CommitCalls calls,
   existing = OpenExisting(target_);
   if (existing == INVALID_HANDLE_VALUE) {
     DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) throw RunEnd::IoError(SystemError(error), "create " + name_);
+    if (error != ERROR_FILE_NOT_FOUND)
+      throw RunEnd::IoError(OpenError(error, target_), "create " + name_);
     ResolveNewName();
   } else {
     TakeExisting(existing);

@@ -31,11 +31,12 @@ run::OpenedFile WindowsFileSystem::OpenForReading(const std::string& name,
   // The open of a named pipe's client does not wait, so the screen need not
   // be shown first; a directory does not open without backup semantics.
   (void)observer;
-  HANDLE file = ::CreateFileW(WideName(name).c_str(), GENERIC_READ, kShareAll, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::wstring path = WideName(name);
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = ::GetLastError();
-    return {nullptr, SystemError(error), LacksResources(error)};
+    return {nullptr, OpenError(error, path), LacksResources(error)};
   }
   // The console holds the user's keys; reading it as a file would wait for
   // them unseen.

@@ -323,7 +323,7 @@ TEST(WindowsFileCommitTest, ANameThatCannotBeWrittenIsRefusedAtTheMakingWithTheS
   for (const Case& c :
        {Case{"missing\\KEPC.NEW", ERROR_PATH_NOT_FOUND}, Case{"readonly.dat", ERROR_ACCESS_DENIED},
         Case{"held.dat", ERROR_SHARING_VIOLATION}, Case{"shared.dat", ERROR_SHARING_VIOLATION},
-        Case{"folder", ERROR_ACCESS_DENIED}}) {
+        Case{"folder", end::kIsDirectoryError}}) {
     WindowsFileCommit commit;
     RunEnd end = EndOf([&] { commit.Create(c.name); });
     EXPECT_EQ(end.kind, end::EndKind::kIoError) << c.name;
@@ -480,7 +480,7 @@ TEST(WindowsFileSystemTest, WhatDoesNotOpenSaysWhy) {
   };
   for (const Case& c :
        {Case{"missing.dat", ERROR_FILE_NOT_FOUND}, Case{"nowhere\\qthc.dat", ERROR_PATH_NOT_FOUND},
-        Case{"folder", ERROR_ACCESS_DENIED}}) {
+        Case{"folder", end::kIsDirectoryError}}) {
     run::OpenedFile opened = files.OpenForReading(c.name, nullptr);
     EXPECT_EQ(opened.source, nullptr) << c.name;
     EXPECT_EQ(opened.error.Number(), c.error) << c.name;
