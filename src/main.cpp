@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     return ReportUsageError(*error);
   CommandLine line = std::get<CommandLine>(std::move(parsed));
   if (line.request == CommandLine::Request::kHelp)
-    return PrintInformation(solvarra::run::HelpText(solvarra::platform::OutputReplaceHelp()));
+    return PrintInformation(solvarra::run::HelpText(solvarra::platform::OutputReplaceHelp(),
+                                                    solvarra::platform::SignalStatusHelp()));
   if (line.request == CommandLine::Request::kVersion) {
     return PrintInformation(solvarra::run::VersionText());
   }

@@ -51,6 +51,10 @@ void PrintToStandardError(const std::string& text);
 // system, lines of at most 80 characters ending in a line break.
 std::string_view OutputReplaceHelp();
 
+// The lines of --help's exit statuses for the ends by a signal or a control
+// event on this system, each ending in a line break.
+std::string_view SignalStatusHelp();
+
 // The controlling terminal when there is one, otherwise keys from standard
 // input and the final screen to standard output as text. Throws end::RunEnd
 // when the terminal refuses its set-up.
