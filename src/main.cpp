@@ -2,7 +2,6 @@
 // published element sets. main is the one place where every end of the run
 // arrives: it restores the terminal, reports an I/O error and returns the
 // exit status.
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +19,10 @@ namespace {
 
 void ReportIoError(const solvarra::end::RunEnd& end) {
   using solvarra::end::IoErrorReport;
-  std::fputs(IoErrorReport(end.error, end.location).c_str(), stderr);
-  if (end.undo_error) std::fputs(IoErrorReport(*end.undo_error, end.undo_location).c_str(), stderr);
+  solvarra::platform::PrintToStandardError(IoErrorReport(end.error, end.location));
+  if (end.undo_error) {
+    solvarra::platform::PrintToStandardError(IoErrorReport(*end.undo_error, end.undo_location));
+  }
 }
 
 // Prints the text of --help or --version; a standard output that refuses it
@@ -29,12 +30,13 @@ void ReportIoError(const solvarra::end::RunEnd& end) {
 int PrintInformation(const std::string& text) {
   std::optional<solvarra::end::IoError> error = solvarra::platform::PrintToStandardOutput(text);
   if (!error) return 0;
-  std::fputs(solvarra::end::IoErrorReport(*error, "write standard output").c_str(), stderr);
+  solvarra::platform::PrintToStandardError(
+      solvarra::end::IoErrorReport(*error, "write standard output"));
   return error->Number();
 }
 
 int ReportUsageError(const solvarra::run::UsageError& error) {
-  std::fputs(solvarra::run::UsageErrorReport(error).c_str(), stderr);
+  solvarra::platform::PrintToStandardError(solvarra::run::UsageErrorReport(error));
   return solvarra::end::kUsageStatus;
 }
 
@@ -49,13 +51,13 @@ void ReportEndReason(const solvarra::run::RunConfig& config, const solvarra::end
   if (end.kind == EndKind::kSignal)
     reason = "ended by signal " + std::to_string(end.signal_number) + "; nothing written";
   if (reason.empty() || end.kind == EndKind::kIoError) return;
-  std::fputs(("solvarra: " + reason + "\n").c_str(), stderr);
+  solvarra::platform::PrintToStandardError("solvarra: " + reason + "\n");
 }
 
 // What the run warns of, in every run, after the screen.
 void ReportWarnings(const solvarra::run::RunState& state) {
   for (const std::string& warning : state.warnings) {
-    std::fputs(("solvarra: warning: " + warning + "\n").c_str(), stderr);
+    solvarra::platform::PrintToStandardError("solvarra: warning: " + warning + "\n");
   }
 }
 
@@ -71,7 +73,8 @@ int main(int argc, char** argv) {
     return ReportUsageError(*error);
   CommandLine line = std::get<CommandLine>(std::move(parsed));
   if (line.request == CommandLine::Request::kHelp)
-    return PrintInformation(solvarra::run::HelpText(solvarra::platform::OutputReplaceHelp()));
+    return PrintInformation(solvarra::run::HelpText(solvarra::platform::OutputReplaceHelp(),
+                                                    solvarra::platform::SignalStatusHelp()));
   if (line.request == CommandLine::Request::kVersion) {
     return PrintInformation(solvarra::run::VersionText());
   }

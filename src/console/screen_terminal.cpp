@@ -127,7 +127,7 @@ bool ScreenTerminal::WaitUntilScreenFits() {
 }
 
 void ScreenTerminal::ShowSizeNotice(WindowSize size) {
-  device_->ShowNotice(SizeNoticeLines(size.columns, size.rows));
+  device_->ShowNotice(SizeNoticeLines(size.columns, size.rows, device_->WindowName()));
   device_->Invalidate();
   notice_shown_ = true;
   notice_size_ = size;

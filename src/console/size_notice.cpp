@@ -4,10 +4,10 @@
 
 namespace solvarra::console {
 
-std::vector<std::string> SizeNoticeLines(int columns, int rows) {
-  std::string notice = "solvarra needs a terminal of at least 80x25; this one is " +
-                       std::to_string(columns) + "x" + std::to_string(rows) +
-                       ". Enlarge it to continue, or press Ctrl-C to quit.";
+std::vector<std::string> SizeNoticeLines(int columns, int rows, std::string_view window) {
+  std::string notice = "solvarra needs a " + std::string(window) +
+                       " of at least 80x25; this one is " + std::to_string(columns) + "x" +
+                       std::to_string(rows) + ". Enlarge it to continue, or press Ctrl-C to quit.";
   std::vector<std::string> lines(1);
   std::string_view text = notice;
   while (!text.empty()) {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/screen.h"
@@ -79,6 +80,8 @@ class TerminalDevice {
   // Clears the window and shows `lines` (at least one) from its top-left,
   // the cursor after the last.
   virtual void ShowNotice(const std::vector<std::string>& lines) = 0;
+  // What its users call the window, for the notices about it.
+  virtual std::string_view WindowName() const { return "terminal"; }
   // Clears the window.
   virtual void Clear() = 0;
   // Gives the terminal back as it was found, with the cursor on the row

@@ -18,6 +18,7 @@ constexpr OwnError kOwnErrors[] = {
     {ErrorKind::kOutputIsInput, kOutputIsInputError, "Output file is the input file"},
     {ErrorKind::kQthFileIsOutput, kQthFileIsOutputError, "QTH file is the output file"},
     {ErrorKind::kIsTerminal, kIsTerminalError, "Is a terminal"},
+    {ErrorKind::kIsDirectory, kIsDirectoryError, "Is a directory"},
 };
 
 const OwnError* OwnErrorOf(ErrorKind kind) {

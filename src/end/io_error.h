@@ -15,6 +15,7 @@ enum class ErrorKind {
   kOutputIsInput,    // an option run named the input file as the output
   kQthFileIsOutput,  // an option run named the output file as the QTH file
   kIsTerminal,       // a terminal named as a file to read, or standard input that is one
+  kIsDirectory,      // a directory named as a file to read or to write
 };
 
 // The report's numbers that are not a system's.
@@ -23,6 +24,7 @@ inline constexpr int kFileNotOpenError = 103;
 inline constexpr int kOutputIsInputError = 110;
 inline constexpr int kQthFileIsOutputError = 111;
 inline constexpr int kIsTerminalError = 112;
+inline constexpr int kIsDirectoryError = 113;
 
 class IoError {
  public:

@@ -41,9 +41,19 @@ run::CommandLineStyle SystemCommandLineStyle();
 // program's terms, or nothing when it went through.
 std::optional<end::IoError> PrintToStandardOutput(const std::string& text);
 
+// Writes the program's words `text` on standard error: on POSIX the bytes
+// as they stand; on Windows the CP437 text in the console's code page when
+// standard error is the console, else in UTF-8, as the final screen is
+// written to standard output, so that a log of both reads in one encoding.
+void PrintToStandardError(const std::string& text);
+
 // The paragraph of --help on how the new file replaces OUTPUT on this
 // system, lines of at most 80 characters ending in a line break.
 std::string_view OutputReplaceHelp();
+
+// The lines of --help's exit statuses for the ends by a signal or a control
+// event on this system, each ending in a line break.
+std::string_view SignalStatusHelp();
 
 // The controlling terminal when there is one, otherwise keys from standard
 // input and the final screen to standard output as text. Throws end::RunEnd

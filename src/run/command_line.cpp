@@ -56,8 +56,12 @@ Exit status:
        question that no option and no key piped in answers (nothing written)
   65   bad data, or no element sets found by an option run (nothing written)
   255  Ctrl-C
-  128+n  signal n
-  otherwise the error number of a file or terminal error, reported on
+)";
+
+// What follows the system's own lines on the statuses of signals and
+// control events.
+constexpr const char* kHelpLast =
+    R"(  otherwise the error number of a file or terminal error, reported on
   standard error with the system's reason (2: a file to read is missing)
 With options, every end but 0 also says why in one line on standard error.
 )";
@@ -255,8 +259,9 @@ std::optional<UsageError> StandardInputRefusal(const CommandLine& line, Standard
   return std::nullopt;
 }
 
-std::string HelpText(std::string_view how_output_is_replaced) {
-  return std::string(kHelp) + std::string(how_output_is_replaced) + kHelpEnd;
+std::string HelpText(std::string_view how_output_is_replaced, std::string_view signal_statuses) {
+  return std::string(kHelp) + std::string(how_output_is_replaced) + kHelpEnd +
+         std::string(signal_statuses) + kHelpLast;
 }
 
 std::string VersionText() {

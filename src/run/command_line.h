@@ -63,8 +63,9 @@ struct StandardStreams {
 std::optional<UsageError> StandardInputRefusal(const CommandLine& line, StandardStreams streams);
 
 // The text of --help, with the system's paragraph on how the new file
-// replaces OUTPUT, and of --version.
-std::string HelpText(std::string_view how_output_is_replaced);
+// replaces OUTPUT and its lines on the exit statuses of signals, and of
+// --version.
+std::string HelpText(std::string_view how_output_is_replaced, std::string_view signal_statuses);
 std::string VersionText();
 
 // The two lines a usage error is reported with on standard error.

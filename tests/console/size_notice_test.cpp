@@ -17,6 +17,10 @@ TEST(SizeNoticeTest, TheNoticeIsWrappedAtWordsToTheTerminalsWidth) {
   for (const std::string& line : narrow) {
     EXPECT_TRUE(line.size() <= 6 || line.find(' ') == std::string::npos) << line;
   }
+  EXPECT_EQ(
+      SizeNoticeLines(60, 20, "console window"),
+      (std::vector<std::string>{"solvarra needs a console window of at least 80x25; this one",
+                                "is 60x20. Enlarge it to continue, or press Ctrl-C to quit."}));
 }
 
 }  // namespace

@@ -116,6 +116,17 @@ TEST(WindowsE2eTest, WithoutAConsoleKeysComeFromStandardInputAndTheScreenGoesToS
   EXPECT_EQ(ended.files["KEPC.DAT"], ReadFile(kExamples + "/KEPC.DAT"));
 }
 
+// A scheduled task's log holds the final screen and the reason after it:
+// both in UTF-8.
+TEST(WindowsE2eTest, WithoutAConsoleTheScreenAndTheReasonAreBothUtf8) {
+  StreamResult run = RunWithoutConsole(Program::kWindows, "-u \u00C4.txt", "");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.screen.find("Input file \"\u00C4.txt\" not found"), std::string::npos)
+      << run.screen;
+  EXPECT_EQ(run.errors.rfind("Runtime error 002 at open \u00C4.txt: ", 0), 0u) << run.errors;
+  EXPECT_EQ((run.screen + run.errors).find('\x8E'), std::string::npos);  // Ä in CP437
+}
+
 // Standard error is a text stream on Windows: the report's line ends in CR LF.
 TEST(WindowsE2eTest, AFileErrorIsReportedWithTheSystemsNumberAndWords) {
   struct Case {
@@ -173,10 +184,37 @@ TEST(WindowsE2eTest, AWindowSmallerThan80x25GetsTheNoticeAndCtrlCQuits) {
     TmuxSession session(dir.path(), "sleep 1; " + ProgramCommand(program, "nasa.txt"));
     session.Resize(60, 20);
     ASSERT_TRUE(session.WaitForText("press Ctrl-C to quit."));
-    EXPECT_EQ(session.Row(1), "solvarra needs a terminal of at least 80x25; this one is");
-    EXPECT_EQ(session.Row(2), "60x20. Enlarge it to continue, or press Ctrl-C to quit.");
+    // A console window is called so.
+    if (program == Program::kPosix) {
+      EXPECT_EQ(session.Row(1), "solvarra needs a terminal of at least 80x25; this one is");
+      EXPECT_EQ(session.Row(2), "60x20. Enlarge it to continue, or press Ctrl-C to quit.");
+    } else {
+      EXPECT_EQ(session.Row(1), "solvarra needs a console window of at least 80x25; this one");
+      EXPECT_EQ(session.Row(2), "is 60x20. Enlarge it to continue, or press Ctrl-C to quit.");
+    }
     session.Press("C-c");
     EXPECT_EQ(session.WaitForExit(), 255);
+  }
+}
+
+void MakeFolder(const std::string& dir) { std::filesystem::create_directory(dir + "/folder"); }
+
+// Windows refuses a directory as "access denied": both programs say what it is.
+TEST(WindowsComparisonTest, ADirectoryAsTheInputOrTheOutputIsCalledSoByBothPrograms) {
+  struct Case {
+    const char* arguments;
+    const char* report;
+  };
+  for (const Case& c :
+       {Case{"-u folder", "Runtime error 113 at open folder: Is a directory.\n"},
+        Case{"-u nasa.txt folder", "Runtime error 113 at create folder: Is a directory.\n"}}) {
+    StreamResult posix = RunWithoutConsole(Program::kPosix, c.arguments, "", MakeFolder);
+    StreamResult windows = RunWithoutConsole(Program::kWindows, c.arguments, "", MakeFolder);
+    EXPECT_EQ(posix.status, 113) << c.arguments;
+    EXPECT_EQ(windows.status, 113) << c.arguments;
+    EXPECT_EQ(posix.errors, c.report) << c.arguments;
+    std::string report = c.report;
+    EXPECT_EQ(windows.errors, report.insert(report.size() - 1, "\r")) << c.arguments;
   }
 }
 

@@ -130,6 +130,11 @@ TEST(WindowsFilesTest, TheHelpSaysWhatTheReplaceKeepsOnWindows) {
   EXPECT_EQ(help.find("other names are kept"), std::string::npos) << help;
   EXPECT_NE(help.find("(hard links) of that file keep the old satellites"), std::string::npos)
       << help;
+  // The statuses of Windows' own ends.
+  EXPECT_NE(help.find("  255  Ctrl-C\r\n  130  Ctrl-Break\r\n  143  the console window closed"),
+            std::string::npos)
+      << help;
+  EXPECT_EQ(help.find("128+n"), std::string::npos) << help;
 }
 
 }  // namespace

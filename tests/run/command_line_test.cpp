@@ -64,10 +64,12 @@ TEST(CommandLineTest, HelpAndVersionWhereverTheyStand) {
   for (const Words& words : {Words{"--version"}, Words{"in", "out", "--version"}, Words{"--v"}}) {
     EXPECT_EQ(Parsed(words).request, CommandLine::Request::kVersion) << words.back();
   }
-  std::string help = HelpText("THE SYSTEM'S PARAGRAPH\n");
+  std::string help = HelpText("THE SYSTEM'S PARAGRAPH\n", "  THE SYSTEM'S STATUSES\n");
   EXPECT_TRUE(help.starts_with("Usage: solvarra [OPTION]... [INPUT [OUTPUT [OLD]]]\n"));
   EXPECT_NE(help.find("Ctrl-C ends the run.\n\nTHE SYSTEM'S PARAGRAPH\n\nExit status:\n"),
             std::string::npos)
+      << help;
+  EXPECT_NE(help.find("  255  Ctrl-C\n  THE SYSTEM'S STATUSES\n  otherwise"), std::string::npos)
       << help;
   std::string version = VersionText();
   EXPECT_TRUE(version.starts_with("solvarra 2.4\nCopyright (C) 2026 The solvarra authors\n"))
@@ -77,7 +79,7 @@ TEST(CommandLineTest, HelpAndVersionWhereverTheyStand) {
 
 // Both texts are read in an 80-column terminal or window.
 TEST(CommandLineTest, HelpAndVersionLinesFitEightyColumns) {
-  for (const std::string& text : {HelpText(""), VersionText()}) {
+  for (const std::string& text : {HelpText("", ""), VersionText()}) {
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
       EXPECT_LE(end - start, 80u) << text.substr(start, end - start);

@@ -52,7 +52,7 @@ struct Fault {
 
 // The errors the in-memory files give of themselves.
 inline end::IoError NoSuchFile() { return end::IoError::OfSystem(2, "No such file or directory"); }
-inline end::IoError IsADirectory() { return end::IoError::OfSystem(21, "Is a directory"); }
+inline end::IoError IsADirectory() { return end::IoError::Own(end::ErrorKind::kIsDirectory, 21); }
 
 // The faults still to strike, the events so far ("open KEPC.DAT", "lock
 // KEPC.DAT", "close KEPC.DAT", "create KEPC.NEW", "write KEPC.NEW 4096",

@@ -10,4 +10,6 @@ the INPUT, nor the QTH file; naming OLD as OUTPUT updates it in place.
 )";
 }
 
+std::string_view SignalStatusHelp() { return "  128+n  signal n\n"; }
+
 }  // namespace solvarra::platform

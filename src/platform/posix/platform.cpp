@@ -43,6 +43,8 @@ std::optional<end::IoError> PrintToStandardOutput(const std::string& text) {
   return SystemError(errno != 0 ? errno : EIO);
 }
 
+void PrintToStandardError(const std::string& text) { std::fputs(text.c_str(), stderr); }
+
 std::unique_ptr<console::Terminal> OpenTerminal() {
   if (std::unique_ptr<console::TerminalDevice> tty = OpenTtyDevice()) {
     return std::make_unique<console::ScreenTerminal>(std::move(tty));

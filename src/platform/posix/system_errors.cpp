@@ -7,6 +7,7 @@ namespace solvarra::platform {
 
 end::IoError SystemError(int error_number) {
   if (error_number == ENOSPC) return end::IoError::Own(end::ErrorKind::kDiskFull, ENOSPC);
+  if (error_number == EISDIR) return end::IoError::Own(end::ErrorKind::kIsDirectory, EISDIR);
   return end::IoError::OfSystem(error_number, std::strerror(error_number));
 }
 

@@ -76,6 +76,7 @@ class ConsoleDevice final : public console::TerminalDevice {
   void Redraw() override;
   void Invalidate() override { window_known_ = false; }
   void ShowNotice(const std::vector<std::string>& lines) override;
+  std::string_view WindowName() const override { return "console window"; }
   // Fills the window with blanks in the console's own colours.
   void Clear() override;
   void Restore() noexcept override;

@@ -23,6 +23,8 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // file refuses is tried again.
 constexpr ULONGLONG kReplaceRetryMilliseconds = 2000;
 constexpr DWORD kReplaceRetryInterval = 50;
+// How often a busy pipe is looked at again, and a control event heard.
+constexpr DWORD kPipeWaitMilliseconds = 100;
 
 // Where the directory part of a path ends: after its last backslash or
 // slash, or after the drive of a drive-relative name (C:KEPC.NEW).
@@ -94,6 +96,7 @@ CommitCalls WithSystemCalls(CommitCalls calls) {
     };
   }
   if (!calls.flush) calls.flush = [](HANDLE file) { return ::FlushFileBuffers(file); };
+  if (!calls.close) calls.close = [](HANDLE file) { return ::CloseHandle(file); };
   if (!calls.replace) {
     calls.replace = [](const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup) {
       return ::ReplaceFileW(replaced, replacement, backup, 0, nullptr, nullptr);
@@ -123,6 +126,12 @@ bool SetDeleteOnClose(HANDLE file, bool delete_on_close) {
   return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
+bool SetHidden(HANDLE file, bool hidden) {
+  FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+  basic.FileAttributes = hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
+  return ::SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+}
+
 }  // namespace
 
 void WindowsFileCommit::Create(const std::string& name, CommitCalls calls,
@@ -132,6 +141,7 @@ void WindowsFileCommit::Create(const std::string& name, CommitCalls calls,
   target_ = WideName(name);
   calls_ = WithSystemCalls(std::move(calls));
   observer_ = observer;
+  if (std::optional<std::wstring> pipe = PipeName(target_)) return LookAtPipe(*pipe);
   HANDLE existing = OpenExisting(target_);
   if (existing != INVALID_HANDLE_VALUE && ::GetFileType(existing) != FILE_TYPE_DISK) {
     direct_ = true;  // a device or a pipe: its bytes go to it at the commit
@@ -145,7 +155,8 @@ void WindowsFileCommit::Create(const std::string& name, CommitCalls calls,
   existing = OpenExisting(target_);
   if (existing == INVALID_HANDLE_VALUE) {
     DWORD error = ::GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) throw RunEnd::IoError(SystemError(error), "create " + name_);
+    if (error != ERROR_FILE_NOT_FOUND)
+      throw RunEnd::IoError(OpenError(error, target_), "create " + name_);
     ResolveNewName();
   } else {
     TakeExisting(existing);
@@ -153,6 +164,32 @@ void WindowsFileCommit::Create(const std::string& name, CommitCalls calls,
   lock_.Take(target_, observer_);
   if (existed_) RefuseUnlessReplaceable();
   CreateTemporary();
+}
+
+// A pipe without a server is refused now; one whose every instance is busy
+// is waited for at the commit. WaitNamedPipeW tells either without a
+// connection.
+void WindowsFileCommit::LookAtPipe(const std::wstring& pipe) {
+  if (!::WaitNamedPipeW(pipe.c_str(), 1) && ::GetLastError() != ERROR_SEM_TIMEOUT) {
+    throw RunEnd::IoError(LastSystemError(), "create " + name_);
+  }
+  target_ = pipe;
+  pipe_ = true;
+  direct_ = true;
+}
+
+// The pipe's one connection, for its bytes. While every instance of it is
+// busy the open waits, the screen shown first; a control event ends that.
+void WindowsFileCommit::OpenPipe() {
+  for (bool waited = false;; waited = true) {
+    file_ = ::CreateFileW(target_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file_ != INVALID_HANDLE_VALUE) return;
+    if (::GetLastError() != ERROR_PIPE_BUSY) Failed(LastSystemError(), "create ");
+    if (observer_ && !waited) observer_->BeforeWait();
+    ::WaitNamedPipeW(target_.c_str(), kPipeWaitMilliseconds);
+    if (observer_) observer_->AfterWait();
+  }
 }
 
 void WindowsFileCommit::TakeExisting(HANDLE existing) {
@@ -240,13 +277,14 @@ void WindowsFileCommit::CreateTemporary() {
 }
 
 void WindowsFileCommit::Commit(std::string_view bytes) {
-  if (file_ == INVALID_HANDLE_VALUE) return;
+  if (file_ == INVALID_HANDLE_VALUE && !pipe_) return;
   try {
+    if (pipe_) OpenPipe();
     StoreAll(bytes);
     if (direct_) {
       HANDLE device = file_;
       file_ = INVALID_HANDLE_VALUE;
-      if (!::CloseHandle(device)) Failed(LastSystemError(), "close ");
+      if (!calls_.close(device)) Failed(LastSystemError(), "close ");
       return;
     }
     // The bytes must be on the disk before a name leads to them.
@@ -254,7 +292,6 @@ void WindowsFileCommit::Commit(std::string_view bytes) {
     // The last moment at which a break or control event that came during
     // the writes still ends the run with the earlier file kept.
     if (observer_) observer_->AfterWait();
-    KeepTemporary();
     PutInPlace();
     lock_.Release();
   } catch (...) {
@@ -275,23 +312,48 @@ void WindowsFileCommit::StoreAll(std::string_view bytes) {
 }
 
 void WindowsFileCommit::KeepTemporary() {
-  FILE_BASIC_INFO basic{};
-  basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;  // times of 0 stay as they are
-  if (!SetDeleteOnClose(file_, false) ||
-      !::SetFileInformationByHandle(file_, FileBasicInfo, &basic, sizeof basic)) {
+  if (!SetDeleteOnClose(file_, false) || !SetHidden(file_, false)) {
     throw RunEnd::IoError(LastSystemError(), "write " + name_);
   }
   HANDLE file = file_;
   file_ = INVALID_HANDLE_VALUE;
-  if (!::CloseHandle(file)) throw RunEnd::IoError(LastSystemError(), "close " + name_);
+  if (!calls_.close(file)) throw RunEnd::IoError(LastSystemError(), "close " + name_);
+}
+
+// Opened again, hidden and marked for deletion: a failed replace leaves the
+// temporary file as it stood before. Where that fails, Discard removes it by
+// its name.
+void WindowsFileCommit::MarkTemporaryAgain() noexcept {
+  HANDLE file = ::CreateFileW(temporary_path_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  file_ = file;
+  SetHidden(file_, true);
+  SetDeleteOnClose(file_, true);
+}
+
+// The replace opens the temporary file for itself alone, so it is closed,
+// and unmarked, for the call alone: a process that ends while a refused
+// replace waits to be tried again leaves no temporary file. The call's own
+// error stays the last error.
+bool WindowsFileCommit::PutUnmarked(const std::function<BOOL()>& put) {
+  KeepTemporary();
+  if (put()) {
+    temporary_path_.clear();
+    return true;
+  }
+  DWORD error = ::GetLastError();
+  MarkTemporaryAgain();
+  ::SetLastError(error);
+  return false;
 }
 
 void WindowsFileCommit::PutInPlace() {
+  auto move_in = [this] {
+    return ::MoveFileExW(temporary_path_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH);
+  };
   if (!existed_) {
-    if (::MoveFileExW(temporary_path_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) {
-      temporary_path_.clear();
-      return;
-    }
+    if (PutUnmarked(move_in)) return;
     DWORD error = ::GetLastError();
     // A file that came under the name since the making is replaced.
     if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
@@ -300,8 +362,9 @@ void WindowsFileCommit::PutInPlace() {
   std::wstring backup = FreeTemporaryName(target_);
   ULONGLONG give_up = ::GetTickCount64() + kReplaceRetryMilliseconds;
   for (;;) {
-    if (calls_.replace(target_.c_str(), temporary_path_.c_str(), backup.c_str())) {
-      temporary_path_.clear();
+    if (PutUnmarked([&] {
+          return calls_.replace(target_.c_str(), temporary_path_.c_str(), backup.c_str());
+        })) {
       ::DeleteFileW(backup.c_str());
       return;
     }
@@ -315,11 +378,7 @@ void WindowsFileCommit::PutInPlace() {
       throw failure;
     }
     // A file removed since the making: the new one takes its name.
-    if (NameIsFree(target_) && NameIsFree(backup) &&
-        ::MoveFileExW(temporary_path_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) {
-      temporary_path_.clear();
-      return;
-    }
+    if (NameIsFree(target_) && NameIsFree(backup) && PutUnmarked(move_in)) return;
     if (!IsPassingRefusal(error) || ::GetTickCount64() >= give_up) {
       Failed(SystemError(error), "rename ");
     }
@@ -348,6 +407,7 @@ void WindowsFileCommit::CloseFile() noexcept {
 void WindowsFileCommit::Discard() noexcept {
   CloseFile();
   direct_ = false;
+  pipe_ = false;
   existed_ = false;
   // Gone with its handle when it was marked; removed here when it was not,
   // or once the mark was taken off.

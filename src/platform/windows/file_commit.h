@@ -12,16 +12,19 @@
 // - a hidden temporary file `.NAME.XXXXXX` in the output's directory, marked
 //   for deletion on close from its making on, so that the system removes it
 //   at every end but the commit: a break, a closed console, a crash;
-// - at the commit its bytes are written and flushed (FlushFileBuffers), the
-//   mark and the hidden attribute taken off, and the file put in place:
-//   with ReplaceFileW over an existing file (which keeps the replaced file's
-//   attributes and ACL), with MoveFileExW(MOVEFILE_WRITE_THROUGH) under a
-//   new name. The replace moves the replaced file to a backup name of its
-//   own, removed once the new file stands; a replace that fails halfway,
-//   leaving the name empty, gets the replaced file back under it; one that
-//   another program's open refuses is tried again for a while;
+// - at the commit its bytes are written and flushed (FlushFileBuffers), and
+//   the file put in place: with ReplaceFileW over an existing file (which
+//   keeps the replaced file's attributes and ACL), with
+//   MoveFileExW(MOVEFILE_WRITE_THROUGH) under a new name. The mark and the
+//   hidden attribute are off only for that call, which opens the file for
+//   itself alone; a call that fails marks it again. The replace moves the
+//   replaced file to a backup name of its own, removed once the new file
+//   stands; a replace that fails halfway, leaving the name empty, gets the
+//   replaced file back under it; one that another program's open refuses is
+//   tried again for two seconds, the file marked while it waits;
 // - a name that is no disk file (a device such as CON or NUL, a pipe) is
-//   written directly, at the commit.
+//   written directly, at the commit; a named pipe is told by its name and
+//   opened only then, once, so that its server sees one connection.
 // A file that another program holds open against writers or against being
 // replaced (a sharing violation), a read-only file and a missing directory
 // are refused at the making, with the system's error number. A file with
@@ -52,12 +55,16 @@ using FlushCall = std::function<BOOL(HANDLE file)>;
 using ReplaceCall =
     std::function<BOOL(const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup)>;
 
+// CloseHandle's form, for the new file's handle.
+using CloseCall = std::function<BOOL(HANDLE file)>;
+
 // The system calls of the commit that tests make fail; an empty one is the
 // system's own.
 struct CommitCalls {
   WriteCall write = {};
   FlushCall flush = {};
   ReplaceCall replace = {};
+  CloseCall close = {};
 };
 
 class WindowsFileCommit final : public run::FileCommit {
@@ -79,6 +86,8 @@ class WindowsFileCommit final : public run::FileCommit {
   void Discard() noexcept override;
 
  private:
+  void LookAtPipe(const std::wstring& pipe);
+  void OpenPipe();
   // Takes the file that stands under the name, open in `existing`.
   void TakeExisting(HANDLE existing);
   // Resolves the name of a file that does not exist yet.
@@ -90,6 +99,10 @@ class WindowsFileCommit final : public run::FileCommit {
   // Takes the deletion mark and the hidden attribute off the temporary
   // file, which is then closed.
   void KeepTemporary();
+  void MarkTemporaryAgain() noexcept;
+  // Calls `put` (a rename of the temporary file) with the file unmarked and
+  // closed, marked again when it fails; true when it went through.
+  bool PutUnmarked(const std::function<BOOL()>& put);
   void PutInPlace();
   // Puts the replaced file back from the backup name when a failed replace
   // left the name empty; false when it stays under the backup name.
@@ -102,6 +115,7 @@ class WindowsFileCommit final : public run::FileCommit {
   std::wstring temporary_path_;  // the temporary file, while it exists
   bool existed_ = false;         // a file stood under the name at Create
   bool direct_ = false;          // no disk file: written directly
+  bool pipe_ = false;            // a named pipe, opened at the commit
   HANDLE file_ = INVALID_HANDLE_VALUE;
   CommitCalls calls_;
   OutputLock lock_;

@@ -1,6 +1,10 @@
 #include "platform/windows/names.h"
 
+#include <windows.h>
+
+#include <algorithm>
 #include <array>
+#include <cwctype>
 
 #include "console/cp437.h"
 
@@ -75,9 +79,40 @@ std::string Cp437Text(std::wstring_view text) {
   return bytes;
 }
 
+std::string InCodePage(std::string_view text, unsigned code_page) {
+  std::wstring wide = WideName(text);
+  if (wide.empty()) return {};
+  int length = static_cast<int>(wide.size());
+  int size = ::WideCharToMultiByte(code_page, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  ::WideCharToMultiByte(code_page, 0, wide.data(), length, bytes.data(), size, nullptr, nullptr);
+  return bytes;
+}
+
 std::optional<std::uint8_t> Cp437Key(char16_t character) {
   if (character < kFirstUpperByte) return static_cast<std::uint8_t>(character);
   return UpperByteOf(character);
+}
+
+std::optional<std::wstring> PipeName(std::wstring_view path) {
+  auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  if (path.size() < 3 || !separator(path[0]) || !separator(path[1])) return std::nullopt;
+  std::size_t host_end = 2;
+  while (host_end < path.size() && !separator(path[host_end])) ++host_end;
+  std::wstring_view host = path.substr(2, host_end - 2);
+  std::wstring_view rest = path.substr(std::min(host_end + 1, path.size()));
+  constexpr std::wstring_view kPipe = L"pipe";
+  if (host.empty() || rest.size() <= kPipe.size() + 1 || !separator(rest[kPipe.size()])) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < kPipe.size(); ++i) {
+    if (std::towlower(rest[i]) != kPipe[i]) return std::nullopt;
+  }
+  std::wstring name = L"\\\\";
+  name += host == L"?" ? std::wstring_view(L".") : host;
+  name += L"\\pipe\\";
+  name += rest.substr(kPipe.size() + 1);
+  return name;
 }
 
 std::vector<std::wstring> SplitCommandLine(std::wstring_view line) {

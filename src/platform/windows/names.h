@@ -23,11 +23,21 @@ std::wstring WideName(std::string_view name);
 // file. A pair of surrogates is one character.
 std::string Cp437Text(std::wstring_view text);
 
+// The CP437 text `text` in the code page `code_page` (CP_UTF8 for UTF-8); a
+// character that code page lacks becomes the code page's default one.
+std::string InCodePage(std::string_view text, unsigned code_page);
+
 // The CP437 byte of a character typed at the keyboard: printable ASCII as it
 // is, the others through the table. Nothing for a character the code page
 // lacks, and for the pictures that stand for control codes: a key's control
 // codes come as such (Ctrl-A is 1), never from a picture.
 std::optional<std::uint8_t> Cp437Key(char16_t character);
+
+// The name of the named pipe that `path` leads to, in the form the pipe
+// calls take (\\.\pipe\NAME, \\SERVER\pipe\NAME), or nothing when it
+// names no pipe. \\?\pipe\NAME and either slash name one too. Told from
+// the name alone: every open of a pipe is a connection its server sees.
+std::optional<std::wstring> PipeName(std::wstring_view path);
 
 // The words of a command line as the C runtime splits them: blanks separate
 // words outside double quotes; 2n backslashes before a quote are n

@@ -15,4 +15,10 @@ updates it in place.
 )";
 }
 
+std::string_view SignalStatusHelp() {
+  return R"(  130  Ctrl-Break
+  143  the console window closed, logoff or shutdown
+)";
+}
+
 }  // namespace solvarra::platform

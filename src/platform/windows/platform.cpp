@@ -43,6 +43,14 @@ std::optional<end::IoError> PrintToStandardOutput(const std::string& text) {
   return SystemError(_doserrno != 0 ? _doserrno : ERROR_WRITE_FAULT);
 }
 
+void PrintToStandardError(const std::string& text) {
+  HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode;
+  bool console = ::GetFileType(error) == FILE_TYPE_CHAR && ::GetConsoleMode(error, &mode);
+  // The C runtime's text mode still ends each line in CR LF.
+  std::fputs(InCodePage(text, console ? ::GetConsoleOutputCP() : CP_UTF8).c_str(), stderr);
+}
+
 bool HasTerminal() { return ConsoleAtHand(); }
 
 run::CommandLineStyle SystemCommandLineStyle() { return {.slash_question_asks_for_help = true}; }

@@ -38,4 +38,13 @@ end::IoError SystemError(unsigned long error_number) {
 
 end::IoError LastSystemError() { return SystemError(::GetLastError()); }
 
+end::IoError OpenError(unsigned long error_number, const std::wstring& path) {
+  DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (error_number == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return end::IoError::Own(end::ErrorKind::kIsDirectory, static_cast<int>(error_number));
+  }
+  return SystemError(error_number);
+}
+
 }  // namespace solvarra::platform

@@ -15,4 +15,9 @@ end::IoError SystemError(unsigned long error_number);
 // The error of the call that just failed (GetLastError).
 end::IoError LastSystemError();
 
+// Why the open of `path` failed with `error_number`: Windows refuses a
+// directory as "access denied", which is the program's own "is a
+// directory" there, as on every system.
+end::IoError OpenError(unsigned long error_number, const std::wstring& path);
+
 }  // namespace solvarra::platform

@@ -31,11 +31,12 @@ run::OpenedFile WindowsFileSystem::OpenForReading(const std::string& name,
   // The open of a named pipe's client does not wait, so the screen need not
   // be shown first; a directory does not open without backup semantics.
   (void)observer;
-  HANDLE file = ::CreateFileW(WideName(name).c_str(), GENERIC_READ, kShareAll, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::wstring path = WideName(name);
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = ::GetLastError();
-    return {nullptr, SystemError(error), LacksResources(error)};
+    return {nullptr, OpenError(error, path), LacksResources(error)};
   }
   // The console holds the user's keys; reading it as a file would wait for
   // them unseen.
@@ -65,7 +66,9 @@ bool WindowsFileSystem::StandardInputIsTerminal() {
 std::optional<text::FileKey> WindowsFileSystem::IdentityOf(const std::string& name) {
   // No access asked for: the identity of a file that another program holds
   // open, or that may not be read, is still known. Backup semantics open a
-  // directory too; links are followed.
+  // directory too; links are followed. A named pipe is no file read, and
+  // opening it would be a connection its server sees.
+  if (PipeName(WideName(name))) return std::nullopt;
   HANDLE file = ::CreateFileW(WideName(name).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;

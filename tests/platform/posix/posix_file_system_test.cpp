@@ -104,7 +104,7 @@ TEST(PosixFileSystemTest, ARegularFileNeverWaitsAndADirectoryDoesNotOpen) {
   ::mkdir(dir.File("folder").c_str(), 0755);
   int error = 0;
   EXPECT_EQ(OpenReader(dir.File("folder"), error), nullptr);
-  EXPECT_EQ(error, EISDIR);
+  EXPECT_EQ(error, end::kIsDirectoryError);
   std::ofstream(dir.File("file")) << "a\r\n";
   CountingObserver observer;
   auto reader = OpenReader(dir.File("file"), error, &observer);

@@ -323,7 +323,7 @@ TEST(WindowsFileCommitTest, ANameThatCannotBeWrittenIsRefusedAtTheMakingWithTheS
   for (const Case& c :
        {Case{"missing\\KEPC.NEW", ERROR_PATH_NOT_FOUND}, Case{"readonly.dat", ERROR_ACCESS_DENIED},
         Case{"held.dat", ERROR_SHARING_VIOLATION}, Case{"shared.dat", ERROR_SHARING_VIOLATION},
-        Case{"folder", ERROR_ACCESS_DENIED}}) {
+        Case{"folder", end::kIsDirectoryError}}) {
     WindowsFileCommit commit;
     RunEnd end = EndOf([&] { commit.Create(c.name); });
     EXPECT_EQ(end.kind, end::EndKind::kIoError) << c.name;
@@ -339,12 +339,102 @@ TEST(WindowsFileCommitTest, ANameThatCannotBeWrittenIsRefusedAtTheMakingWithTheS
             (std::vector<std::string>{"folder", "held.dat", "readonly.dat", "shared.dat"}));
 }
 
-TEST(WindowsFileCommitTest, ADeviceIsWrittenDirectly) {
+TEST(WindowsFileCommitTest, ADeviceIsWrittenDirectlyAndItsFailingCloseIsReported) {
   TempDir dir;
   WindowsFileCommit commit;
   commit.Create("NUL");
   commit.Commit("LINES\r\n");
   EXPECT_TRUE(DirectoryNames().empty());
+  CloseCall failing_close = [](HANDLE file) {
+    ::CloseHandle(file);
+    ::SetLastError(ERROR_WRITE_FAULT);  // a device that took the bytes and then failed
+    return FALSE;
+  };
+  commit.Create("NUL", {.close = failing_close});
+  RunEnd end = EndOf([&] { commit.Commit("LINES\r\n"); });
+  EXPECT_EQ(end.kind, end::EndKind::kIoError);
+  EXPECT_EQ(end.error.Number(), static_cast<int>(ERROR_WRITE_FAULT));
+  EXPECT_EQ(end.location, "close NUL");
+}
+
+// A named pipe's server with one instance, as a small program makes it: it
+// takes one client at a time and keeps what each connection wrote, until a
+// connection writes "END".
+class PipeServer {
+ public:
+  explicit PipeServer(const std::wstring& name) : name_(name) {
+    pipe_ = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0,
+                               4096, 0, nullptr);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~PipeServer() { Finish(); }
+  PipeServer(const PipeServer&) = delete;
+  PipeServer& operator=(const PipeServer&) = delete;
+
+  // Ends the server with a connection of its own; what each connection
+  // before it wrote.
+  std::vector<std::string> Finish() {
+    if (!thread_.joinable()) return connections_;
+    HANDLE client = Connect();
+    DWORD written;
+    ::WriteFile(client, "END", 3, &written, nullptr);
+    ::CloseHandle(client);
+    thread_.join();
+    ::CloseHandle(pipe_);
+    connections_.pop_back();
+    return connections_;
+  }
+
+ private:
+  HANDLE Connect() {
+    for (;;) {
+      HANDLE client =
+          ::CreateFileW(name_.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      if (client != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_PIPE_BUSY) return client;
+      ::WaitNamedPipeW(name_.c_str(), 5000);
+    }
+  }
+
+  void Serve() {
+    while (connections_.empty() || connections_.back() != "END") {
+      // A client may have come, or come and gone, before the call.
+      if (!::ConnectNamedPipe(pipe_, nullptr) && ::GetLastError() != ERROR_PIPE_CONNECTED &&
+          ::GetLastError() != ERROR_NO_DATA) {
+        return;
+      }
+      std::string bytes;
+      char buffer[4096];
+      DWORD count;
+      while (::ReadFile(pipe_, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+        bytes.append(buffer, count);
+      }
+      connections_.push_back(bytes);
+      ::DisconnectNamedPipe(pipe_);
+    }
+  }
+
+  std::wstring name_;
+  HANDLE pipe_;
+  std::thread thread_;
+  std::vector<std::string> connections_;
+};
+
+TEST(WindowsFileSystemTest, ANamedPipeAsTheOutputIsOpenedOnceForItsBytes) {
+  TempDir dir;
+  std::string name = "\\\\.\\pipe\\solvarra-test-" + std::to_string(::GetCurrentProcessId());
+  PipeServer server(WideName(name));
+  WindowsFileSystem files;
+  // What the run asks of the output's name before its file is made.
+  EXPECT_EQ(files.IdentityOf(name), std::nullopt);
+  std::unique_ptr<run::FileCommit> commit = files.CreateForWriting(name, nullptr);
+  EXPECT_EQ(files.IdentityOf(name), std::nullopt);
+  commit->Commit("LINES\r\n");
+  EXPECT_EQ(server.Finish(), std::vector<std::string>{"LINES\r\n"});
+  EXPECT_TRUE(DirectoryNames().empty());
+  // Without a server the name is refused at the making.
+  RunEnd end = EndOf([&] { files.CreateForWriting(name, nullptr); });
+  EXPECT_EQ(end.error.Number(), static_cast<int>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(end.location, "create " + name);
 }
 
 TEST(WindowsFileCommitTest, NamesOutsideAsciiAndPathsWithDrivesAndBackslashesAreTheFilesTheyName) {
@@ -390,7 +480,7 @@ TEST(WindowsFileSystemTest, WhatDoesNotOpenSaysWhy) {
   };
   for (const Case& c :
        {Case{"missing.dat", ERROR_FILE_NOT_FOUND}, Case{"nowhere\\qthc.dat", ERROR_PATH_NOT_FOUND},
-        Case{"folder", ERROR_ACCESS_DENIED}}) {
+        Case{"folder", end::kIsDirectoryError}}) {
     run::OpenedFile opened = files.OpenForReading(c.name, nullptr);
     EXPECT_EQ(opened.source, nullptr) << c.name;
     EXPECT_EQ(opened.error.Number(), c.error) << c.name;

@@ -1,7 +1,9 @@
 #include "platform/windows/names.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,35 @@ TEST(WindowsNamesTest, KeysGiveTheirCp437ByteAndControlCodesAsThemselves) {
                         Case{u'\u00E9', 0x82}, Case{u'\u2554', 0xC9}, Case{u'\u20AC', std::nullopt},
                         Case{u'\u263A', std::nullopt}}) {
     EXPECT_EQ(Cp437Key(c.character), c.byte) << static_cast<int>(c.character);
+  }
+}
+
+TEST(WindowsNamesTest, TextGoesIntoTheCodePageAskedFor) {
+  std::string text = "\x8E at \x82\n";  // Ä and é in CP437
+  EXPECT_EQ(InCodePage(text, CP_UTF8), "\xC3\x84 at \xC3\xA9\n");
+  EXPECT_EQ(InCodePage(text, 437), text);
+  EXPECT_EQ(InCodePage(text, 1252), "\xC4 at \xE9\n");
+  EXPECT_EQ(InCodePage("", CP_UTF8), "");
+}
+
+TEST(WindowsNamesTest, APipeIsToldByItsNameAlone) {
+  struct Case {
+    const wchar_t* path;
+    std::optional<std::wstring> pipe;
+  };
+  for (const Case& c : {
+           Case{L"\\\\.\\pipe\\keps", L"\\\\.\\pipe\\keps"},
+           Case{L"//./PIPE/keps", L"\\\\.\\pipe\\keps"},
+           Case{L"\\\\?\\pipe\\a\\b", L"\\\\.\\pipe\\a\\b"},
+           Case{L"\\\\server\\Pipe\\keps", L"\\\\server\\pipe\\keps"},
+           Case{L"\\\\.\\pipe\\", std::nullopt},
+           Case{L"\\\\.\\pipes\\keps", std::nullopt},
+           Case{L"\\\\?\\C:\\pipe\\keps", std::nullopt},
+           Case{L"C:\\pipe\\keps", std::nullopt},
+           Case{L"pipe\\keps", std::nullopt},
+           Case{L"\\\\\\pipe\\keps", std::nullopt},
+       }) {
+    EXPECT_EQ(PipeName(c.path), c.pipe) << Cp437Text(c.path);
   }
 }
 

@@ -112,37 +112,80 @@ TEST(WindowsSessionTest, TheReportEndsWithTheSystemsReason) {
   EXPECT_EQ(report.find(".."), std::string::npos) << report;
 }
 
-// Makes the new file beside an earlier one, then ends at once, as a crash or
-// a kill would end the process.
+// Ends the process at once, as a crash or a kill would end it, with 99 when
+// the output and the temporary file stand beside each other.
+[[noreturn]] void EndWithoutAWord() {
+  ::TerminateProcess(::GetCurrentProcess(), DirectoryNames().size() == 2 ? 99 : 98);
+  std::abort();
+}
+
+// Makes the new file beside an earlier one, then ends.
 void MakeTheNewFileAndEnd() {
   WindowsFileCommit commit;
   commit.Create("KEPC.NEW");
-  ::TerminateProcess(::GetCurrentProcess(), DirectoryNames().size() == 2 ? 99 : 98);
+  EndWithoutAWord();
 }
 const testing::ChildActionRegistration kMakeTheNewFileAndEnd("make the new file and end",
                                                              MakeTheNewFileAndEnd);
 
-TEST(WindowsSessionTest, AProcessThatEndsWithoutAWordLeavesNoTemporaryFile) {
-  testing::TempDir dir;
-  WriteFile("KEPC.NEW", "EARLIER");
+// Ends the process once the commit waits to try a refused replace again.
+class EndInTheRetryWait final : public text::WaitObserver {
+ public:
+  void BeforeWait() override {}
+  void AfterWait() override {
+    if (++calls_ == 2) EndWithoutAWord();  // the first is before the replace
+  }
+
+ private:
+  int calls_ = 0;
+};
+
+// Commits while another program's open refuses every replace, and ends
+// while the replace waits to be tried again.
+void EndWhileARefusedReplaceWaits() {
+  EndInTheRetryWait observer;
+  ReplaceCall refused = [](const wchar_t*, const wchar_t*, const wchar_t*) {
+    ::SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  };
+  WindowsFileCommit commit;
+  commit.Create("KEPC.NEW", {.replace = refused}, &observer);
+  commit.Commit("NEW");
+  ::TerminateProcess(::GetCurrentProcess(), 97);  // the replace gave up without a wait
+}
+const testing::ChildActionRegistration kEndWhileARefusedReplaceWaits(
+    "end while a refused replace waits", EndWhileARefusedReplaceWaits);
+
+// Runs this program as a child that does `action`; its exit status.
+DWORD RunChild(const char* action) {
   wchar_t self[MAX_PATH];
   ::GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring command = L"\"" + std::wstring(self) + L"\"";
-  ::SetEnvironmentVariableA(testing::kChildActionVariable, "make the new file and end");
+  ::SetEnvironmentVariableA(testing::kChildActionVariable, action);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &process));
+  BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                  nullptr, &startup, &process);
   ::SetEnvironmentVariableA(testing::kChildActionVariable, nullptr);
+  if (!started) return ~DWORD{0};
   ::WaitForSingleObject(process.hProcess, 30000);
   DWORD status = 0;
   ::GetExitCodeProcess(process.hProcess, &status);
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
-  EXPECT_EQ(status, 99u);  // it ended with the output and the temporary file beside it
-  EXPECT_EQ(ReadFile("KEPC.NEW"), "EARLIER");
-  EXPECT_EQ(DirectoryNames(), std::set<std::wstring>{L"KEPC.NEW"});
+  return status;
+}
+
+TEST(WindowsSessionTest, AProcessThatEndsWithoutAWordLeavesNoTemporaryFile) {
+  for (const char* action : {"make the new file and end", "end while a refused replace waits"}) {
+    testing::TempDir dir;
+    WriteFile("KEPC.NEW", "EARLIER");
+    // It ended with the output and the temporary file beside it.
+    EXPECT_EQ(RunChild(action), 99u) << action;
+    EXPECT_EQ(ReadFile("KEPC.NEW"), "EARLIER") << action;
+    EXPECT_EQ(DirectoryNames(), std::set<std::wstring>{L"KEPC.NEW"}) << action;
+  }
 }
 
 }  // namespace
