@@ -8,6 +8,9 @@
 #include <variant>
 #include <vector>
 
+#include "console/areas.h"
+#include "console/console.h"
+#include "console/screen_display.h"
 #include "end/run_end.h"
 #include "platform/platform.h"
 #include "run/command_line.h"
@@ -91,10 +94,14 @@ int main(int argc, char** argv) {
     return end.ExitStatus();
   }
   const solvarra::run::RunConfig config = solvarra::run::ConfigFor(line, streams);
-  solvarra::run::RunState state(*terminal, *files);
+  // The screen and the view that draws the run on it.
+  solvarra::console::Console console(*terminal);
+  solvarra::console::Areas areas;
+  solvarra::console::ScreenDisplay view(console, areas);
+  solvarra::run::RunState state(view, *files);
   RunEnd end = solvarra::run::RunSession(config, state);
   try {
-    terminal->Finish(state.console.screen());
+    terminal->Finish(console.screen());
   } catch (const RunEnd& failure) {
     if (end.kind != solvarra::end::EndKind::kIoError) end = failure;
   }

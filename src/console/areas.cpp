@@ -1,5 +1,7 @@
 #include "console/areas.h"
 
+#include "end/program_version.h"
+
 namespace solvarra::console {
 
 namespace {
@@ -29,7 +31,7 @@ void ShowTitle(Console& console) {
   console.MoveCursor(kTitleColumn, 1);
   console.HighVideo();
   console.Write("The Tessavane Solvarra Program V");
-  console.WriteLine(kProgramVersion);
+  console.WriteLine(end::kProgramVersion);
   console.NormalVideo();
   console.MoveCursor(1, kQuestionsRow);
 }

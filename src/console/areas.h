@@ -11,8 +11,6 @@
 
 namespace solvarra::console {
 
-inline constexpr std::string_view kProgramVersion = SOLVARRA_VERSION;
-
 // The colours by role: the code asks for the role, so that how one thing
 // looks is changed here, in one line. The areas stand on the background; the
 // file selection's questions and the header's file-name lines stand on

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "console/console.h"
+#include "report/typed_line.h"
 
 namespace solvarra::console {
 
-inline constexpr std::size_t kLineInputCapacity = 126;
+inline constexpr std::size_t kLineInputCapacity = report::kTypedLineCapacity;
 
 // One buffer for the whole run. The line being typed is written over the
 // previous one in place, so recall offers the previous line finished with

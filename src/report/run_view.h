@@ -9,17 +9,10 @@
 #include <string_view>
 
 #include "report/display.h"
+#include "report/typed_line.h"
 #include "text/wait_observer.h"
 
 namespace solvarra::report {
-
-// A line typed at a question, as the line input gives it.
-struct TypedLine {
-  std::string text;
-  // Keys were dropped at the line input's limit: the text is not all that
-  // was typed.
-  bool cut = false;
-};
 
 class RunView : public Display, public text::WaitObserver {
  public:

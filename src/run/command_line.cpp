@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "console/areas.h"
+#include "end/program_version.h"
 
 namespace solvarra::run {
 
@@ -265,7 +265,7 @@ std::string HelpText(std::string_view how_output_is_replaced, std::string_view s
 }
 
 std::string VersionText() {
-  return "solvarra " + std::string(console::kProgramVersion) + "\n" + kCopyright;
+  return "solvarra " + std::string(end::kProgramVersion) + "\n" + kCopyright;
 }
 
 std::string UsageErrorReport(const UsageError& error) {

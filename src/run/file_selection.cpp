@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "console/line_input.h"
 #include "end/run_end.h"
 
 namespace solvarra::run {
@@ -131,7 +130,7 @@ void AskForOutputName(RunState& state) {
                                                  /*offers_default=*/false);
   if (line.cut) {
     state.view.ShowRefusal("Output file name is longer than " +
-                           std::to_string(console::kLineInputCapacity) + " characters");
+                           std::to_string(report::kTypedLineCapacity) + " characters");
     return;
   }
   state.output_file_name = line.text.empty() ? std::string(kDefaultOutputFileName) : line.text;

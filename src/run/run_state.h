@@ -1,17 +1,15 @@
-// What lives the whole run: the screen and the view that draws on it, the
-// files and their names, and what the run has found and made so far. The
-// run's choices stand apart, in the RunConfig it runs by. The driver's caller
-// (main, or a test) owns both; the driver passes them by reference to its
-// steps, so a whole session can run in-process.
+// What lives the whole run: the view it shows and asks through, the files
+// and their names, and what the run has found and made so far. The run's
+// choices stand apart, in the RunConfig it runs by. The driver's caller
+// (main, or a test) owns both, and the view with the screen under it; the
+// driver passes them by reference to its steps, so a whole session can run
+// in-process.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "console/areas.h"
-#include "console/console.h"
-#include "console/screen_display.h"
 #include "keplerian/run_mode.h"
 #include "keplerian/slot_table.h"
 #include "readers/input_format.h"
@@ -23,15 +21,12 @@
 namespace solvarra::run {
 
 struct RunState {
-  RunState(console::Terminal& terminal, FileSystem& file_system)
-      : console(terminal), files(file_system) {}
+  RunState(report::RunView& run_view, FileSystem& file_system)
+      : view(run_view), files(file_system) {}
 
-  // The screen, and the one view that draws the run on it: the run's steps
-  // show and ask everything through `view`.
-  console::Console console;
-  console::Areas areas;
-  console::ScreenDisplay screen_view{console, areas};
-  report::RunView& view = screen_view;
+  // The run's steps show and ask everything through `view`, which draws
+  // them on the screen.
+  report::RunView& view;
   FileSystem& files;
 
   int free_slots = keplerian::kSlotsPerFile;

@@ -12,6 +12,7 @@
 #include "platform/posix/posix_file_system.h"
 #include "run/run_driver.h"
 #include "run/run_state.h"
+#include "support/screen_view.h"
 #include "text/parse_real.h"
 
 namespace solvarra::fuzz {
@@ -113,7 +114,8 @@ std::string RunOver(const Workspace& workspace, const RunFiles& files, std::stri
   run::CommandLine line;
   line.names = {workspace.Path(files.input), workspace.Path(kOutputName),
                 workspace.Path(files.old_file)};
-  run::RunState state(terminal, file_system);
+  testing::ScreenView view(terminal);
+  run::RunState state(view.display, file_system);
   end::RunEnd end = run::RunSession(run::ConfigFor(line, {}), state);
   return CheckEnd(workspace, terminal, state, end);
 }

@@ -171,9 +171,10 @@ end::RunEnd RunAuto(const std::string& input, console::Screen* screen = nullptr)
   config.answers = run::Answers::kOptions;
   config.mode = keplerian::RunMode::kUpdate;
   config.format = run::FindFormat{};
-  run::RunState state(terminal, files);
+  testing::ScreenView view(terminal);
+  run::RunState state(view.display, files);
   end::RunEnd end = run::RunSession(config, state);
-  if (screen) *screen = state.console.screen();
+  if (screen) *screen = view.console.screen();
   return end;
 }
 

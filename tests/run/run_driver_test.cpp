@@ -30,7 +30,7 @@ class RunDriverTest : public ::testing::Test {
     terminal_.PushKeys(keys);
     return RunSession(config_, state_);
   }
-  const console::Screen& screen() const { return state_.console.screen(); }
+  const console::Screen& screen() const { return view_.console.screen(); }
   std::string Message(int row) const {
     return testing::AreaRow(screen(), console::kMessageLayout, row);
   }
@@ -39,7 +39,8 @@ class RunDriverTest : public ::testing::Test {
   console::ScriptedTerminal terminal_;
   testing::TestFileSystem file_system_;
   const RunConfig config_ = testing::NamesGiven({"elements.txt", "KEPC.NEW", "KEPC.DAT"});
-  RunState state_{terminal_, file_system_};
+  testing::ScreenView view_{terminal_};
+  RunState state_{view_.display, file_system_};
 };
 
 constexpr const char* kModeQuestion =
@@ -90,7 +91,8 @@ TEST_F(RunDriverTest, LowerAndUpperCaseAnswersAreAccepted) {
   for (auto [keys, mode, format] : cases) {
     console::ScriptedTerminal terminal;
     testing::TestFileSystem file_system;
-    RunState state(terminal, file_system);
+    testing::ScreenView view(terminal);
+    RunState state(view.display, file_system);
     terminal.PushKeys("\r");
     terminal.PushKeys(keys);
     EXPECT_EQ(RunSession(config_, state).kind, EndKind::kNormal) << keys;

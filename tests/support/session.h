@@ -16,6 +16,7 @@
 #include "run/run_config.h"
 #include "run/run_driver.h"
 #include "run/run_state.h"
+#include "support/screen_view.h"
 #include "support/test_platform.h"
 
 namespace solvarra::testing {
@@ -119,8 +120,9 @@ class Session {
     terminal_->PushKeys(keys);
     if (signal_after_keys != 0) terminal_->PushSignal(signal_after_keys);
     state_.reset();
+    view_ = std::make_unique<ScreenView>(*terminal_);
     files_ = file_system ? file_system : std::make_shared<TestFileSystem>(write_call);
-    state_ = std::make_unique<run::RunState>(*terminal_, *files_);
+    state_ = std::make_unique<run::RunState>(view_->display, *files_);
     return run::RunSession(config, *state_);
   }
   // A run with all three names given: the QTH prompt takes the default.
@@ -129,7 +131,7 @@ class Session {
   }
   console::ScriptedTerminal& terminal() { return *terminal_; }
   run::RunState& state() { return *state_; }
-  const console::Screen& screen() const { return state_->console.screen(); }
+  const console::Screen& screen() const { return view_->console.screen(); }
 
   platform::WriteCall write_call;
   // The files the runs use instead of the platform's, when a test gives them.
@@ -140,6 +142,7 @@ class Session {
  private:
   TempDir dir_;
   std::unique_ptr<console::ScriptedTerminal> terminal_;
+  std::unique_ptr<ScreenView> view_;
   std::shared_ptr<run::FileSystem> files_;
   std::unique_ptr<run::RunState> state_;
 };
