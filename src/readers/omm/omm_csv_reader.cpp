@@ -59,7 +59,10 @@ class CsvParser {
   void EndValue();
   // The row ends at a line end: false once the sink takes no more.
   bool EndRow();
-  void MapHeader();
+  // A header value: the column it ends names a field or none.
+  void MapColumn(std::string_view name);
+  // A blank line before the header: the columns it gave are forgotten.
+  void ForgetHeader();
   // "line N" of the row's first line. Rows mostly follow line by line, so
   // the number is counted up in its text rather than written anew.
   void SetPlace() {
@@ -93,15 +96,17 @@ class CsvParser {
   bool quoted_carriage_return_ =
       false;  // the last byte in quotes was a CR  // more than one empty unquoted value
   std::string value_;
-  std::vector<std::optional<OmmField>> columns_;  // the header's, in order
-  // The columns that name fields, and the fields' indexes in a message.
+  std::size_t column_count_ = 0;  // the header's
+  // The columns that name fields, in their order, and the fields' indexes
+  // in a message: at most one column a field, so a header of any width
+  // takes no more room than this.
   std::vector<std::pair<std::size_t, std::size_t>> fields_;
+  std::size_t next_field_ = 0;  // in fields_, the next a row's values reach
   std::bitset<kOmmFieldCount> fields_mask_;
   static constexpr std::size_t kFastColumns = 64;  // rows of more go byte by byte
   // Where TakeRows found the commas, with room for the eight that
   // WriteCommas writes past the last.
   std::array<std::size_t, kFastColumns + 10> bounds_;
-  std::vector<std::string> header_;
   OmmSet set_;
   std::string place_ = "line 0";
   std::size_t place_line_ = 0;  // the line place_ names
@@ -150,7 +155,7 @@ bool CsvParser::Take(std::string_view bytes) {
 }
 
 std::size_t CsvParser::TakeRows(std::string_view bytes, std::size_t index, bool& more) {
-  if (columns_.size() > kFastColumns) return index;  // such rows go byte by byte
+  if (column_count_ > kFastColumns) return index;  // such rows go byte by byte
   const char* data = bytes.data();
   std::size_t row_start = index;
   std::size_t commas_seen = 0;
@@ -217,7 +222,7 @@ void CsvParser::WriteCommas(std::size_t block, std::uint64_t commas, std::size_t
 
 bool CsvParser::ViewRow(std::string_view bytes, std::size_t start, std::size_t end,
                         std::size_t commas) {
-  if (commas + 1 != columns_.size() || end - start > kLongestValue) return false;
+  if (commas + 1 != column_count_ || end - start > kLongestValue) return false;
   // Value k lies between bounds k and k + 1, the row's edges standing as
   // commas before and after it.
   bounds_[0] = start - 1;
@@ -228,7 +233,7 @@ bool CsvParser::ViewRow(std::string_view bytes, std::size_t start, std::size_t e
   }
   set_.given |= fields_mask_;
   set_.viewed |= fields_mask_;
-  column_ = columns_.size();
+  column_ = column_count_;
   row_has_text_ = true;
   return true;
 }
@@ -294,40 +299,48 @@ void CsvParser::AppendToValue(std::string_view text) {
 
 void CsvParser::EndValue() {
   if (!header_read_) {
-    header_.push_back(value_);
-  } else if (column_ < columns_.size() && columns_[column_]) {
-    set_.Set(*columns_[column_], value_);
+    MapColumn(value_);
+  } else if (column_ >= column_count_) {
+    Fail("more values than the header");
+  } else if (next_field_ < fields_.size() && fields_[next_field_].first == column_) {
+    set_.Set(static_cast<OmmField>(fields_[next_field_++].second), value_);
   }
   value_.clear();
   ++column_;
 }
 
-void CsvParser::MapHeader() {
-  for (const std::string& name : header_) {
-    std::string_view trimmed = name;
-    while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
-    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
-    columns_.push_back(OmmFieldNamed(trimmed));
-    if (std::optional<OmmField> field = columns_.back()) {
-      fields_.emplace_back(columns_.size() - 1, static_cast<std::size_t>(*field));
-      fields_mask_.set(static_cast<std::size_t>(*field));
-    }
+void CsvParser::MapColumn(std::string_view name) {
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  if (std::optional<OmmField> field = OmmFieldNamed(name)) {
+    auto index = static_cast<std::size_t>(*field);
+    // A second column of a field would key or fill every row with either.
+    if (fields_mask_.test(index)) Fail(std::string(name) + " twice");
+    fields_.emplace_back(column_, index);
+    fields_mask_.set(index);
   }
-  header_read_ = true;
+  ++column_count_;
+}
+
+void CsvParser::ForgetHeader() {
+  column_count_ = 0;
+  fields_.clear();
+  fields_mask_.reset();
 }
 
 bool CsvParser::EndRow() {
   std::size_t values = column_;
   bool blank = !row_has_text_;
   column_ = 0;
+  next_field_ = 0;
   row_has_text_ = false;
   bool more = true;
   if (!blank) {
     if (!header_read_) {
-      MapHeader();
-    } else if (values < columns_.size()) {
+      header_read_ = true;
+    } else if (values < column_count_) {
       Fail("row cut short");
-    } else if (values > columns_.size()) {
+    } else if (values > column_count_) {
       Fail("more values than the header");
     } else {
       SetPlace();
@@ -335,7 +348,7 @@ bool CsvParser::EndRow() {
       set_.Clear();
     }
   } else if (!header_read_) {
-    header_.clear();
+    ForgetHeader();
   } else {
     set_.Clear();
   }
@@ -359,7 +372,11 @@ void ReadOmmCsv(text::TextReader& input, OmmSetSink& sink) {
   for (;;) {
     std::string_view bytes = input.TakeBytes();
     if (bytes.empty()) break;
-    if (!parser.Take(bytes)) return;
+    // A Ctrl-Z ends the input, as it ends a DOS text file: nothing after it
+    // is read.
+    std::size_t ctrl_z = bytes.find(text::kCtrlZ);
+    if (!parser.Take(bytes.substr(0, ctrl_z))) return;
+    if (ctrl_z != std::string_view::npos) break;
   }
   parser.Finish();
 }
