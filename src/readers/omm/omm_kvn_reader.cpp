@@ -19,7 +19,15 @@ constexpr std::size_t kLongestLine = 64 * 1024;
 constexpr std::string_view kVersionKey = "CCSDS_OMM_VERS";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+constexpr std::array<bool, 256> MakeBlanks() {
+  std::array<bool, 256> blanks{};
+  blanks[' '] = blanks['\t'] = true;
+  return blanks;
+}
+constexpr std::array<bool, 256> kBlanks = MakeBlanks();
+// A blank or a tab, looked up rather than compared twice: asked of each
+// line's ends and of the blanks around its "=".
+constexpr bool IsBlank(char c) { return kBlanks[static_cast<unsigned char>(c)]; }
 
 std::string_view TrimmedBack(std::string_view text) {
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
@@ -124,6 +132,7 @@ class KvnLines {
         line = std::string_view(next_, length);
         next_ += stop + 1;
         ++number_;
+        line_in_read_ = true;
         return true;
       }
     }
@@ -131,6 +140,12 @@ class KvnLines {
   }
   // The number of the line given last.
   std::size_t number() const { return number_; }
+  // Whether the line given last stands in the last read, where a view of it
+  // holds until the next read, rather than put together.
+  bool LineInRead() const { return line_in_read_; }
+  // Has the values that `set` views copied into it before each read, which
+  // ends the views.
+  void KeepViewsOf(OmmSet& set) { viewing_ = &set; }
 
  private:
   // The next line where it ends with a read, a lone CR or a Ctrl-Z.
@@ -153,10 +168,18 @@ class KvnLines {
   bool skip_line_feed_ = false;  // the last line ended in a CR at a read's end
   bool at_end_ = false;
   std::size_t number_;
+  bool line_in_read_ = false;
+  OmmSet* viewing_ = nullptr;
 };
 
 bool KvnLines::Refill() {
   if (at_end_) return false;
+  if (viewing_ != nullptr) {
+    for (std::size_t index = 0; index < kOmmFieldCount; ++index) {
+      auto field = static_cast<OmmField>(index);
+      if (viewing_->viewed.test(index)) viewing_->Set(field, viewing_->Value(field));
+    }
+  }
   std::string_view bytes = input_.TakeBytes();
   at_end_ = bytes.empty();
   next_ = bytes.data();
@@ -186,6 +209,7 @@ bool KvnLines::NextAcrossReads(std::string_view& line) {
       if (!have_part) return false;
       line = joined_;
       ++number_;
+      line_in_read_ = false;
       return true;
     }
     if (skip_line_feed_) {
@@ -203,6 +227,7 @@ bool KvnLines::NextAcrossReads(std::string_view& line) {
     }
     TakeLineStop();
     ++number_;
+    line_in_read_ = !have_part;
     if (!have_part) {
       line = part;
     } else {
@@ -217,7 +242,11 @@ bool KvnLines::NextAcrossReads(std::string_view& line) {
 // value set in the message that the last version line opened.
 class KvnMessages {
  public:
-  KvnMessages(KvnLines& lines, OmmSetSink& sink) : lines_(lines), sink_(sink) {}
+  KvnMessages(KvnLines& lines, OmmSetSink& sink) : lines_(lines), sink_(sink) {
+    lines_.KeepViewsOf(set_);
+  }
+  KvnMessages(const KvnMessages&) = delete;
+  KvnMessages& operator=(const KvnMessages&) = delete;
 
   // Takes one line; false once the sink takes no more.
   bool TakeLine(std::string_view line);
@@ -300,7 +329,14 @@ void KvnMessages::TakeKey(std::string_view key, std::optional<std::size_t> index
   if (set_.Has(field)) Fail(std::string(key) + " twice");
   // A name may end in brackets of its own ("COSMOS 2425 [GLONASS-M]"):
   // only a number carries a unit.
-  set_.Set(field, field == OmmField::kObjectName ? value : WithoutUnit(value));
+  if (field != OmmField::kObjectName) value = WithoutUnit(value);
+  // A value in the read is viewed where it stands, not copied; the lines
+  // copy it before the next read.
+  if (lines_.LineInRead()) {
+    set_.SetView(field, value);
+  } else {
+    set_.Set(field, value);
+  }
 }
 
 }  // namespace
