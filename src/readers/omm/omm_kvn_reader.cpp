@@ -1,6 +1,7 @@
 #include "readers/omm/omm_kvn_reader.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -125,7 +126,7 @@ class KvnLines {
   bool Next(std::string_view& line) {
     if (!skip_line_feed_) {
       auto left = static_cast<std::size_t>(end_ - next_);
-      std::size_t length = text::FindLineStop(next_, left);
+      std::size_t length = LineLength(next_, left);
       std::size_t stop = length;
       if (stop + 1 < left && next_[stop] == '\r' && next_[stop + 1] == '\n') ++stop;
       if (stop < left && next_[stop] == '\n' && length <= kLongestLine) {
@@ -148,6 +149,15 @@ class KvnLines {
   void KeepViewsOf(OmmSet& set) { viewing_ = &set; }
 
  private:
+  // The index of the first line stop of the `left` bytes, or `left`. Most
+  // lines are shorter than 64 bytes: their 64 are marked at once, without a
+  // loop whose end would depend on where the line ends.
+  static std::size_t LineLength(const char* bytes, std::size_t left) {
+    if (left < 64) return text::FindLineStop(bytes, left);
+    std::uint64_t stops = text::ByteMarks64(bytes, '\n', '\r', text::kCtrlZ);
+    if (stops != 0) return static_cast<std::size_t>(std::countr_zero(stops));
+    return 64 + text::FindLineStop(bytes + 64, left - 64);
+  }
   // The next line where it ends with a read, a lone CR or a Ctrl-Z.
   bool NextAcrossReads(std::string_view& line);
   // Takes the next read; false at the end of the input.
@@ -238,6 +248,70 @@ bool KvnLines::NextAcrossReads(std::string_view& line) {
   }
 }
 
+// A line's key, without the blanks around it, and the key it names: a field,
+// the version key, or none.
+struct LineKey {
+  std::string_view text;
+  std::optional<std::size_t> index;
+};
+
+// The first `length` bytes at `a` and `b` are the same; inline, a word at a
+// time, as it is asked of every line.
+bool SameBytes(const char* a, const char* b, std::size_t length) {
+  if (length >= 8) {
+    for (std::size_t at = 0; at + 8 < length; at += 8) {
+      if (LoadWord<std::uint64_t>(a + at) != LoadWord<std::uint64_t>(b + at)) return false;
+    }
+    return LoadWord<std::uint64_t>(a + length - 8) == LoadWord<std::uint64_t>(b + length - 8);
+  }
+  if (length >= 4) return SameKeyBytes(a, b, length);
+  return std::memcmp(a, b, length) == 0;
+}
+
+// The keys of the message before, in their order. A document's messages
+// mostly give the same keys in the same order, so a line that begins with
+// the key its place had in the message before, then "=", is taken without a
+// search for its "=" or a look-up of its key; any other line is looked at
+// whole, and its key kept for the next message.
+class KeyLayout {
+ public:
+  // The key and value of `line` (trimmed, not empty) when it begins with
+  // the key kept for `place`, followed by blanks and "=" (the key holds no
+  // "=", so that is the line's first); false for any other.
+  bool Match(std::size_t place, std::string_view line, LineKey& key,
+             std::string_view& value) const {
+    if (place >= kPlaces) return false;
+    const Kept& kept = kept_[place];
+    std::size_t size = kept.text.size();
+    if (size == 0 || line.size() <= size || !SameBytes(line.data(), kept.text.data(), size)) {
+      return false;
+    }
+    const char* at = line.data() + size;
+    const char* end = line.data() + line.size();
+    while (at != end && IsBlank(*at)) ++at;
+    if (at == end || *at != '=') return false;
+    ++at;
+    while (at != end && IsBlank(*at)) ++at;
+    key = LineKey{line.substr(0, size), kept.index};
+    value = std::string_view(at, static_cast<std::size_t>(end - at));
+    return true;
+  }
+  void Keep(std::size_t place, const LineKey& key) {
+    if (place >= kPlaces) return;
+    kept_[place].text.assign(key.text);
+    kept_[place].index = key.index;
+  }
+
+ private:
+  // Places kept: more than a message of the usual keys has.
+  static constexpr std::size_t kPlaces = 64;
+  struct Kept {
+    std::string text;
+    std::optional<std::size_t> index;
+  };
+  std::array<Kept, kPlaces> kept_;
+};
+
 // The messages of the lines: each line trimmed once, its key looked up, its
 // value set in the message that the last version line opened.
 class KvnMessages {
@@ -256,12 +330,14 @@ class KvnMessages {
   }
 
  private:
+  // A line that holds no "=": a block marker, or bad data.
+  void TakeLineWithoutKey(std::string_view line);
   // A line's key and value, each without the blanks around it.
-  bool TakeKeyLine(std::string_view key, std::string_view value);
+  bool TakeKeyLine(const LineKey& key, std::string_view value);
   // A version line: the message before it is handed on, a new one begins.
   bool StartMessage();
   // A key other than the version key, in a message.
-  void TakeKey(std::string_view key, std::optional<std::size_t> index, std::string_view value);
+  void TakeKey(const LineKey& key, std::string_view value);
   [[noreturn]] void Fail(std::string_view what) {
     sink_.FailBadData("line " + std::to_string(lines_.number()) + ": " + std::string(what));
     throw end::RunEnd::DataFailure();  // the sink ends the run; a call of it is not seen so
@@ -275,6 +351,8 @@ class KvnMessages {
   // that a new message began without one.
   std::string first_key_;
   bool have_first_key_ = false;
+  KeyLayout layout_;
+  std::size_t place_ = 0;  // of the line among the message's key lines
 };
 
 bool KvnMessages::TakeLine(std::string_view line) {
@@ -285,25 +363,36 @@ bool KvnMessages::TakeLine(std::string_view line) {
   line = std::string_view(begin, static_cast<std::size_t>(end - begin));
   // A comment or a blank line carries no value.
   if (line.empty() || line.starts_with("COMMENT")) return true;
-  const auto* equals = static_cast<const char*>(std::memchr(begin, '=', line.size()));
-  if (equals == nullptr) {
-    // The block markers of later versions: META_START, DATA_STOP ...
-    if (line.ends_with("_START") || line.ends_with("_STOP")) return true;
-    Fail("no KEY = value");
+  LineKey key;
+  std::string_view value;
+  if (!layout_.Match(place_, line, key, value)) {
+    const auto* equals = static_cast<const char*>(std::memchr(begin, '=', line.size()));
+    if (equals == nullptr) {
+      TakeLineWithoutKey(line);
+      return true;
+    }
+    const char* key_end = equals;
+    while (key_end != begin && IsBlank(key_end[-1])) --key_end;
+    const char* value_start = equals + 1;
+    while (value_start != end && IsBlank(*value_start)) ++value_start;
+    key.text = std::string_view(begin, static_cast<std::size_t>(key_end - begin));
+    key.index = KeyIndex(key.text);
+    value = std::string_view(value_start, static_cast<std::size_t>(end - value_start));
+    layout_.Keep(place_, key);
   }
-  const char* key_end = equals;
-  while (key_end != begin && IsBlank(key_end[-1])) --key_end;
-  const char* value = equals + 1;
-  while (value != end && IsBlank(*value)) ++value;
-  return TakeKeyLine(std::string_view(begin, static_cast<std::size_t>(key_end - begin)),
-                     std::string_view(value, static_cast<std::size_t>(end - value)));
+  ++place_;
+  return TakeKeyLine(key, value);
 }
 
-bool KvnMessages::TakeKeyLine(std::string_view key, std::string_view value) {
-  std::optional<std::size_t> index = KeyIndex(key);
-  if (index == kVersionIndex) return StartMessage();
+void KvnMessages::TakeLineWithoutKey(std::string_view line) {
+  // The block markers of later versions: META_START, DATA_STOP ...
+  if (!line.ends_with("_START") && !line.ends_with("_STOP")) Fail("no KEY = value");
+}
+
+bool KvnMessages::TakeKeyLine(const LineKey& key, std::string_view value) {
+  if (key.index == kVersionIndex) return StartMessage();
   if (!in_message_) Fail("no " + std::string(kVersionKey) + " yet");
-  TakeKey(key, index, value);
+  TakeKey(key, value);
   return true;
 }
 
@@ -313,20 +402,20 @@ bool KvnMessages::StartMessage() {
   set_.place = "line " + std::to_string(lines_.number());
   in_message_ = true;
   have_first_key_ = false;
+  place_ = 0;
   return true;
 }
 
-void KvnMessages::TakeKey(std::string_view key, std::optional<std::size_t> index,
-                          std::string_view value) {
+void KvnMessages::TakeKey(const LineKey& key, std::string_view value) {
   if (!have_first_key_) {
-    first_key_.assign(key);
+    first_key_.assign(key.text);
     have_first_key_ = true;
-  } else if (key.size() == first_key_.size() && key == first_key_) {
+  } else if (key.text.size() == first_key_.size() && key.text == first_key_) {
     Fail("no " + std::string(kVersionKey));
   }
-  if (!index) return;  // a key the record does not need
-  auto field = static_cast<OmmField>(*index);
-  if (set_.Has(field)) Fail(std::string(key) + " twice");
+  if (!key.index) return;  // a key the record does not need
+  auto field = static_cast<OmmField>(*key.index);
+  if (set_.Has(field)) Fail(std::string(key.text) + " twice");
   // A name may end in brackets of its own ("COSMOS 2425 [GLONASS-M]"):
   // only a number carries a unit.
   if (field != OmmField::kObjectName) value = WithoutUnit(value);
