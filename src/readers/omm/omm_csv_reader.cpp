@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "end/run_end.h"
+#include "text/popcount_clones.h"
 #include "text/simd_scan.h"
 
 namespace solvarra::readers {
@@ -54,6 +55,13 @@ class CsvParser {
   // Writes the positions of a block's `commas` (its marks) after the
   // `count` bounds written, and counts them.
   void WriteCommas(std::size_t block, std::uint64_t commas, std::size_t& count);
+  // The same, unless the row would hold more than kFastColumns commas; past
+  // the header's count the row is taken byte by byte, which says so.
+  bool TakeCommas(std::size_t block, std::uint64_t commas, std::size_t& count) {
+    if (count + static_cast<std::size_t>(std::popcount(commas)) > kFastColumns) return false;
+    WriteCommas(block, commas, count);
+    return true;
+  }
   bool TakeByte(char c);
   void AppendToValue(std::string_view text);
   void EndValue();
@@ -154,6 +162,7 @@ bool CsvParser::Take(std::string_view bytes) {
   return true;
 }
 
+SOLVARRA_POPCOUNT_CLONES
 std::size_t CsvParser::TakeRows(std::string_view bytes, std::size_t index, bool& more) {
   if (column_count_ > kFastColumns) return index;  // such rows go byte by byte
   const char* data = bytes.data();
@@ -168,23 +177,14 @@ std::size_t CsvParser::TakeRows(std::string_view bytes, std::size_t index, bool&
   for (std::size_t block = index; block + 64 <= bytes.size(); block += 64) {
     std::uint64_t commas = text::ByteMarks64(data + block, ',', ',', ',');
     std::uint64_t stops = text::ByteMarks64(data + block, '\n', '\r', '"');
-    if (stops == 0) {
-      // Most blocks hold commas alone.
-      if (commas_seen + static_cast<std::size_t>(std::popcount(commas)) > kFastColumns) {
-        return stop_at(row_start);
-      }
-      WriteCommas(block, commas, commas_seen);
-      continue;
-    }
-    for (std::uint64_t marks = commas | stops; marks != 0; marks &= marks - 1) {
-      std::uint64_t bit = marks & (~marks + 1);
-      std::size_t at = block + static_cast<std::size_t>(std::countr_zero(marks));
-      if ((bit & stops) == 0) {
-        // Past the header's count the row is taken byte by byte, which says so.
-        if (commas_seen == kFastColumns) return stop_at(row_start);
-        bounds_[++commas_seen] = at;
-        continue;
-      }
+    // Most blocks hold commas alone; the others are taken row end by row
+    // end, the commas before each written at once.
+    while (stops != 0) {
+      std::uint64_t before_stop = (stops & (~stops + 1)) - 1;
+      if (!TakeCommas(block, commas & before_stop, commas_seen)) return stop_at(row_start);
+      commas &= ~before_stop;
+      std::size_t at = block + static_cast<std::size_t>(std::countr_zero(stops));
+      stops &= stops - 1;
       char c = data[at];
       if (c == '\n' && after_carriage_return && at == row_start) {
         ++row_start;  // the line feed of a CR LF
@@ -200,6 +200,7 @@ std::size_t CsvParser::TakeRows(std::string_view bytes, std::size_t index, bool&
       commas_seen = 0;
       row_start = at + 1;
     }
+    if (!TakeCommas(block, commas, commas_seen)) return stop_at(row_start);
   }
   return stop_at(row_start);
 }
