@@ -135,7 +135,9 @@ TEST(OmmCsvReaderTest, AFieldsColumnGivenTwiceIsBadDataNamingTheHeader) {
     std::string bad;
     auto messages = ReadAll(ReadOmmCsv, c.bytes, &bad);
     EXPECT_EQ(bad, c.what);
-    if (*c.what == 0) EXPECT_EQ(messages.size(), 1u);
+    if (*c.what == 0) {
+      EXPECT_EQ(messages.size(), 1u);
+    }
   }
 }
 
