@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "end/run_end.h"
+#include "text/popcount_clones.h"
 #include "text/simd_scan.h"
 
 namespace solvarra::readers {
@@ -54,12 +55,22 @@ class CsvParser {
   // Writes the positions of a block's `commas` (its marks) after the
   // `count` bounds written, and counts them.
   void WriteCommas(std::size_t block, std::uint64_t commas, std::size_t& count);
+  // The same, unless the row would hold more than kFastColumns commas; past
+  // the header's count the row is taken byte by byte, which says so.
+  bool TakeCommas(std::size_t block, std::uint64_t commas, std::size_t& count) {
+    if (count + static_cast<std::size_t>(std::popcount(commas)) > kFastColumns) return false;
+    WriteCommas(block, commas, count);
+    return true;
+  }
   bool TakeByte(char c);
   void AppendToValue(std::string_view text);
   void EndValue();
   // The row ends at a line end: false once the sink takes no more.
   bool EndRow();
-  void MapHeader();
+  // A header value: the column it ends names a field or none.
+  void MapColumn(std::string_view name);
+  // A blank line before the header: the columns it gave are forgotten.
+  void ForgetHeader();
   // "line N" of the row's first line. Rows mostly follow line by line, so
   // the number is counted up in its text rather than written anew.
   void SetPlace() {
@@ -93,15 +104,17 @@ class CsvParser {
   bool quoted_carriage_return_ =
       false;  // the last byte in quotes was a CR  // more than one empty unquoted value
   std::string value_;
-  std::vector<std::optional<OmmField>> columns_;  // the header's, in order
-  // The columns that name fields, and the fields' indexes in a message.
+  std::size_t column_count_ = 0;  // the header's
+  // The columns that name fields, in their order, and the fields' indexes
+  // in a message: at most one column a field, so a header of any width
+  // takes no more room than this.
   std::vector<std::pair<std::size_t, std::size_t>> fields_;
+  std::size_t next_field_ = 0;  // in fields_, the next a row's values reach
   std::bitset<kOmmFieldCount> fields_mask_;
   static constexpr std::size_t kFastColumns = 64;  // rows of more go byte by byte
   // Where TakeRows found the commas, with room for the eight that
   // WriteCommas writes past the last.
   std::array<std::size_t, kFastColumns + 10> bounds_;
-  std::vector<std::string> header_;
   OmmSet set_;
   std::string place_ = "line 0";
   std::size_t place_line_ = 0;  // the line place_ names
@@ -149,8 +162,9 @@ bool CsvParser::Take(std::string_view bytes) {
   return true;
 }
 
+SOLVARRA_POPCOUNT_CLONES
 std::size_t CsvParser::TakeRows(std::string_view bytes, std::size_t index, bool& more) {
-  if (columns_.size() > kFastColumns) return index;  // such rows go byte by byte
+  if (column_count_ > kFastColumns) return index;  // such rows go byte by byte
   const char* data = bytes.data();
   std::size_t row_start = index;
   std::size_t commas_seen = 0;
@@ -163,23 +177,14 @@ std::size_t CsvParser::TakeRows(std::string_view bytes, std::size_t index, bool&
   for (std::size_t block = index; block + 64 <= bytes.size(); block += 64) {
     std::uint64_t commas = text::ByteMarks64(data + block, ',', ',', ',');
     std::uint64_t stops = text::ByteMarks64(data + block, '\n', '\r', '"');
-    if (stops == 0) {
-      // Most blocks hold commas alone.
-      if (commas_seen + static_cast<std::size_t>(std::popcount(commas)) > kFastColumns) {
-        return stop_at(row_start);
-      }
-      WriteCommas(block, commas, commas_seen);
-      continue;
-    }
-    for (std::uint64_t marks = commas | stops; marks != 0; marks &= marks - 1) {
-      std::uint64_t bit = marks & (~marks + 1);
-      std::size_t at = block + static_cast<std::size_t>(std::countr_zero(marks));
-      if ((bit & stops) == 0) {
-        // Past the header's count the row is taken byte by byte, which says so.
-        if (commas_seen == kFastColumns) return stop_at(row_start);
-        bounds_[++commas_seen] = at;
-        continue;
-      }
+    // Most blocks hold commas alone; the others are taken row end by row
+    // end, the commas before each written at once.
+    while (stops != 0) {
+      std::uint64_t before_stop = (stops & (~stops + 1)) - 1;
+      if (!TakeCommas(block, commas & before_stop, commas_seen)) return stop_at(row_start);
+      commas &= ~before_stop;
+      std::size_t at = block + static_cast<std::size_t>(std::countr_zero(stops));
+      stops &= stops - 1;
       char c = data[at];
       if (c == '\n' && after_carriage_return && at == row_start) {
         ++row_start;  // the line feed of a CR LF
@@ -195,6 +200,7 @@ std::size_t CsvParser::TakeRows(std::string_view bytes, std::size_t index, bool&
       commas_seen = 0;
       row_start = at + 1;
     }
+    if (!TakeCommas(block, commas, commas_seen)) return stop_at(row_start);
   }
   return stop_at(row_start);
 }
@@ -217,7 +223,7 @@ void CsvParser::WriteCommas(std::size_t block, std::uint64_t commas, std::size_t
 
 bool CsvParser::ViewRow(std::string_view bytes, std::size_t start, std::size_t end,
                         std::size_t commas) {
-  if (commas + 1 != columns_.size() || end - start > kLongestValue) return false;
+  if (commas + 1 != column_count_ || end - start > kLongestValue) return false;
   // Value k lies between bounds k and k + 1, the row's edges standing as
   // commas before and after it.
   bounds_[0] = start - 1;
@@ -228,7 +234,7 @@ bool CsvParser::ViewRow(std::string_view bytes, std::size_t start, std::size_t e
   }
   set_.given |= fields_mask_;
   set_.viewed |= fields_mask_;
-  column_ = columns_.size();
+  column_ = column_count_;
   row_has_text_ = true;
   return true;
 }
@@ -294,40 +300,48 @@ void CsvParser::AppendToValue(std::string_view text) {
 
 void CsvParser::EndValue() {
   if (!header_read_) {
-    header_.push_back(value_);
-  } else if (column_ < columns_.size() && columns_[column_]) {
-    set_.Set(*columns_[column_], value_);
+    MapColumn(value_);
+  } else if (column_ >= column_count_) {
+    Fail("more values than the header");
+  } else if (next_field_ < fields_.size() && fields_[next_field_].first == column_) {
+    set_.Set(static_cast<OmmField>(fields_[next_field_++].second), value_);
   }
   value_.clear();
   ++column_;
 }
 
-void CsvParser::MapHeader() {
-  for (const std::string& name : header_) {
-    std::string_view trimmed = name;
-    while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
-    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
-    columns_.push_back(OmmFieldNamed(trimmed));
-    if (std::optional<OmmField> field = columns_.back()) {
-      fields_.emplace_back(columns_.size() - 1, static_cast<std::size_t>(*field));
-      fields_mask_.set(static_cast<std::size_t>(*field));
-    }
+void CsvParser::MapColumn(std::string_view name) {
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  if (std::optional<OmmField> field = OmmFieldNamed(name)) {
+    auto index = static_cast<std::size_t>(*field);
+    // A second column of a field would key or fill every row with either.
+    if (fields_mask_.test(index)) Fail(std::string(name) + " twice");
+    fields_.emplace_back(column_, index);
+    fields_mask_.set(index);
   }
-  header_read_ = true;
+  ++column_count_;
+}
+
+void CsvParser::ForgetHeader() {
+  column_count_ = 0;
+  fields_.clear();
+  fields_mask_.reset();
 }
 
 bool CsvParser::EndRow() {
   std::size_t values = column_;
   bool blank = !row_has_text_;
   column_ = 0;
+  next_field_ = 0;
   row_has_text_ = false;
   bool more = true;
   if (!blank) {
     if (!header_read_) {
-      MapHeader();
-    } else if (values < columns_.size()) {
+      header_read_ = true;
+    } else if (values < column_count_) {
       Fail("row cut short");
-    } else if (values > columns_.size()) {
+    } else if (values > column_count_) {
       Fail("more values than the header");
     } else {
       SetPlace();
@@ -335,7 +349,7 @@ bool CsvParser::EndRow() {
       set_.Clear();
     }
   } else if (!header_read_) {
-    header_.clear();
+    ForgetHeader();
   } else {
     set_.Clear();
   }
@@ -359,7 +373,11 @@ void ReadOmmCsv(text::TextReader& input, OmmSetSink& sink) {
   for (;;) {
     std::string_view bytes = input.TakeBytes();
     if (bytes.empty()) break;
-    if (!parser.Take(bytes)) return;
+    // A Ctrl-Z ends the input, as it ends a DOS text file: nothing after it
+    // is read.
+    std::size_t ctrl_z = bytes.find(text::kCtrlZ);
+    if (!parser.Take(bytes.substr(0, ctrl_z))) return;
+    if (ctrl_z != std::string_view::npos) break;
   }
   parser.Finish();
 }

@@ -118,6 +118,86 @@ TEST(OmmCsvReaderTest, BrokenRowsAreBadDataNamingTheirLine) {
   }
 }
 
+TEST(OmmCsvReaderTest, AFieldsColumnGivenTwiceIsBadDataNamingTheHeader) {
+  struct Case {
+    std::string bytes;
+    const char* what;  // empty: read as it stands
+  };
+  const Case cases[] = {
+      {"NORAD_CAT_ID,OBJECT_NAME,NORAD_CAT_ID\n1,A,2\n", "line 1: NORAD_CAT_ID twice"},
+      {"\r\n OBJECT_NAME ,NORAD_CAT_ID,OBJECT_NAME\r\nA,1,B\r\n", "line 2: OBJECT_NAME twice"},
+      {"\"EPOCH\"," + std::string(200, ',') + "EPOCH\n", "line 1: EPOCH twice"},
+      // Columns of other names may come twice: they are passed over.
+      {"COMMENT,OBJECT_NAME,COMMENT,NORAD_CAT_ID\nx,A,y,1\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 40));
+    std::string bad;
+    auto messages = ReadAll(ReadOmmCsv, c.bytes, &bad);
+    EXPECT_EQ(bad, c.what);
+    if (*c.what == 0) {
+      EXPECT_EQ(messages.size(), 1u);
+    }
+  }
+}
+
+// Every token is bounded, whatever the header's width: a header of a million
+// columns reads in the room of the few that name fields.
+TEST(OmmCsvReaderTest, TokensAreBoundedAndAWideHeaderIsReadAsAnyOther) {
+  const std::string wide = "NORAD_CAT_ID" + std::string(1'000'000, ',') + "OBJECT_NAME\n";
+  std::string bad;
+  auto messages = ReadAll(ReadOmmCsv, wide + "1" + std::string(1'000'000, ',') + "ISS\n", &bad);
+  EXPECT_EQ(bad, "");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].fields["NORAD_CAT_ID"], "1");
+  EXPECT_EQ(messages[0].fields["OBJECT_NAME"], "ISS");
+  const std::pair<std::string, const char*> cases[] = {
+      {wide + std::string(1'000'002, ','), "line 2: more values than the header"},
+      {"OBJECT_NAME," + std::string(70000, 'x') + "\n", "line 1: value longer than 64 KiB"},
+      {"OBJECT_NAME\n\n" + std::string(70000, ' ') + "\n", "line 3: value longer than 64 KiB"},
+      {"OBJECT_NAME\n\"" + std::string(70000, '\n') + "\"\n", "line 2: value longer than 64 KiB"},
+  };
+  for (const auto& [bytes, what] : cases) {
+    SCOPED_TRACE(what);
+    ReadAll(ReadOmmCsv, bytes, &bad);
+    EXPECT_EQ(bad, what);
+  }
+}
+
+// As DOS editors end a file: the Ctrl-Z ends the input wherever the reads
+// put it, and nothing after it is read.
+TEST(OmmCsvReaderTest, ACtrlZEndsTheInput) {
+  const std::string rows = "OBJECT_NAME,NORAD_CAT_ID\r\nA,1\r\nB,2";
+  struct Case {
+    std::string bytes;
+    std::size_t messages;
+    const char* what;
+  };
+  const Case cases[] = {
+      {rows + "\r\n\x1a", 2, ""},
+      {rows + "\x1a", 2, ""},
+      {rows + "\r\n\x1a\x1a\x1a", 2, ""},
+      {rows + "\r\n\x1a" + "C,3,x\r\n\"", 2, ""},
+      {rows + "\r\n\"C\x1a\",3\r\n", 2, "line 4: quote not closed"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t per_read : {std::size_t{1}, std::size_t{5}, c.bytes.size()}) {
+      SCOPED_TRACE(::testing::PrintToString(c.bytes) + " read " + std::to_string(per_read));
+      text::TextReader input(std::make_unique<testing::TrickleSource>(c.bytes, per_read), "pipe");
+      RecordingSink sink;
+      std::string bad;
+      try {
+        ReadOmmCsv(input, sink);
+      } catch (const BadOmmData& failure) {
+        bad = failure.what;
+      }
+      EXPECT_EQ(bad, c.what);
+      ASSERT_EQ(sink.messages.size(), c.messages);
+      EXPECT_EQ(sink.messages.back().fields["OBJECT_NAME"], "B");
+    }
+  }
+}
+
 TEST(OmmCsvReaderTest, ValuesAndLinesSpanTheReadsOfAStream) {
   // Larger than one read of the input: rows cross the reads' edges.
   std::string bytes = kHeader + "\r\n";

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
+
 #include "readers/omm/omm_recording_sink.h"
+#include "support/trickle_source.h"
 
 namespace solvarra::readers {
 namespace {
@@ -78,12 +82,101 @@ TEST(OmmKvnReaderTest, ALineOfNoKeyAndValueIsBadDataNamingIt) {
       {"OBJECT_NAME = ISS\r\nCCSDS_OMM_VERS = 2.0\r\n", "line 1: no CCSDS_OMM_VERS yet"},
       {"CCSDS_OMM_VERS = 2.0\r\nOBJECT_NAME = " + std::string(70000, 'x') + "\r\n",
        "line 2: longer than 64 KiB"},
+      {"CCSDS_OMM_VERS = 2.0\r\n\r\n" + std::string(70000, ' ') + "\r\n",
+       "line 3: longer than 64 KiB"},
+      {"CCSDS_OMM_VERS = 2.0\nOBJECT_NAME = A\nNORAD_CAT_ID = 1\nNORAD_CAT_ID = 2\n",
+       "line 4: NORAD_CAT_ID twice"},
+      {"CCSDS_OMM_VERS = 2.0\nNORAD_CAT_ID = 1\nOBJECT_NAME = A [B]\nCOMMENT\n  OBJECT_NAME=A\n",
+       "line 5: OBJECT_NAME twice"},
+      // A message that begins without its version line gives its first key again.
+      {"CCSDS_OMM_VERS = 2.0\nCREATION_DATE = 2026\nOBJECT_NAME = A\n\nCREATION_DATE = 2026\n",
+       "line 5: no CCSDS_OMM_VERS"},
+      {"CCSDS_OMM_VERS = 2.0\nNORAD_CAT_ID = 1\nOBJECT_NAME = A\nNORAD_CAT_ID = 2\n",
+       "line 4: no CCSDS_OMM_VERS"},
   };
   for (const auto& [bytes, what] : cases) {
     SCOPED_TRACE(what);
     std::string bad;
     ReadAll(ReadOmmKvn, bytes, &bad);
     EXPECT_EQ(bad, what);
+  }
+}
+
+TEST(OmmKvnReaderTest, KeysOfOtherNamesAndCommentsMayComeTwice) {
+  std::string bad;
+  auto messages = ReadAll(ReadOmmKvn,
+                          "CCSDS_OMM_VERS = 2.0\nCOMMENT a\nORIGINATOR = X\nUSER_DEFINED_A = 1\n"
+                          "COMMENT b\nUSER_DEFINED_A = 2\nOBJECT_NAME = A\n",
+                          &bad);
+  EXPECT_EQ(bad, "");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].fields["OBJECT_NAME"], "A");
+}
+
+// Messages read from a pipe a few bytes at a time: a CR LF, a line or a key
+// split between two reads changes no message and no line number, and the
+// lines taken whole within a read are taken as those put together.
+TEST(OmmKvnReaderTest, EveryLineIsReadAlikeWhereverTheReadsEnd) {
+  std::mt19937 random(27);
+  std::string bytes;
+  std::vector<std::string> places;
+  std::vector<std::string> names;
+  std::size_t line = 0;
+  const char* const line_ends[] = {"\r\n", "\n", "\r"};
+  auto add = [&](const std::string& text) {
+    bytes += std::string(random() % 3, ' ') + text + std::string(random() % 3, '\t') +
+             line_ends[random() % 3];
+    ++line;
+  };
+  for (int message = 0; message < 300; ++message) {
+    add("CCSDS_OMM_VERS = 2.0");
+    places.push_back("line " + std::to_string(line));
+    if (message % 4 == 1) add("COMMENT " + std::string(random() % 100, 'c'));
+    if (message % 5 == 2) add("");
+    names.push_back("SAT " + std::string(random() % 40, 'n') + std::to_string(message));
+    add("OBJECT_NAME = " + names.back());
+    add("MEAN_MOTION = 15.49203550 [rev/day]");
+    add("NORAD_CAT_ID = " + std::to_string(message));
+  }
+  add("NOT A KEY LINE");
+  const std::string bad_line = "line " + std::to_string(line) + ": no KEY = value";
+  for (std::size_t per_read : {1, 2, 3, 7, 64, 4096}) {
+    SCOPED_TRACE(per_read);
+    text::TextReader input(std::make_unique<testing::TrickleSource>(bytes, per_read), "pipe");
+    RecordingSink sink;
+    std::string bad;
+    try {
+      ReadOmmKvn(input, sink);
+    } catch (const BadOmmData& failure) {
+      bad = failure.what;
+    }
+    EXPECT_EQ(bad, bad_line);
+    ASSERT_EQ(sink.messages.size(), places.size() - 1);  // the last is cut by the bad line
+    for (std::size_t m = 0; m < sink.messages.size(); ++m) {
+      ASSERT_EQ(sink.messages[m].place, places[m]) << m;
+      ASSERT_EQ(sink.messages[m].fields["OBJECT_NAME"], names[m]) << m;
+      ASSERT_EQ(sink.messages[m].fields["MEAN_MOTION"], "15.49203550") << m;
+      ASSERT_EQ(sink.messages[m].fields["NORAD_CAT_ID"], std::to_string(m)) << m;
+    }
+  }
+}
+
+// As DOS editors end a file: the Ctrl-Z ends the input wherever the reads
+// put it, and nothing after it is read.
+TEST(OmmKvnReaderTest, ACtrlZEndsTheInput) {
+  const std::string message = "CCSDS_OMM_VERS = 2.0\r\nOBJECT_NAME = A\r\nNORAD_CAT_ID = 1";
+  const std::string endings[] = {"\r\n\x1a", "\x1a", "\r\x1a\x1a", "\r\n\x1aNOT A KEY LINE\r\n"};
+  for (const std::string& ending : endings) {
+    std::string bytes = message + ending;
+    for (std::size_t per_read : {std::size_t{1}, std::size_t{4}, bytes.size()}) {
+      SCOPED_TRACE(::testing::PrintToString(ending) + " read " + std::to_string(per_read));
+      text::TextReader input(std::make_unique<testing::TrickleSource>(bytes, per_read), "pipe");
+      RecordingSink sink;
+      ReadOmmKvn(input, sink);
+      ASSERT_EQ(sink.messages.size(), 1u);
+      EXPECT_EQ(sink.messages[0].fields["OBJECT_NAME"], "A");
+      EXPECT_EQ(sink.messages[0].fields["NORAD_CAT_ID"], "1");
+    }
   }
 }
 
