@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/disk_session.h"
 #include "support/program_run.h"
-#include "support/session.h"
 #include "support/tmux_session.h"
 
 namespace solvarra::testing {

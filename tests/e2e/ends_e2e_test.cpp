@@ -16,9 +16,9 @@
 #include <sstream>
 #include <thread>
 
+#include "support/disk_session.h"
 #include "support/keplerian_records.h"
 #include "support/program_run.h"
-#include "support/session.h"
 #include "support/tmux_session.h"
 
 namespace solvarra::testing {

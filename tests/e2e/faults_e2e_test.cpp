@@ -5,9 +5,9 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include "support/disk_session.h"
 #include "support/keplerian_records.h"
 #include "support/program_run.h"
-#include "support/session.h"
 #include "support/tmux_session.h"
 
 namespace solvarra::testing {

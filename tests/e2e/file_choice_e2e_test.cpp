@@ -10,9 +10,9 @@
 
 #include <csignal>
 
+#include "support/disk_session.h"
 #include "support/keplerian_records.h"
 #include "support/program_run.h"
-#include "support/session.h"
 #include "support/tmux_session.h"
 
 namespace solvarra::testing {

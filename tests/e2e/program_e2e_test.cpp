@@ -5,8 +5,8 @@
 #include <csignal>
 #include <map>
 
+#include "support/disk_session.h"
 #include "support/keplerian_records.h"
-#include "support/session.h"
 #include "support/tmux_session.h"
 
 namespace solvarra::testing {

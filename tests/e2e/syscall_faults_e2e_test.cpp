@@ -26,8 +26,8 @@
 #include <stop_token>
 #include <thread>
 
+#include "support/disk_session.h"
 #include "support/program_run.h"
-#include "support/session.h"
 #include "support/tmux_session.h"
 
 namespace solvarra::testing {

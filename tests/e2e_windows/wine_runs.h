@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/session.h"
+#include "support/disk_session.h"
 #include "support/tmux_session.h"
 
 namespace solvarra::testing {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "console/scripted_terminal.h"
+#include "support/memory_session.h"
 #include "support/screen_text.h"
-#include "support/session.h"
 
 namespace solvarra::epoch {
 namespace {
@@ -24,9 +24,9 @@ TEST(ReadQthYearTest, LineFiveMustBeANumberAndNothingElse) {
       {testing::QthFile("year 93"), false, 0}, {testing::CrLf({"a", "b", "c", "d"}), false, 0},
   };
   for (const Case& c : cases) {
-    testing::Session session;
-    testing::WriteFile("qthc.dat", c.qth_file);
-    testing::WriteFile("KEPC.NEW", "earlier");
+    testing::MemorySession session;
+    session.files().Put("qthc.dat", c.qth_file);
+    session.files().Put("KEPC.NEW", "earlier");
     end::RunEnd end = session.RunWithFiles("q");
     if (c.valid) {
       EXPECT_EQ(end.kind, end::EndKind::kQuit) << c.qth_file;
@@ -39,8 +39,9 @@ TEST(ReadQthYearTest, LineFiveMustBeANumberAndNothingElse) {
               "Error converting QTH year");
     EXPECT_EQ(testing::AttributeAt(session.screen(), 10, 22),
               testing::Attr(console::kYellow, console::kBlue));
-    EXPECT_EQ(testing::ReadFile("KEPC.NEW"), "earlier");  // nothing was written, nothing replaced
-    EXPECT_EQ(session.terminal().KeysLeft(), 1u);         // the run ended before the questions
+    EXPECT_EQ(session.files().Contents("KEPC.NEW"),
+              "earlier");                          // nothing was written, nothing replaced
+    EXPECT_EQ(session.terminal().KeysLeft(), 1u);  // the run ended before the questions
   }
 }
 

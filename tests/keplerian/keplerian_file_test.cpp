@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/memory_session.h"
 #include "support/screen_text.h"
-#include "support/session.h"
 
 namespace solvarra::keplerian {
 namespace {
@@ -21,13 +21,13 @@ class LoadTest : public ::testing::Test {
  protected:
   // Runs to the mode question over the given old file and quits there.
   void Load(const std::string& old_bytes, std::vector<std::string> words = {}) {
-    testing::WriteFile("KEPC.DAT", old_bytes);
+    session_.files().Put("KEPC.DAT", old_bytes);
     if (words.empty()) words = {"elements.txt", "KEPC.NEW", "KEPC.DAT"};
     ASSERT_EQ(session_.Run(words, "\rq").kind, end::EndKind::kQuit);
   }
   const SlotTable& table() { return session_.state().slot_table; }
   std::string Row(int row) { return RowTrimmed(session_.screen(), row); }
-  testing::Session session_;
+  testing::MemorySession session_;
 };
 
 TEST_F(LoadTest, ListsTheNamesAndTheFileNamesInTheirColours) {
@@ -121,9 +121,9 @@ TEST_F(LoadTest, ALongOutputNameRunsOnIntoRowEight) {
 }
 
 TEST(FillerRecordTest, AReloadWithoutSatellitesWrites15FillerRecords) {
-  testing::Session session;
+  testing::MemorySession session;
   ASSERT_EQ(session.RunWithFiles("rn").kind, end::EndKind::kNormal);
-  EXPECT_EQ(testing::ReadFile("KEPC.NEW"), testing::FillerRecords(15));
+  EXPECT_EQ(session.files().Contents("KEPC.NEW"), testing::FillerRecords(15));
   EXPECT_EQ(session.state().free_slots, 14);
 }
 

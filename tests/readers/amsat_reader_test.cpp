@@ -7,8 +7,8 @@
 
 #include "support/amsat_bulletin.h"
 #include "support/keplerian_records.h"
+#include "support/memory_session.h"
 #include "support/screen_text.h"
-#include "support/session.h"
 
 namespace solvarra::readers {
 namespace {
@@ -61,14 +61,14 @@ Lines CarriedSlots(std::initializer_list<int> refreshed) {
 class AmsatReaderTest : public ::testing::Test {
  protected:
   end::RunEnd Run(const Lines& input, std::string_view keys) {
-    testing::WriteFile("elements.txt", CrLf(input));
+    session_.files().Put("elements.txt", CrLf(input));
     return session_.RunWithFiles(keys);
   }
-  Lines Output() { return SplitCrLf(testing::ReadFile("KEPC.NEW")); }
+  Lines Output() { return SplitCrLf(session_.files().Contents("KEPC.NEW")); }
   const console::Screen& screen() const { return session_.screen(); }
   std::string Panel(int row) const { return PromptPanelRow(screen(), row); }
 
-  testing::Session session_;
+  testing::MemorySession session_;
 };
 
 TEST(AmsatReaderUpdateTest, RefreshesTheMatchingBlocksBetweenHeaderAndFooterText) {
@@ -90,14 +90,14 @@ TEST(AmsatReaderUpdateTest, RefreshesTheMatchingBlocksBetweenHeaderAndFooterText
   // As published, as saved on a system that ends lines with a line feed, and
   // as saved from packet with a Ctrl-Z after the text.
   for (const std::string& bytes : {crlf, lf, crlf + "\x1aSatellite: JUNK\r\n"}) {
-    testing::Session session;
-    testing::WriteFile("elements.txt", bytes);
+    testing::MemorySession session;
+    session.files().Put("elements.txt", bytes);
     ASSERT_EQ(session.RunWithFiles("ua").kind, end::EndKind::kNormal);
     Lines sat5 = {"SAT5",     "10005",    "  367.250000", "101.8190 ", "30.5332 ", "0.0027149",
                   "26.0422 ", "86.0803 ", "13.73431085 ", "2.30e-06 ", "436.5",    "0.0",
                   "180.0",    "5912",     "BBAAJJ",       "1",         "1"};
     Lines expected = Join({Sat3Record(), sat5, CarriedSlots({3, 5})});
-    EXPECT_EQ(testing::ReadFile("KEPC.NEW"), CrLf(expected) + testing::FillerRecords(1));
+    EXPECT_EQ(session.files().Contents("KEPC.NEW"), CrLf(expected) + testing::FillerRecords(1));
     const console::Screen& screen = session.screen();
     // Every block is listed, one below the other: the panel's cursor comes
     // back after each free-slot count.
@@ -165,7 +165,7 @@ TEST_F(AmsatReaderTest, AnInputWithoutASatelliteLineWritesNothing) {
                       {"Satellite:AO-7", "satellite: AO-7", "Satellite"},
                       testing::BulletinFooter()});
   ASSERT_EQ(Run(input, "ra").kind, end::EndKind::kNormal);
-  EXPECT_EQ(testing::ReadFile("KEPC.NEW"), testing::FillerRecords(15));
+  EXPECT_EQ(session_.files().Contents("KEPC.NEW"), testing::FillerRecords(15));
   EXPECT_EQ(session_.state().free_slots, 14);
   EXPECT_EQ(Panel(1), "");
   EXPECT_FALSE(session_.terminal().RanOutOfKeys());
@@ -175,17 +175,17 @@ TEST(AmsatReaderCatalogTest, ExtraBlanksAfterTheCatalogLabelStayInTheCatalogNumb
   Lines block = AmsatBlock({});
   block[1] = "Catalog number:   10003";
   {
-    testing::Session session;  // update: listed, but no old slot matches
-    testing::WriteFile("elements.txt", CrLf(block));
+    testing::MemorySession session;  // update: listed, but no old slot matches
+    session.files().Put("elements.txt", CrLf(block));
     ASSERT_EQ(session.RunWithFiles("ua").kind, end::EndKind::kNormal);
     EXPECT_EQ(PromptPanelRow(session.screen(), 1), "SAT3");
-    EXPECT_EQ(testing::ReadFile("KEPC.NEW"), testing::OldFile() + testing::FillerRecords(1));
+    EXPECT_EQ(session.files().Contents("KEPC.NEW"), testing::OldFile() + testing::FillerRecords(1));
   }
   {
-    testing::Session session;  // reload: the record's catalog line has no blanks
-    testing::WriteFile("elements.txt", CrLf(block));
+    testing::MemorySession session;  // reload: the record's catalog line has no blanks
+    session.files().Put("elements.txt", CrLf(block));
     ASSERT_EQ(session.RunWithFiles("ray").kind, end::EndKind::kNormal);
-    Lines output = SplitCrLf(testing::ReadFile("KEPC.NEW"));
+    Lines output = SplitCrLf(session.files().Contents("KEPC.NEW"));
     EXPECT_EQ(output[1], "10003");
     EXPECT_EQ(output[10], "145.0");
   }
@@ -204,13 +204,13 @@ TEST(AmsatReaderCatalogTest, ASixDigitNumberKeysAndIsWrittenInAlpha5) {
     SCOPED_TRACE(number);
     Lines block = AmsatBlock({});
     block[1] = std::string("Catalog number: ") + number;
-    testing::Session session;
+    testing::MemorySession session;
     std::vector<std::string> old = SplitCrLf(testing::OldFile());
     old[1] = "A0001";
-    testing::WriteFile("KEPC.DAT", CrLf(old));
-    testing::WriteFile("elements.txt", CrLf(block));
+    session.files().Put("KEPC.DAT", CrLf(old));
+    session.files().Put("elements.txt", CrLf(block));
     ASSERT_EQ(session.RunWithFiles("ray").kind, end::EndKind::kNormal);
-    Lines output = SplitCrLf(testing::ReadFile("KEPC.NEW"));
+    Lines output = SplitCrLf(session.files().Contents("KEPC.NEW"));
     EXPECT_EQ(output[1], written);
     EXPECT_EQ(output[0], std::string(number) == "100001" ? "SAT1" : "SAT3");  // slot 1 matched
   }
@@ -220,13 +220,13 @@ TEST(AmsatReaderCatalogTest, ASixDigitNumberKeysAndIsWrittenInAlpha5) {
 TEST(AmsatReaderCatalogTest, ANumberPastZ9999IsNotOffered) {
   Lines block = AmsatBlock({});
   block[1] = "Catalog number: 340000";
-  testing::Session session;
-  testing::WriteFile("elements.txt", CrLf(Join({block, AmsatBlock({})})));
+  testing::MemorySession session;
+  session.files().Put("elements.txt", CrLf(Join({block, AmsatBlock({})})));
   ASSERT_EQ(session.RunWithFiles("ray").kind, end::EndKind::kNormal);
   EXPECT_FALSE(session.terminal().RanOutOfKeys());
   EXPECT_EQ(PromptPanelRow(session.screen(), 1), "Number 340000 too large: SAT3");
   EXPECT_EQ(PromptPanelRow(session.screen(), 2), "Include satellite SAT3? y");
-  Lines output = SplitCrLf(testing::ReadFile("KEPC.NEW"));
+  Lines output = SplitCrLf(session.files().Contents("KEPC.NEW"));
   EXPECT_EQ(output[1], "10003");
   EXPECT_EQ(output[17], ".");  // only the one record
 }
@@ -261,17 +261,17 @@ TEST(AmsatReaderEpochTest, TheEpochFieldIsColumns18To31) {
       {"", nullptr},                                  // a blank line after the catalog line
   };
   for (const Case& c : cases) {
-    testing::Session session;
+    testing::MemorySession session;
     Lines block = AmsatBlock({});
     if (*c.line == '\0') {
       block.insert(block.begin() + 2, "");  // the block's lines move down by one
     } else {
       block[2] = c.line;
     }
-    testing::WriteFile("elements.txt", CrLf(block));
-    testing::WriteFile("KEPC.NEW", "EARLIER");
+    session.files().Put("elements.txt", CrLf(block));
+    session.files().Put("KEPC.NEW", "EARLIER");
     end::RunEnd end = session.RunWithFiles("ua");
-    Lines output = SplitCrLf(testing::ReadFile("KEPC.NEW"));
+    Lines output = SplitCrLf(session.files().Contents("KEPC.NEW"));
     if (c.written != nullptr) {
       EXPECT_EQ(end.kind, end::EndKind::kNormal) << c.line;
       EXPECT_EQ(end.ExitStatus(), 0) << c.line;
@@ -281,20 +281,20 @@ TEST(AmsatReaderEpochTest, TheEpochFieldIsColumns18To31) {
     }
     EXPECT_EQ(end.kind, end::EndKind::kDataFailure) << c.line;
     EXPECT_EQ(end.ExitStatus(), 65) << c.line;
-    EXPECT_EQ(testing::ReadFile("KEPC.NEW"), "EARLIER") << c.line;
+    EXPECT_EQ(session.files().Contents("KEPC.NEW"), "EARLIER") << c.line;
     EXPECT_EQ(PromptPanelRow(session.screen(), 2), "Error in epoch date") << c.line;
     EXPECT_EQ(AttributeAt(session.screen(), 25, 9), Attr(kYellow, kBlue)) << c.line;
   }
 }
 
 TEST(AmsatReaderEpochTest, AnEpochBeforeTheQthYearEndsTheRunWithItsMessage) {
-  testing::Session session;
+  testing::MemorySession session;
   AmsatSet set;
   set.epoch = "19300.50000000";
-  testing::WriteFile("elements.txt", CrLf(AmsatBlock(set)));
+  session.files().Put("elements.txt", CrLf(AmsatBlock(set)));
   EXPECT_EQ(session.RunWithFiles("ua").kind, end::EndKind::kDataFailure);
   EXPECT_EQ(PromptPanelRow(session.screen(), 2), "ERROR - QTH year date is  20 and is");
-  EXPECT_FALSE(testing::FileExists("KEPC.NEW"));  // the record begun is not kept
+  EXPECT_FALSE(session.files().Exists("KEPC.NEW"));  // the record begun is not kept
 }
 
 // A value line without its label ends the run where it stands, and the
@@ -315,15 +315,15 @@ TEST(AmsatReaderBlockTest, ABrokenBlockEndsTheRunKeepingTheEarlierFile) {
       {"input ends after the node", [](Lines& b) { b.resize(6); }},
   };
   for (const Case& c : cases) {
-    testing::Session session;
+    testing::MemorySession session;
     Lines block = AmsatBlock({});
     c.change(block);
-    testing::WriteFile("elements.txt", CrLf(block));
-    testing::WriteFile("KEPC.NEW", "EARLIER");
+    session.files().Put("elements.txt", CrLf(block));
+    session.files().Put("KEPC.NEW", "EARLIER");
     end::RunEnd end = session.RunWithFiles("ua");
     EXPECT_EQ(end.kind, end::EndKind::kDataFailure) << c.what;
     EXPECT_EQ(end.ExitStatus(), 65) << c.what;
-    EXPECT_EQ(testing::ReadFile("KEPC.NEW"), "EARLIER") << c.what;
+    EXPECT_EQ(session.files().Contents("KEPC.NEW"), "EARLIER") << c.what;
     EXPECT_EQ(PromptPanelRow(session.screen(), 2), "Error in input data, program aborted")
         << c.what;
     EXPECT_EQ(AttributeAt(session.screen(), 25, 9), Attr(kRed, kBlue)) << c.what;
@@ -347,13 +347,13 @@ std::vector<NasaSet> ReadNasaSets(const std::string& bytes) {
 
 // The records of an update of the example Keplerian file from `input`.
 std::vector<Lines> UpdateExampleFile(const std::string& input, std::string_view format_key) {
-  testing::Session session;
-  testing::WriteFile("KEPC.DAT", testing::ReadFile(SOLVARRA_EXAMPLES "/KEPC.DAT"));
-  testing::WriteFile("qthc.dat", testing::ReadFile(SOLVARRA_EXAMPLES "/qthc.dat"));
-  testing::WriteFile("elements.txt", input);
+  testing::MemorySession session;
+  session.files().Put("KEPC.DAT", testing::ReadFile(SOLVARRA_EXAMPLES "/KEPC.DAT"));
+  session.files().Put("qthc.dat", testing::ReadFile(SOLVARRA_EXAMPLES "/qthc.dat"));
+  session.files().Put("elements.txt", input);
   EXPECT_EQ(session.RunWithFiles("u" + std::string(format_key)).kind, end::EndKind::kNormal);
   EXPECT_EQ(session.state().free_slots, 0);
-  Lines lines = SplitCrLf(testing::ReadFile("KEPC.NEW"));
+  Lines lines = SplitCrLf(session.files().Contents("KEPC.NEW"));
   std::vector<Lines> records;
   for (std::size_t at = 0; at + 17 <= lines.size(); at += 17) {
     records.emplace_back(lines.begin() + at, lines.begin() + at + 17);

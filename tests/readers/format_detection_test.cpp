@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "support/session.h"
+#include "support/memory_session.h"
 #include "support/trickle_source.h"
 #include "text/byte_source.h"
 #include "text/text_file.h"

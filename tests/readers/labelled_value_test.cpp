@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/amsat_bulletin.h"
+#include "support/memory_session.h"
 #include "support/screen_text.h"
-#include "support/session.h"
 
 namespace solvarra::readers {
 namespace {
@@ -47,15 +47,15 @@ TEST(LabelledValueTest, ALineWithoutTheExactLabelHasNoValue) {
 }
 
 TEST(LabelledValueTest, AMissingLabelEndsTheRunInRedKeepingTheEarlierFile) {
-  testing::Session session;
+  testing::MemorySession session;
   std::vector<std::string> block = testing::AmsatBlock({});
   block[4] = "Inclination:90.1616 deg";
-  testing::WriteFile("elements.txt", testing::CrLf(block));
-  testing::WriteFile("KEPC.NEW", "EARLIER");
+  session.files().Put("elements.txt", testing::CrLf(block));
+  session.files().Put("KEPC.NEW", "EARLIER");
   end::RunEnd end = session.RunWithFiles("ua");
   EXPECT_EQ(end.kind, end::EndKind::kDataFailure);
   EXPECT_EQ(end.ExitStatus(), 65);
-  EXPECT_EQ(testing::ReadFile("KEPC.NEW"), "EARLIER");
+  EXPECT_EQ(session.files().Contents("KEPC.NEW"), "EARLIER");
   EXPECT_EQ(session.state().input_file, nullptr);
   EXPECT_FALSE(session.state().output_file.IsOpen());
   // In the PromptPanel, below the name that update mode listed.

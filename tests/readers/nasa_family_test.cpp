@@ -4,8 +4,8 @@
 
 #include "readers/format_detection.h"
 #include "support/keplerian_records.h"
+#include "support/memory_session.h"
 #include "support/screen_text.h"
-#include "support/session.h"
 
 namespace solvarra::readers {
 namespace {
@@ -15,9 +15,7 @@ using console::kCyan;
 using console::kRed;
 using testing::Attr;
 using testing::AttributeAt;
-using testing::ReadFile;
 using testing::SplitCrLf;
-using testing::WriteFile;
 
 const std::string kHeader =
     "OBJECT_NAME,OBJECT_ID,EPOCH,MEAN_MOTION,ECCENTRICITY,INCLINATION,RA_OF_ASC_NODE,"
@@ -75,13 +73,24 @@ TEST(NasaFamilyTest, AutoDetectionTakesEveryOmmEncodingForNasa) {
 class OmmSessionTest : public ::testing::Test {
  protected:
   end::RunEnd Run(const std::string& input, std::string_view keys) {
-    WriteFile("elements.txt", input);
+    files().Put("elements.txt", input);
     return session_.RunWithFiles(keys);
   }
+  // An option run over the usual files, the format to be found.
+  end::RunEnd RunAuto(const std::string& input) {
+    files().Put("elements.txt", input);
+    run::RunConfig config = testing::NamesGiven({"elements.txt", "KEPC.NEW", "KEPC.DAT"});
+    config.answers = run::Answers::kOptions;
+    config.mode = keplerian::RunMode::kUpdate;
+    config.format = run::FindFormat{};
+    return session_.RunBy(config, "");
+  }
+  std::string NewFile() const { return session_.files().Contents("KEPC.NEW"); }
+  testing::MemoryFileSystem& files() { return session_.files(); }
   std::string PromptRow(int row) const { return testing::PromptPanelRow(session_.screen(), row); }
   int Attribute(int column, int row) const { return AttributeAt(session_.screen(), column, row); }
 
-  testing::Session session_;
+  testing::MemorySession session_;
 };
 
 TEST_F(OmmSessionTest, BadOmmDataEndsTheRunInRedNamingTheLineAndTheField) {
@@ -100,9 +109,9 @@ TEST_F(OmmSessionTest, BadOmmDataEndsTheRunInRedNamingTheLineAndTheField) {
   };
   for (const auto& [input, line] : cases) {
     SCOPED_TRACE(line);
-    WriteFile("KEPC.NEW", "earlier");
+    files().Put("KEPC.NEW", "earlier");
     EXPECT_EQ(Run(input, "UN").kind, end::EndKind::kDataFailure);
-    EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier");
+    EXPECT_EQ(NewFile(), "earlier");
     int row = 1;
     while (row < 13 && PromptRow(row + 1) != "") ++row;
     if (std::string_view(line).starts_with("GP data")) --row;
@@ -115,11 +124,11 @@ TEST_F(OmmSessionTest, NumbersPastNinetyNineThousandKeyAndWriteInAlpha5) {
   std::vector<std::string> lines = SplitCrLf(testing::OldFile());
   lines[1] = "A0001U";       // slot 1
   lines[17 + 1] = "Z9999U";  // slot 2
-  WriteFile("KEPC.DAT", testing::CrLf(lines));
+  files().Put("KEPC.DAT", testing::CrLf(lines));
   ASSERT_EQ(
       Run(kHeader + Row("FIRST", "100001") + Row("LAST", "339999") + Row("X", "100000"), "UN").kind,
       end::EndKind::kNormal);
-  std::vector<std::string> output = SplitCrLf(ReadFile("KEPC.NEW"));
+  std::vector<std::string> output = SplitCrLf(NewFile());
   EXPECT_EQ(testing::Record(output, 1)[0], "SAT1");
   EXPECT_EQ(testing::Record(output, 1)[1], "A0001U");
   EXPECT_EQ(testing::Record(output, 2)[0], "SAT2");
@@ -144,7 +153,7 @@ TEST_F(OmmSessionTest, ANumberPastZ9999IsListedInAnUpdateAndNotOfferedInAReload)
   EXPECT_EQ(Attribute(25, 9), Attr(kCyan, kBlue));
   EXPECT_EQ(PromptRow(3), "Include satellite NEXT? Y");
   EXPECT_EQ(PromptRow(4), "Number 1000000 too large: HUGE");
-  std::vector<std::string> output = SplitCrLf(ReadFile("KEPC.NEW"));
+  std::vector<std::string> output = SplitCrLf(NewFile());
   EXPECT_EQ(testing::Record(output, 1)[0], "FIRST");
   EXPECT_EQ(testing::Record(output, 2)[0], "NEXT");
   EXPECT_EQ(testing::Record(output, 3)[0], ".");  // only the two were written
@@ -162,28 +171,10 @@ TEST_F(OmmSessionTest, NamesThatATwoLineFileCouldNotHoldAreTakenAndAnEmptyOneIsN
   EXPECT_EQ(PromptRow(3), "Include satellite OK? Y");
 }
 
-// An option run over the usual files, the format to be found.
-end::RunEnd RunAuto(const std::string& input, console::Screen* screen = nullptr) {
-  WriteFile("elements.txt", input);
-  console::ScriptedTerminal terminal;
-  testing::TestFileSystem files(nullptr);
-  run::RunConfig config = testing::NamesGiven({"elements.txt", "KEPC.NEW", "KEPC.DAT"});
-  config.answers = run::Answers::kOptions;
-  config.mode = keplerian::RunMode::kUpdate;
-  config.format = run::FindFormat{};
-  testing::ScreenView view(terminal);
-  run::RunState state(view.display, files);
-  end::RunEnd end = run::RunSession(config, state);
-  if (screen) *screen = view.console.screen();
-  return end;
-}
-
 TEST_F(OmmSessionTest, AnOptionRunFindsNoElementSetsInAHeaderWithoutRows) {
-  console::Screen screen;
-  EXPECT_EQ(RunAuto(kHeader, &screen).kind, end::EndKind::kDataFailure);
-  EXPECT_EQ(testing::PromptPanelRow(screen, 1) + testing::PromptPanelRow(screen, 2),
-            "No element sets found in elements.txt");
-  EXPECT_EQ(RunAuto(kHeader + Row("A", "10001"), &screen).kind, end::EndKind::kNormal);
+  EXPECT_EQ(RunAuto(kHeader).kind, end::EndKind::kDataFailure);
+  EXPECT_EQ(PromptRow(1) + PromptRow(2), "No element sets found in elements.txt");
+  EXPECT_EQ(RunAuto(kHeader + Row("A", "10001")).kind, end::EndKind::kNormal);
 }
 
 TEST_F(OmmSessionTest, BlankLinesDoNotCountTowardTheBytesDetectionLooksAt) {
@@ -191,18 +182,16 @@ TEST_F(OmmSessionTest, BlankLinesDoNotCountTowardTheBytesDetectionLooksAt) {
   while (blank_lines.size() < 300 * 1024) blank_lines += "   \r\n\r\n\n\t\n";
   std::string sets = testing::CrLf(testing::NasaSet("FRESH 3", "10003"));
   EXPECT_EQ(RunAuto(blank_lines + sets).kind, end::EndKind::kNormal);
-  EXPECT_EQ(SplitCrLf(ReadFile("KEPC.NEW"))[0], "SAT3");
+  EXPECT_EQ(SplitCrLf(NewFile())[0], "SAT3");
   EXPECT_EQ(RunAuto(blank_lines + kHeader + Row("A", "10001")).kind, end::EndKind::kNormal);
 
   // Other text is counted: past the limit the message says so and names -f.
   std::string comments;
   while (comments.size() < 300 * 1024) comments += "# comment\r\n";
-  console::Screen screen;
-  EXPECT_EQ(RunAuto("2" + comments + sets, &screen).kind, end::EndKind::kDataFailure);
-  EXPECT_EQ(testing::PromptPanelRow(screen, 1) + testing::PromptPanelRow(screen, 2),
-            "No element sets found in elements.txt");
-  EXPECT_EQ(testing::PromptPanelRow(screen, 3), "Only its first 256 KiB looked at:");
-  EXPECT_EQ(testing::PromptPanelRow(screen, 4), "give -f to read it all");
+  EXPECT_EQ(RunAuto("2" + comments + sets).kind, end::EndKind::kDataFailure);
+  EXPECT_EQ(PromptRow(1) + PromptRow(2), "No element sets found in elements.txt");
+  EXPECT_EQ(PromptRow(3), "Only its first 256 KiB looked at:");
+  EXPECT_EQ(PromptRow(4), "give -f to read it all");
 }
 
 }  // namespace

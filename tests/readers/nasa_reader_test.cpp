@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/keplerian_records.h"
+#include "support/memory_session.h"
 #include "support/screen_text.h"
-#include "support/session.h"
 
 namespace solvarra::readers {
 namespace {
@@ -35,10 +35,12 @@ std::vector<std::string> FreshRecord(const std::string& name, const std::string&
 class NasaReaderTest : public ::testing::Test {
  protected:
   end::RunEnd Run(const std::vector<std::string>& input, std::string_view keys) {
-    testing::WriteFile("elements.txt", CrLf(input));
+    session_.files().Put("elements.txt", CrLf(input));
     return session_.RunWithFiles(keys);
   }
-  std::vector<std::string> Output() const { return SplitCrLf(testing::ReadFile("KEPC.NEW")); }
+  std::vector<std::string> Output() const {
+    return SplitCrLf(session_.files().Contents("KEPC.NEW"));
+  }
   std::string Row(int row) const { return RowTrimmed(session_.screen(), row); }
   std::string PromptRow(int row) const { return testing::PromptPanelRow(session_.screen(), row); }
   std::string UpdatedColumnRow(int row) const {
@@ -46,7 +48,7 @@ class NasaReaderTest : public ::testing::Test {
   }
   int Attribute(int column, int row) const { return AttributeAt(session_.screen(), column, row); }
 
-  testing::Session session_;
+  testing::MemorySession session_;
 };
 
 TEST_F(NasaReaderTest, AnUpdateRefreshesMatchedSlotsAndCarriesTheRestForward) {
@@ -61,7 +63,7 @@ TEST_F(NasaReaderTest, AnUpdateRefreshesMatchedSlotsAndCarriesTheRestForward) {
     auto old = OldRecord(slot);
     expected.insert(expected.end(), old.begin(), old.end());
   }
-  EXPECT_EQ(testing::ReadFile("KEPC.NEW"), CrLf(expected) + testing::FillerRecords(1));
+  EXPECT_EQ(session_.files().Contents("KEPC.NEW"), CrLf(expected) + testing::FillerRecords(1));
 
   // Every satellite considered is listed in the panel; only matches are taken.
   EXPECT_EQ(PromptRow(1), "FRESH 3");
@@ -93,7 +95,7 @@ TEST_F(NasaReaderTest, AReloadAsksAboutEverySatelliteAndTakesTheYesAnswers) {
   newcomer[11] = "0.00000000";
   newcomer[12] = "180.00000000";
   newcomer[14] = "XXXXXXX";
-  EXPECT_EQ(testing::ReadFile("KEPC.NEW"),
+  EXPECT_EQ(session_.files().Contents("KEPC.NEW"),
             CrLf(Join({FreshRecord("SAT3", "10003"), newcomer})) + testing::FillerRecords(13));
 
   EXPECT_EQ(PromptRow(1), "Include satellite FRESH 3? y");
@@ -201,7 +203,7 @@ TEST_F(NasaReaderTest, InvalidDataAndBadEpochsHaltKeepingTheEarlierFile) {
   };
   for (const FailureCase& failure : cases) {
     SCOPED_TRACE(failure.what);
-    testing::WriteFile("KEPC.NEW", "EARLIER");
+    session_.files().Put("KEPC.NEW", "EARLIER");
     end::RunEnd end = Run(failure.input, "UN");
     EXPECT_EQ(end.kind, end::EndKind::kDataFailure);
     EXPECT_EQ(end.ExitStatus(), 65);
@@ -210,16 +212,16 @@ TEST_F(NasaReaderTest, InvalidDataAndBadEpochsHaltKeepingTheEarlierFile) {
                         console::kPromptPanelLayout.top - 1 + failure.message_row),
               Attr(failure.colour, kBlue));
     // Records were written before the bad line; none of them replaces the file.
-    EXPECT_EQ(testing::ReadFile("KEPC.NEW"), "EARLIER");
+    EXPECT_EQ(session_.files().Contents("KEPC.NEW"), "EARLIER");
   }
 }
 
 TEST_F(NasaReaderTest, AnEpochBeforeTheQthYearEndsWithTheTwoLineMessage) {
-  testing::WriteFile("KEPC.NEW", "EARLIER");
+  session_.files().Put("KEPC.NEW", "EARLIER");
   ASSERT_EQ(Run(NasaSet("OLD SET", "10001", "19300.90363487"), "UN").kind,
             end::EndKind::kDataFailure);
   EXPECT_EQ(PromptRow(2), "ERROR - QTH year date is  20 and is");
-  EXPECT_EQ(testing::ReadFile("KEPC.NEW"), "EARLIER");
+  EXPECT_EQ(session_.files().Contents("KEPC.NEW"), "EARLIER");
   EXPECT_EQ(session_.state().free_slots, 13);
 }
 
@@ -237,7 +239,7 @@ TEST_F(NasaReaderTest, BlanksInTheEpochFieldBecomeZeros) {
   };
   for (const EpochCase& epoch : cases) {
     SCOPED_TRACE(epoch.epoch_field);
-    testing::WriteFile("qthc.dat", testing::QthFile(epoch.qth_year));
+    session_.files().Put("qthc.dat", testing::QthFile(epoch.qth_year));
     std::vector<std::string> set = NasaSet("EPOCH", "10001", "20300.90363487");
     set[1] = set[1].substr(0, 18) + epoch.epoch_field;
     if (epoch.epoch_field.size() == 14) set[1] += NasaSet("", "10001")[1].substr(32);
@@ -271,7 +273,7 @@ TEST_F(NasaReaderTest, OldSlotsSharingACatalogKeyAreAllRefreshedByTheLastOne) {
     if (slot == 7) record[14] = "SLOT7";
     old_lines.insert(old_lines.end(), record.begin(), record.end());
   }
-  testing::WriteFile("KEPC.DAT", CrLf(old_lines));
+  session_.files().Put("KEPC.DAT", CrLf(old_lines));
   ASSERT_EQ(Run(NasaSet("FRESH 3", "10003"), "UN").kind, end::EndKind::kNormal);
 
   EXPECT_EQ(Attribute(1, 10), Attr(kYellow, kBlue));
@@ -294,7 +296,7 @@ TEST_F(NasaReaderTest, CarryForwardSkipsFillerSlotsAndKeepsEmptyOnes) {
   std::vector<std::string> old_lines =
       Join({OldRecord(1), SplitCrLf(testing::FillerRecords(1)), OldRecord(3)});
   old_lines[17] = ".   ";
-  testing::WriteFile("KEPC.DAT", CrLf(old_lines));
+  session_.files().Put("KEPC.DAT", CrLf(old_lines));
   ASSERT_EQ(Run({}, "UN").kind, end::EndKind::kNormal);
   std::vector<std::string> lines = Output();
   ASSERT_EQ(lines.size(), 255u);

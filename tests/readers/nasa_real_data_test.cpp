@@ -7,7 +7,7 @@
 
 #include "readers/nasa_reader.h"
 #include "support/keplerian_records.h"
-#include "support/session.h"
+#include "support/memory_session.h"
 #include "support/two_line_sets.h"
 
 namespace solvarra::readers {
@@ -55,23 +55,25 @@ void ExpectRecordFromSet(const std::vector<std::string>& record, const TwoLineSe
 class NasaRealDataTest : public ::testing::Test {
  protected:
   NasaRealDataTest() {
-    testing::WriteFile("KEPC.DAT", ReadFile(kExamples + "/KEPC.DAT"));
-    testing::WriteFile("qthc.dat", ReadFile(kExamples + "/qthc.dat"));
+    session_.files().Put("KEPC.DAT", ReadFile(kExamples + "/KEPC.DAT"));
+    session_.files().Put("qthc.dat", ReadFile(kExamples + "/qthc.dat"));
   }
-  testing::Session session_;
+  testing::MemorySession session_;
 };
 
 TEST_F(NasaRealDataTest, AnUpdateRefreshesTheExampleFileFromPublishedSets) {
-  std::vector<std::string> old_lines = SplitCrLf(ReadFile("KEPC.DAT"));
+  std::vector<std::string> old_lines = SplitCrLf(session_.files().Contents("KEPC.DAT"));
   for (const std::string& input :
        std::vector<std::string>{kData + "/active.txt", kExamples + "/nasa.txt"}) {
     SCOPED_TRACE(input);
-    ASSERT_EQ(session_.Run({input, "KEPC.NEW", "KEPC.DAT"}, "\rUN").kind, end::EndKind::kNormal);
+    session_.files().Put("elements.txt", ReadFile(input));
+    ASSERT_EQ(session_.Run({"elements.txt", "KEPC.NEW", "KEPC.DAT"}, "\rUN").kind,
+              end::EndKind::kNormal);
     std::map<std::string, TwoLineSet> by_catalog;
     for (const TwoLineSet& set : testing::ReadTwoLineSets(input))
       by_catalog.emplace(set.line1.substr(2, 5), set);
 
-    std::vector<std::string> lines = SplitCrLf(ReadFile("KEPC.NEW"));
+    std::vector<std::string> lines = SplitCrLf(session_.files().Contents("KEPC.NEW"));
     ASSERT_EQ(lines.size(), 255u);
     std::map<std::string, int> seen;
     for (int index = 1; index <= 14; ++index) {
@@ -102,15 +104,15 @@ TEST_F(NasaRealDataTest, AReloadTakesTheFirstFourteenVerificationSets) {
   std::string input;
   for (const TwoLineSet& set : sets)
     input += set.name + "\r\n" + set.line1 + "\r\n" + set.line2 + "\r\n";
-  testing::WriteFile("verification.tle", input);
-  testing::WriteFile("qthc.dat", testing::QthFile("0"));
+  session_.files().Put("verification.tle", input);
+  session_.files().Put("qthc.dat", testing::QthFile("0"));
 
   ASSERT_EQ(
       session_.Run({"verification.tle", "KEPC.NEW", "KEPC.DAT"}, "\rRN" + std::string(14, 'Y'))
           .kind,
       end::EndKind::kNormal);
   EXPECT_FALSE(session_.terminal().RanOutOfKeys());
-  std::vector<std::string> lines = SplitCrLf(ReadFile("KEPC.NEW"));
+  std::vector<std::string> lines = SplitCrLf(session_.files().Contents("KEPC.NEW"));
   ASSERT_EQ(lines.size(), 255u);
   for (int index = 1; index <= 14; ++index) {
     std::vector<std::string> record = Record(lines, index);

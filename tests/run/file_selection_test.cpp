@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "support/memory_session.h"
 #include "support/screen_text.h"
-#include "support/session.h"
 
 namespace solvarra::run {
 namespace {
@@ -23,9 +20,8 @@ using testing::Attr;
 using testing::AttributeAt;
 using testing::RowTrimmed;
 
-// Runs over the files of `SessionType`: the platform's, or files in memory.
-template <class SessionType>
-class SelectionTest : public ::testing::Test {
+// Runs over files in memory.
+class FileSelectionTest : public ::testing::Test {
  protected:
   RunEnd Run(std::vector<std::string> words, std::string_view keys) {
     return session_.Run(std::move(words), keys);
@@ -40,11 +36,9 @@ class SelectionTest : public ::testing::Test {
     return rows;
   }
   RunState& state() { return session_.state(); }
-  SessionType session_;
+  testing::MemoryFileSystem& files() { return session_.files(); }
+  testing::MemorySession session_;
 };
-
-using FileSelectionTest = SelectionTest<testing::Session>;
-using MemoryFileSelectionTest = SelectionTest<testing::MemorySession>;
 
 TEST_F(FileSelectionTest, PromptsForEveryMissingNameAndAppliesTheDefaults) {
   struct Case {
@@ -93,7 +87,7 @@ TEST_F(FileSelectionTest, AFileThatDoesNotOpenIsAskedForAgainInRed) {
 }
 
 TEST_F(FileSelectionTest, OldAndQthFilesRetryWithTheirDefaults) {
-  testing::WriteFile("station.qth", testing::QthFile("20"));
+  files().Put("station.qth", testing::QthFile("20"));
   RunEnd end = Run({"elements.txt", "out.new", " KEPC.DAT"}, "\rnone\rstation.qth\rq");
   EXPECT_EQ(end.kind, EndKind::kQuit);
   EXPECT_EQ(state().old_file_name, "KEPC.DAT");
@@ -128,15 +122,15 @@ TEST_F(FileSelectionTest, TheHeaderShowsTheNamesAsAppliedAndTheFreeSlots) {
 }
 
 TEST_F(FileSelectionTest, CommandLineWordsAreTakenWhole) {
-  testing::WriteFile(std::string(80, 'e'), "");
-  testing::WriteFile(std::string(90, 'e'), "");
+  files().Put(std::string(80, 'e'), "");
+  files().Put(std::string(90, 'e'), "");
   RunEnd end = Run({std::string(90, 'e')}, "\r\r\rq");
   EXPECT_EQ(end.kind, EndKind::kQuit);
   EXPECT_EQ(state().input_file_name, std::string(90, 'e'));
 }
 
 TEST_F(FileSelectionTest, TheTerminalAndDirectoriesAreNotFilesToRead) {
-  std::filesystem::create_directory("folder");
+  files().MakeDirectory("folder");
   session_.standard_input_is_terminal = true;
   // The keys run out at the last QTH prompt, so the prompts stay on screen.
   Run({}, "\rfolder\relements.txt\r\rfolder\r\rfolder\r");
@@ -160,8 +154,8 @@ TEST_F(FileSelectionTest, TheTerminalAndDirectoriesAreNotFilesToRead) {
 
 // The output would replace the input while it is read. The red line comes
 // right below the name, then the question again (the keys run out there).
-TEST_F(MemoryFileSelectionTest, AnOutputNameThatLeadsToTheInputFileIsAskedForAgain) {
-  testing::MemoryFileSystem& files = session_.files();
+TEST_F(FileSelectionTest, AnOutputNameThatLeadsToTheInputFileIsAskedForAgain) {
+  testing::MemoryFileSystem& files = this->files();
   for (const char* name : {"symbolic.txt", "hard.txt", "./elements.txt", "/dev/stdin"}) {
     files.Link("elements.txt", name);
   }
@@ -197,8 +191,8 @@ TEST_F(MemoryFileSelectionTest, AnOutputNameThatLeadsToTheInputFileIsAskedForAga
 
 // `solvarra nasa.txt qthc.dat` would replace the station's file.
 TEST_F(FileSelectionTest, AQthFileThatIsTheOutputFileIsAskedForAgain) {
-  testing::WriteFile("station.qth", testing::QthFile("20"));
-  std::string station = testing::ReadFile("qthc.dat");
+  files().Put("station.qth", testing::QthFile("20"));
+  std::string station = files().Contents("qthc.dat");
   Run({"elements.txt", "qthc.dat", "KEPC.DAT"}, "\r");
   const std::vector<std::string> expected = {
       "Enter QTH file name (default QTHC.DAT):",
@@ -209,7 +203,7 @@ TEST_F(FileSelectionTest, AQthFileThatIsTheOutputFileIsAskedForAgain) {
   EXPECT_EQ(AttributeAt(session_.screen(), 1, 5), Attr(kRed, kBlack));
   EXPECT_EQ(Run({"elements.txt", "qthc.dat", "KEPC.DAT"}, "\rstation.qth\rq").kind, EndKind::kQuit);
   EXPECT_EQ(state().qth_file_name, "station.qth");
-  EXPECT_EQ(testing::ReadFile("qthc.dat"), station);
+  EXPECT_EQ(files().Contents("qthc.dat"), station);
 }
 
 // A name cut at the line's limit is not the file meant, and would replace it.
@@ -235,7 +229,7 @@ TEST_F(FileSelectionTest, AnOutputNameLongerThanTheLineIsAskedForAgainWithTheBel
 
 // With no descriptor left, every name would fail to open: asking again
 // would never end.
-TEST_F(MemoryFileSelectionTest, AnOpenThatFailsForWantOfResourcesEndsTheRunWithTheIoError) {
+TEST_F(FileSelectionTest, AnOpenThatFailsForWantOfResourcesEndsTheRunWithTheIoError) {
   const end::IoError too_many = end::IoError::OfSystem(24, "Too many open files");
   session_.files().Fail(testing::Fault(testing::FileOperation::kOpen, too_many)
                             .OnFile("elements.txt")

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "support/memory_session.h"
 #include "support/screen_text.h"
-#include "support/session.h"
 
 namespace solvarra::run {
 namespace {
@@ -14,16 +11,17 @@ namespace {
 using end::EndKind;
 using end::RunEnd;
 
-using testing::DirectoryNames;
-using testing::FileExists;
-using testing::ReadFile;
-using testing::WriteFile;
-
 const std::vector<std::string> kSessionFiles = {"KEPC.DAT", "KEPC.NEW", "elements.txt", "qthc.dat"};
 
 class OutputFileTest : public ::testing::Test {
  protected:
-  testing::Session session_;
+  testing::MemoryFileSystem& files() { return session_.files(); }
+  // No new file was put in place, and no other name made.
+  void ExpectNothingWritten(const std::string& what) {
+    EXPECT_EQ(files().journal().IndexOf("commit KEPC.NEW"), -1) << what;
+    EXPECT_EQ(files().Names(), kSessionFiles) << what;
+  }
+  testing::MemorySession session_;
 };
 
 TEST_F(OutputFileTest, EndsThatWriteNothingKeepTheEarlierFileByteForByte) {
@@ -37,31 +35,31 @@ TEST_F(OutputFileTest, EndsThatWriteNothingKeepTheEarlierFileByteForByte) {
       {"break", "", EndKind::kBreak},
   };
   for (const Case& c : cases) {
-    WriteFile("KEPC.NEW", "earlier\r\nfile\r\n");
+    files().Put("KEPC.NEW", "earlier\r\nfile\r\n");
     EXPECT_EQ(session_.RunWithFiles(c.keys).kind, c.kind) << c.name;
-    EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier\r\nfile\r\n") << c.name;
-    EXPECT_EQ(DirectoryNames(), kSessionFiles) << c.name;
+    EXPECT_EQ(files().Contents("KEPC.NEW"), "earlier\r\nfile\r\n") << c.name;
+    ExpectNothingWritten(c.name);
   }
-  std::filesystem::remove("KEPC.NEW");
-  session_.RunWithFiles("q");
-  EXPECT_FALSE(FileExists("KEPC.NEW"));  // an absent file stays absent
+  testing::MemorySession without_output;
+  without_output.RunWithFiles("q");
+  EXPECT_FALSE(without_output.files().Exists("KEPC.NEW"));  // an absent file stays absent
 }
 
 TEST_F(OutputFileTest, ASignalKeepsTheEarlierFile) {
-  WriteFile("KEPC.NEW", "earlier");
+  files().Put("KEPC.NEW", "earlier");
   session_.signal_after_keys = 15;
   RunEnd end = session_.RunWithFiles("r");
   EXPECT_EQ(end.kind, EndKind::kSignal);
   EXPECT_EQ(end.ExitStatus(), 143);
-  EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier");
-  EXPECT_EQ(DirectoryNames(), kSessionFiles);
+  EXPECT_EQ(files().Contents("KEPC.NEW"), "earlier");
+  ExpectNothingWritten("signal");
 }
 
 TEST_F(OutputFileTest, NamingTheOldFileAsTheOutputUpdatesItInPlace) {
   RunEnd end = session_.Run({"elements.txt", "KEPC.DAT", "KEPC.DAT"}, "\rrn");
   EXPECT_EQ(end.kind, EndKind::kNormal);
   EXPECT_EQ(session_.state().slot_table.Line(1, 1), "SAT1");  // loaded before the replacement
-  EXPECT_EQ(ReadFile("KEPC.DAT"), testing::FillerRecords(15));
+  EXPECT_EQ(files().Contents("KEPC.DAT"), testing::FillerRecords(15));
 }
 
 // The runs below hold their files in memory, so that a test makes any

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "console/scripted_terminal.h"
+#include "support/memory_session.h"
 #include "support/screen_text.h"
-#include "support/session.h"
 
 namespace solvarra::run {
 namespace {
@@ -24,6 +24,7 @@ using testing::RowTrimmed;
 class RunDriverTest : public ::testing::Test {
  protected:
   RunDriverTest() {
+    testing::PutUsualFiles(file_system_);
     terminal_.PushKeys("\r");  // the QTH prompt takes its default
   }
   RunEnd Run(std::string_view keys) {
@@ -35,9 +36,8 @@ class RunDriverTest : public ::testing::Test {
     return testing::AreaRow(screen(), console::kMessageLayout, row);
   }
 
-  testing::Session files_;
   console::ScriptedTerminal terminal_;
-  testing::TestFileSystem file_system_;
+  testing::MemoryFileSystem file_system_;
   const RunConfig config_ = testing::NamesGiven({"elements.txt", "KEPC.NEW", "KEPC.DAT"});
   testing::ScreenView view_{terminal_};
   RunState state_{view_.display, file_system_};
@@ -90,7 +90,8 @@ TEST_F(RunDriverTest, LowerAndUpperCaseAnswersAreAccepted) {
   };
   for (auto [keys, mode, format] : cases) {
     console::ScriptedTerminal terminal;
-    testing::TestFileSystem file_system;
+    testing::MemoryFileSystem file_system;
+    testing::PutUsualFiles(file_system);
     testing::ScreenView view(terminal);
     RunState state(view.display, file_system);
     terminal.PushKeys("\r");
@@ -163,9 +164,9 @@ namespace {
 // The whole final screen of an update of the demo files, text and the colours
 // of every area.
 TEST(FinalScreenTest, AStandardUpdateEndsOnThisScreen) {
-  testing::Session session;
+  testing::MemorySession session;
   for (const char* name : {"KEPC.DAT", "qthc.dat", "nasa.txt"}) {
-    testing::WriteFile(name, testing::ReadFile(std::string(SOLVARRA_EXAMPLES "/") + name));
+    session.files().Put(name, testing::ReadFile(std::string(SOLVARRA_EXAMPLES "/") + name));
   }
   ASSERT_EQ(session.Run({"nasa.txt", "KEPC.NEW", "KEPC.DAT"}, "\run").kind, EndKind::kNormal);
   const std::vector<std::string> rows = {

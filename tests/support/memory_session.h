@@ -1,24 +1,30 @@
-// A session whose files are held in memory: the usual files, with the
-// faults and the record of MemoryFileSystem.
+// A session whose files are held in memory and touch no disk: the usual
+// files, with the faults and the record of MemoryFileSystem. Every run of
+// the session works on the same files.
 #pragma once
 
-#include <memory>
+#include <string>
 
 #include "support/memory_file_system.h"
 #include "support/session.h"
 
 namespace solvarra::testing {
 
+inline void PutUsualFiles(MemoryFileSystem& files) {
+  for (const auto& [name, bytes] : UsualFiles()) files.Put(name, bytes);
+}
+
 class MemorySession : public Session {
  public:
-  MemorySession() {
-    for (const auto& [name, bytes] : UsualFiles()) files_->Put(name, bytes);
-    file_system = files_;
-  }
-  MemoryFileSystem& files() { return *files_; }
+  MemorySession() { PutUsualFiles(files_); }
+  MemoryFileSystem& files() { return files_; }
+  const MemoryFileSystem& files() const { return files_; }
+
+ protected:
+  run::FileSystem& FilesForRun() override { return files_; }
 
  private:
-  std::shared_ptr<MemoryFileSystem> files_ = std::make_shared<MemoryFileSystem>();
+  MemoryFileSystem files_;
 };
 
 }  // namespace solvarra::testing

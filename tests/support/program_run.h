@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "support/session.h"
+#include "support/disk_session.h"
 #include "support/tmux_session.h"
 
 namespace solvarra::testing {

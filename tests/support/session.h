@@ -1,114 +1,28 @@
-// An in-process run over files in a temporary directory, with scripted keys,
-// on the file system of the platform the tests are built for.
+// An in-process run with scripted keys, the screen and the view built as
+// main builds them, over the files that the kind of session gives: files in
+// memory (MemorySession), or the platform's own in a temporary directory
+// (DiskSession, for the adapters' tests alone).
 #pragma once
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "console/scripted_terminal.h"
-#include "run/command_line.h"
+#include "run/file_system.h"
 #include "run/run_config.h"
 #include "run/run_driver.h"
 #include "run/run_state.h"
 #include "support/screen_view.h"
-#include "support/test_platform.h"
+#include "support/session_files.h"
 
 namespace solvarra::testing {
 
-inline void WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
-
-inline std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// The names in the working directory, hidden ones included, in order: to
-// see that a run left no temporary file.
-inline std::vector<std::string> DirectoryNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Lines joined with CR LF, each ended by one.
-inline std::string CrLf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-// A QTH file whose fifth line is `year`.
-inline std::string QthFile(const std::string& year) {
-  return CrLf({"Station", "51.5", "-0.1", "45", year});
-}
-
-// The 17 lines of an old slot with the given name and catalog line.
-inline std::vector<std::string> OldSlot(const std::string& name, const std::string& catalog) {
-  return {name,    catalog, "  293.500000", "98.7",       "120.5", ".0012345",
-          "45.0",  "315.1", " 14.2",        " .00000010", "436.5", "0.0",
-          "180.0", "12345", "BBAAJJ",       "1",          "1"};
-}
-
-// Slot `slot` of OldFile(): named SATn with catalog number 1000nU.
-inline std::vector<std::string> OldRecord(int slot) {
-  return OldSlot("SAT" + std::to_string(slot), std::to_string(10000 + slot) + "U");
-}
-
-// An old Keplerian file of 14 slots named SAT1..SAT14 with catalog numbers
-// 10001U..10014U.
-inline std::string OldFile() {
-  std::vector<std::string> lines;
-  for (int slot = 1; slot <= 14; ++slot) {
-    auto record = OldRecord(slot);
-    lines.insert(lines.end(), record.begin(), record.end());
-  }
-  return CrLf(lines);
-}
-
-// The bytes of `count` filler records.
-inline std::string FillerRecords(int count) {
-  std::string one =
-      CrLf({".", ".", "1.000000000", "1.000000000", "2.000000000", "0.010000000", "3.000000000",
-            "4.000000000", "5.0", "6.0", "145.0", "0.0", "180.0", "10000", "000A", "1", "2"});
-  std::string all;
-  for (int i = 0; i < count; ++i) all += one;
-  return all;
-}
-
-// The usual files of a session: an old file, a QTH file for year 20 and an
-// empty element file.
-inline std::vector<std::pair<std::string, std::string>> UsualFiles() {
-  return {{"KEPC.DAT", OldFile()}, {"qthc.dat", QthFile("20")}, {"elements.txt", ""}};
-}
-
-// The choices of a run whose command line holds `names` and no option.
-inline run::RunConfig NamesGiven(std::vector<std::string> names,
-                                 bool standard_input_is_terminal = false) {
-  run::CommandLine line;
-  line.names = std::move(names);
-  return run::ConfigFor(
-      line, {.has_terminal = true, .standard_input_is_terminal = standard_input_is_terminal});
-}
-
 class Session {
  public:
-  // Writes the usual files.
-  Session() {
-    for (const auto& [name, bytes] : UsualFiles()) WriteFile(name, bytes);
-  }
+  virtual ~Session() = default;
   // Runs the program with the command-line words (names, no option) and the
   // keys.
   end::RunEnd Run(std::vector<std::string> words, std::string_view keys) {
@@ -121,8 +35,7 @@ class Session {
     if (signal_after_keys != 0) terminal_->PushSignal(signal_after_keys);
     state_.reset();
     view_ = std::make_unique<ScreenView>(*terminal_);
-    files_ = file_system ? file_system : std::make_shared<TestFileSystem>(write_call);
-    state_ = std::make_unique<run::RunState>(view_->display, *files_);
+    state_ = std::make_unique<run::RunState>(view_->display, FilesForRun());
     return run::RunSession(config, *state_);
   }
   // A run with all three names given: the QTH prompt takes the default.
@@ -133,17 +46,16 @@ class Session {
   run::RunState& state() { return *state_; }
   const console::Screen& screen() const { return view_->console.screen(); }
 
-  platform::WriteCall write_call;
-  // The files the runs use instead of the platform's, when a test gives them.
-  std::shared_ptr<run::FileSystem> file_system;
   int signal_after_keys = 0;  // a signal that arrives once the keys are used up
   bool standard_input_is_terminal = false;
 
+ protected:
+  // The files of the next run; they live at least until the run after it.
+  virtual run::FileSystem& FilesForRun() = 0;
+
  private:
-  TempDir dir_;
   std::unique_ptr<console::ScriptedTerminal> terminal_;
   std::unique_ptr<ScreenView> view_;
-  std::shared_ptr<run::FileSystem> files_;
   std::unique_ptr<run::RunState> state_;
 };
 

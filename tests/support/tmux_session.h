@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/session.h"
+#include "support/disk_session.h"
 
 namespace solvarra::testing {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "support/session.h"
+#include "support/session_files.h"
 
 namespace solvarra::testing {
 

@@ -9,7 +9,7 @@
 
 #include "platform/posix/posix_file_system.h"
 #include "run/output_file.h"
-#include "support/session.h"
+#include "support/disk_session.h"
 
 namespace solvarra::platform {
 namespace {

@@ -4,7 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "support/session.h"
+#include "support/disk_session.h"
 
 namespace solvarra::platform {
 namespace {

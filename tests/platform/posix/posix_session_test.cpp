@@ -12,8 +12,8 @@
 #include <csignal>
 #include <filesystem>
 
+#include "support/disk_session.h"
 #include "support/screen_text.h"
-#include "support/session.h"
 
 namespace solvarra::run {
 namespace {
@@ -29,7 +29,7 @@ const std::vector<std::string> kSessionFiles = {"KEPC.DAT", "KEPC.NEW", "element
 
 class PosixSessionTest : public ::testing::Test {
  protected:
-  testing::Session session_;
+  testing::DiskSession session_;
 };
 
 TEST_F(PosixSessionTest, TheReplacementKeepsPermissionsAndFollowsSymbolicLinks) {

@@ -16,7 +16,7 @@
 #include "platform/windows/handle_streams.h"
 #include "platform/windows/names.h"
 #include "platform/windows/windows_file_system.h"
-#include "support/session.h"
+#include "support/disk_session.h"
 
 namespace solvarra::platform {
 namespace {

@@ -15,21 +15,21 @@
 #include "platform/windows/file_commit.h"
 #include "platform/windows/names.h"
 #include "platform/windows/system_errors.h"
+#include "support/disk_session.h"
 #include "support/keplerian_records.h"
 #include "support/screen_text.h"
-#include "support/session.h"
 
 namespace solvarra::platform {
 namespace {
 
 using end::EndKind;
 using end::RunEnd;
+using testing::DiskSession;
 using testing::NasaSet;
 using testing::OldFile;
 using testing::ReadFile;
 using testing::ReadWide;
 using testing::RowTrimmed;
-using testing::Session;
 using testing::WriteFile;
 
 std::set<std::wstring> DirectoryNames() {
@@ -52,7 +52,7 @@ std::string ElementFile() {
 }
 
 TEST(WindowsSessionTest, TypedNamesOutsideAsciiOpenTheFilesOfThoseNamesAndShowInTheHeader) {
-  Session session;
+  DiskSession session;
   // ÄÖÜ.txt and é.new, typed as the CP437 characters the screen echoes.
   WriteWide(L"\u00C4\u00D6\u00DC.txt", ElementFile());
   RunEnd end = session.Run({}, "\x8E\x99\x9A.txt\r\x82.new\r\r\rUN");
@@ -63,7 +63,7 @@ TEST(WindowsSessionTest, TypedNamesOutsideAsciiOpenTheFilesOfThoseNamesAndShowIn
 }
 
 TEST(WindowsSessionTest, AnInPlaceUpdateReplacesTheOldFileAndLeavesNothingElse) {
-  Session session;
+  DiskSession session;
   WriteFile("elements.txt", ElementFile());
   RunEnd end = session.Run({"elements.txt", "KEPC.DAT", "kepc.dat"}, "\rUN");
   ASSERT_EQ(end.kind, EndKind::kNormal) << end.error.Number() << " " << end.location;
@@ -74,7 +74,7 @@ TEST(WindowsSessionTest, AnInPlaceUpdateReplacesTheOldFileAndLeavesNothingElse) 
 }
 
 TEST(WindowsSessionTest, TheOutputIsNeverTheInputUnderAnotherCaseOrPath) {
-  Session session;
+  DiskSession session;
   WriteFile("elements.txt", ElementFile());
   std::string absolute = Cp437Text(std::filesystem::absolute("ELEMENTS.TXT").wstring());
   RunEnd end = session.Run({"elements.txt", absolute}, "KEPC.NEW\r\r\rQ");
@@ -85,7 +85,7 @@ TEST(WindowsSessionTest, TheOutputIsNeverTheInputUnderAnotherCaseOrPath) {
 }
 
 TEST(WindowsSessionTest, AFullDiskEndsTheRunWith101AndTheEarlierFileKept) {
-  Session session;
+  DiskSession session;
   WriteFile("elements.txt", ElementFile());
   WriteFile("KEPC.NEW", "EARLIER");
   session.write_call = [](HANDLE, const void*, DWORD, DWORD*) {

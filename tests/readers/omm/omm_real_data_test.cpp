@@ -10,7 +10,7 @@
 
 #include "readers/nasa_reader.h"
 #include "support/keplerian_records.h"
-#include "support/session.h"
+#include "support/memory_session.h"
 #include "support/two_line_sets.h"
 
 namespace solvarra::readers {
@@ -164,24 +164,25 @@ std::string WithTrimmedNames(const std::string& bytes) {
 class OmmRealDataTest : public ::testing::Test {
  protected:
   OmmRealDataTest() {
-    testing::WriteFile("KEPC.DAT", ReadFile(kExamples + "/KEPC.DAT"));
-    testing::WriteFile("qthc.dat", ReadFile(kExamples + "/qthc.dat"));
+    session_.files().Put("KEPC.DAT", ReadFile(kExamples + "/KEPC.DAT"));
+    session_.files().Put("qthc.dat", ReadFile(kExamples + "/qthc.dat"));
     sets_ = testing::ReadTwoLineSets(kData + "/active.txt");
-    testing::WriteFile("active.csv", Csv(sets_));
-    testing::WriteFile("active.kvn", Kvn(sets_));
+    session_.files().Put("active.txt", ReadFile(kData + "/active.txt"));
+    session_.files().Put("active.csv", Csv(sets_));
+    session_.files().Put("active.kvn", Kvn(sets_));
   }
   std::string Convert(const std::string& input, const std::string& keys) {
     end::RunEnd end = session_.Run({input, "KEPC.NEW", "KEPC.DAT"}, "\r" + keys);
     EXPECT_EQ(end.kind, end::EndKind::kNormal) << input;
     EXPECT_FALSE(session_.terminal().RanOutOfKeys()) << input;
-    return WithTrimmedNames(ReadFile("KEPC.NEW"));
+    return WithTrimmedNames(session_.files().Contents("KEPC.NEW"));
   }
-  testing::Session session_;
+  testing::MemorySession session_;
   std::vector<TwoLineSet> sets_;
 };
 
 TEST_F(OmmRealDataTest, CsvAndKvnGiveTheTwoLineFilesRecordsInAnUpdate) {
-  std::string two_line = Convert(kData + "/active.txt", "UN");
+  std::string two_line = Convert("active.txt", "UN");
   EXPECT_EQ(Convert("active.csv", "UN"), two_line);
   EXPECT_EQ(Convert("active.kvn", "UN"), two_line);
 }
@@ -205,7 +206,7 @@ TEST_F(OmmRealDataTest, CsvAndKvnGiveTheSameRecordsInAReload) {
     omm_keys += take ? 'Y' : 'N';
     taken += take;
   }
-  std::string two_line = Convert(kData + "/active.txt", two_line_keys);
+  std::string two_line = Convert("active.txt", two_line_keys);
   EXPECT_EQ(Convert("active.csv", omm_keys), two_line);
   EXPECT_EQ(Convert("active.kvn", omm_keys), two_line);
 }
