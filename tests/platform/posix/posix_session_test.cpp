@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "support/screen_text.h"
 #include "support/session.h"
@@ -201,6 +203,48 @@ TEST_F(PosixSessionTest, TheOldFileIsClosedAndUnlockedBeforeTheNewFileIsWritten)
   EXPECT_EQ(descriptors_on_old_file, 0);
   EXPECT_TRUE(writer_locked);
   EXPECT_EQ(session_.state().old_file, nullptr);
+}
+
+// Another run holds the old file: as the output too (its turn), or while
+// it writes it over in place (a reader's shared lock waits for it). The run
+// says on the message panel what it waits for, and a run nobody watches
+// gives up at its limit (here at once) with 75, nothing written.
+TEST_F(PosixSessionTest, AWaitForAnotherRunsLockIsShownAndEndsAtItsLimitWithNothingWritten) {
+  for (const char* output : {"KEPC.DAT", "KEPC.NEW"}) {
+    SCOPED_TRACE(output);
+    WriteFile("KEPC.NEW", "earlier");
+    std::string old_file = ReadFile("KEPC.DAT");
+    int other_run = ::open("KEPC.DAT", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(other_run, LOCK_EX), 0);
+    RunConfig config = testing::NamesGiven({"elements.txt", output, "KEPC.DAT"});
+    config.lock_wait_limit = std::chrono::milliseconds(0);
+    RunEnd end = session_.RunBy(config, "\run");
+    ::close(other_run);
+    EXPECT_EQ(end.kind, EndKind::kBusy);
+    EXPECT_EQ(end.ExitStatus(), 75);
+    EXPECT_EQ(end.reason, "another run still holds KEPC.DAT after 0 s; nothing written");
+    EXPECT_EQ(testing::AreaRow(session_.screen(), console::kMessageLayout, 1),
+              "Waiting for another run to finish with KEPC.DAT");
+    EXPECT_EQ(ReadFile("KEPC.DAT"), old_file);
+    EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier");
+    EXPECT_EQ(DirectoryNames(), kSessionFiles);
+  }
+}
+
+// Once the lock comes, the message goes, and the questions stand where it
+// stood.
+TEST_F(PosixSessionTest, ALockThatComesClearsTheWaitsMessage) {
+  int other_run = ::open("KEPC.DAT", O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(other_run, LOCK_EX), 0);
+  std::thread other([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::close(other_run);
+  });
+  RunEnd end = session_.Run({"elements.txt", "KEPC.DAT", "KEPC.DAT"}, "\rq");
+  other.join();
+  EXPECT_EQ(end.kind, EndKind::kQuit);
+  EXPECT_EQ(testing::AreaRow(session_.screen(), console::kMessageLayout, 1).find("Waiting"),
+            std::string::npos);
 }
 
 }  // namespace
