@@ -227,8 +227,8 @@ TEST_P(ClosedDirectoryTest, ARunWaitsForTheLockOfAnotherWriter) {
   Start(ClosedProgram("nasa.txt closed/KEPC.NEW KEPC.DAT"));
   AnswerTheQthPrompt();
   tmux_->Type("un");
-  EXPECT_TRUE(tmux_->WaitForText("Waiting for another run to finish with closed/KEPC.NEW",
-                                 seconds(10)))
+  EXPECT_TRUE(
+      tmux_->WaitForText("Waiting for another run to finish with closed/KEPC.NEW", seconds(10)))
       << tmux_->ScreenText();
   EXPECT_EQ(ReadFile(closed_ + "/KEPC.NEW"), kEarlier);
   ::close(lock);

@@ -102,13 +102,12 @@ TEST_F(RunsAtOnceTest, AFailingLockCallIsReportedWithNothingWritten) {
   WriteFile("KEPC.NEW", "EARLIER FILE\r\n");
   for (const char* output : {"KEPC.DAT", "KEPC.NEW"}) {
     SCOPED_TRACE(output);
-    EXPECT_EQ(RunWithoutTerminal(dir_.path(), std::string("-u nasa.txt ") + output + " KEPC.DAT",
-                                 "",
-                                 "env ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null "
-                                 "-e inject=flock:error=EIO"),
-              5);
-    EXPECT_EQ(ReadFile("errors.txt"),
-              "Runtime error 005 at lock KEPC.DAT: Input/output error.\n");
+    EXPECT_EQ(
+        RunWithoutTerminal(dir_.path(), std::string("-u nasa.txt ") + output + " KEPC.DAT", "",
+                           "env ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null "
+                           "-e inject=flock:error=EIO"),
+        5);
+    EXPECT_EQ(ReadFile("errors.txt"), "Runtime error 005 at lock KEPC.DAT: Input/output error.\n");
     EXPECT_TRUE(ReadFile("KEPC.DAT") == earlier);
     EXPECT_EQ(ReadFile("KEPC.NEW"), "EARLIER FILE\r\n");
   }

@@ -1,8 +1,8 @@
 #include "run/command_line.h"
 
-#include "run/run_config.h"
-
 #include <gtest/gtest.h>
+
+#include "run/run_config.h"
 
 namespace solvarra::run {
 namespace {
