@@ -148,7 +148,8 @@ void PosixFileCommit::OpenExisting(Mode mode, bool may_wait) {
 
 // The name stands for a descriptor: this process's own is written through a
 // copy of it, at its offset and with its flags (appending to a file the
-// shell opened with `>>`); another process's is opened anew, appending.
+// shell opened with `>>`); another process's, a pipe or a device behind it,
+// is opened anew.
 void PosixFileCommit::OpenDescriptor() {
   int fd = target_.descriptor >= 0
                ? ::fcntl(target_.descriptor, F_DUPFD_CLOEXEC, 0)

@@ -247,5 +247,37 @@ TEST_F(PosixSessionTest, ALockThatComesClearsTheWaitsMessage) {
             std::string::npos);
 }
 
+// Another process's descriptor on a regular file, open for reading alone
+// or for writing at its own offset, names that file: it is replaced whole,
+// as the same file, never appended to. A name whose file was removed since
+// has nothing to replace and is refused.
+TEST_F(PosixSessionTest, AnotherProcesssDescriptorOnAFileNamesThatFile) {
+  for (const char* name : {"read.new", "appended.new", "removed.new"}) {
+    WriteFile(name, "EARLIER FILE\r\n");
+  }
+  ASSERT_EQ(std::system("sleep 30 < read.new 3>> appended.new 4< removed.new & echo $! > holder"),
+            0);
+  std::string holder = "/proc/" + ReadFile("holder").substr(0, ReadFile("holder").size() - 1);
+  for (int tries = 0; tries < 500 && !std::filesystem::exists(holder + "/fd/4"); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(::unlink("removed.new"), 0);
+  for (auto [descriptor, file] : {std::pair{"/fd/0", "read.new"}, {"/fd/3", "appended.new"}}) {
+    SCOPED_TRACE(descriptor);
+    ASSERT_EQ(::chmod(file, 0640), 0);
+    RunEnd end = session_.Run({"elements.txt", holder + descriptor, "KEPC.DAT"}, "\rrn");
+    EXPECT_EQ(end.kind, EndKind::kNormal);
+    EXPECT_EQ(ReadFile(file), testing::FillerRecords(15));
+    struct stat after;
+    ASSERT_EQ(::stat(file, &after), 0);
+    EXPECT_EQ(after.st_mode & 0777, 0640u);
+  }
+  RunEnd end = session_.Run({"elements.txt", holder + "/fd/4", "KEPC.DAT"}, "\rrn");
+  EXPECT_EQ(end.kind, EndKind::kIoError);
+  EXPECT_EQ(end.error.Number(), ENOENT);
+  EXPECT_EQ(end.location, "create " + holder + "/fd/4");
+  ::kill(std::stoi(holder.substr(6)), SIGKILL);
+}
+
 }  // namespace
 }  // namespace solvarra::run
