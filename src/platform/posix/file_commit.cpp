@@ -194,8 +194,8 @@ bool PosixFileCommit::LockFileUnderName() {
       if (LacksLocks(error)) return false;
       file_.Fail(error, "lock");
     }
-    struct stat locked {
-    }, named{};
+    struct stat locked {};
+    struct stat named {};
     if (::fstat(turn_fd_, &locked) == 0 && ::stat(target_.path.c_str(), &named) == 0 &&
         SameFile(locked, named)) {
       return true;
