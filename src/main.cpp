@@ -45,7 +45,10 @@ int ReportUsageError(const solvarra::run::UsageError& error) {
 // error has its report already; Q and the normal end have no reason.
 void ReportEndReason(const solvarra::run::RunConfig& config, const solvarra::end::RunEnd& end) {
   using solvarra::end::EndKind;
-  if (config.answers != solvarra::run::Answers::kOptions || end.ExitStatus() == 0) return;
+  // A run that gave up waiting for another run's lock says so unasked, too.
+  bool unasked = end.kind == EndKind::kBusy;
+  if ((config.answers != solvarra::run::Answers::kOptions && !unasked) || end.ExitStatus() == 0)
+    return;
   std::string reason = end.reason;
   if (end.kind == EndKind::kBreak) reason = "interrupted by Ctrl-C; nothing written";
   if (end.kind == EndKind::kSignal)
@@ -90,7 +93,8 @@ int main(int argc, char** argv) {
     ReportIoError(end);
     return end.ExitStatus();
   }
-  const solvarra::run::RunConfig config = solvarra::run::ConfigFor(line, streams);
+  const solvarra::run::RunConfig config =
+      solvarra::run::ConfigFor(line, streams, solvarra::platform::TestLockWaitLimit());
   solvarra::run::RunState state(*terminal, *files);
   RunEnd end = solvarra::run::RunSession(config, state);
   try {

@@ -109,6 +109,18 @@ void ScreenDisplay::ShowClosingMessage(std::string_view input) {
   });
 }
 
+void ScreenDisplay::BeforeLockWait(std::string_view file) {
+  Visit(areas_.message, [&] {
+    console_.ClearWindow();
+    console_.Write("Waiting for another run to finish with ");
+    console_.Write(file);
+  });
+}
+
+void ScreenDisplay::AfterLockWait() {
+  Visit(areas_.message, [&] { console_.ClearWindow(); });
+}
+
 void ScreenDisplay::ShowOldFileName(std::string_view name) {
   Visit(areas_.file_name_row, [&] { console_.WriteLine(name); });
 }

@@ -15,7 +15,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -104,6 +106,15 @@ class ScreenDisplay final : public report::RunView {
     if (++reads_ % kReadsBetweenShows == 0 || console_.EndRequested()) ShowHeldNames();
     console_.AfterWait();
   }
+  // In the MessageArea, cleared first, and cleared again once the lock
+  // came, for the questions that follow there.
+  void BeforeLockWait(std::string_view file) override;
+  void AfterLockWait() override;
+  std::optional<std::chrono::milliseconds> LockWaitLimit() const override {
+    return lock_wait_limit_;
+  }
+  // How long a wait for another run's lock may last (RunConfig).
+  void LimitLockWaits(std::optional<std::chrono::milliseconds> limit) { lock_wait_limit_ = limit; }
 
  private:
   // The one way in for every drawing but that of the names kept back: they
@@ -146,6 +157,7 @@ class ScreenDisplay final : public report::RunView {
   std::array<text::ShortString, kPanelRows> held_names_;  // the last ones kept back, a ring
   std::size_t held_count_ = 0;                            // kept back since the last written
   unsigned reads_ = 0;
+  std::optional<std::chrono::milliseconds> lock_wait_limit_;
   int updated_row_ = 1;  // the UpdatedColumn's next row
   std::string data_failure_text_;
   text::ShortString asked_name_;  // the satellite AskToInclude asked about last

@@ -4,6 +4,9 @@
 // system itself.
 #pragma once
 
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,5 +65,17 @@ std::unique_ptr<console::Terminal> OpenTerminal();
 
 // The system's files.
 std::unique_ptr<run::FileSystem> OpenFileSystem();
+
+// A shorter wait for another run's lock than an unwatched run takes, for
+// the end-to-end tests alone: SOLVARRA_TEST_LOCK_WAIT_MS, in milliseconds.
+inline std::optional<std::chrono::milliseconds> TestLockWaitLimit() {
+  const char* given = std::getenv("SOLVARRA_TEST_LOCK_WAIT_MS");
+  if (given == nullptr) return std::nullopt;
+  std::string_view text(given);
+  unsigned milliseconds = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return std::chrono::milliseconds(milliseconds);
+}
 
 }  // namespace solvarra::platform

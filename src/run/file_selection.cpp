@@ -163,7 +163,7 @@ void SelectOldFile(const RunConfig& config, RunState& state) {
   if (state.old_file_name.empty()) {
     TakeNameOrAsk(config, state, kOldFilePrompt, state.old_file_name);
   }
-  state.old_file = OpenAskingAgain(config, state, kOldFilePrompt, state.old_file_name);
+  OpenOldFileAgain(config, state);
 }
 
 // Its name never comes from the command line's names: it is asked for, or
@@ -186,6 +186,11 @@ void SelectFiles(const RunConfig& config, RunState& state) {
   SelectQthFile(config, state);
   state.view.ShowHeader(state.input_file_name, state.output_file_name, state.old_file_name,
                         state.free_slots);
+}
+
+void OpenOldFileAgain(const RunConfig& config, RunState& state) {
+  state.old_file.reset();
+  state.old_file = OpenAskingAgain(config, state, kOldFilePrompt, state.old_file_name);
 }
 
 }  // namespace solvarra::run
