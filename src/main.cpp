@@ -43,7 +43,10 @@ int ReportUsageError(const solvarra::run::UsageError& error) {
 // error has its report already; Q and the normal end have no reason.
 void ReportEndReason(const solvarra::run::RunConfig& config, const solvarra::end::RunEnd& end) {
   using solvarra::end::EndKind;
-  if (config.answers != solvarra::run::Answers::kOptions || end.ExitStatus() == 0) return;
+  // An input that could not be downloaded is told of in every run.
+  if ((config.answers != solvarra::run::Answers::kOptions && end.kind != EndKind::kUnavailable) ||
+      end.ExitStatus() == 0)
+    return;
   std::string reason = end.reason;
   if (end.kind == EndKind::kBreak) reason = "interrupted by Ctrl-C; nothing written";
   if (end.kind == EndKind::kSignal)
@@ -89,6 +92,8 @@ int main(int argc, char** argv) {
   }
   const solvarra::run::RunConfig config = solvarra::run::ConfigFor(line, streams);
   solvarra::run::RunState state(*terminal, *files);
+  std::unique_ptr<solvarra::platform::Downloads> downloads = solvarra::platform::OpenDownloads();
+  state.downloads = &downloads->run_downloads;
   RunEnd end = solvarra::run::RunSession(config, state);
   try {
     terminal->Finish(state.console.screen());

@@ -16,6 +16,8 @@ namespace solvarra::end {
 inline constexpr int kDataErrorStatus = 65;
 // The exit status of a command line that cannot be run: EX_USAGE.
 inline constexpr int kUsageStatus = 64;
+// The exit status of an input that could not be downloaded: EX_UNAVAILABLE.
+inline constexpr int kUnavailableStatus = 69;
 
 enum class EndKind {
   kNormal,       // the run went through to its closing message
@@ -25,6 +27,7 @@ enum class EndKind {
   kBreak,        // Ctrl-C: "^C" was written, status 255
   kSignal,       // SIGTERM or SIGHUP: status 128 + signal
   kUsageError,   // the command line left open a question nobody can answer: 64
+  kUnavailable,  // the input's address gave no element-set file: 69
 };
 
 struct RunEnd {
@@ -49,6 +52,11 @@ struct RunEnd {
   }
   static RunEnd UsageError(std::string why) {
     RunEnd end = Of(EndKind::kUsageError);
+    end.reason = std::move(why);
+    return end;
+  }
+  static RunEnd Unavailable(std::string why) {
+    RunEnd end = Of(EndKind::kUnavailable);
     end.reason = std::move(why);
     return end;
   }
@@ -78,6 +86,8 @@ struct RunEnd {
         return kDataErrorStatus;
       case EndKind::kUsageError:
         return kUsageStatus;
+      case EndKind::kUnavailable:
+        return kUnavailableStatus;
       default:
         return 0;
     }

@@ -13,6 +13,7 @@
 #include "console/terminal.h"
 #include "end/io_error.h"
 #include "run/command_line.h"
+#include "run/download.h"
 #include "run/file_system.h"
 
 namespace solvarra::platform {
@@ -52,5 +53,17 @@ std::unique_ptr<console::Terminal> OpenTerminal();
 
 // The system's files.
 std::unique_ptr<run::FileSystem> OpenFileSystem();
+
+// The system's downloader and the user's cache folder, as the run takes
+// them. Making them costs nothing: the system is asked only once an input
+// is an address.
+struct Downloads {
+  virtual ~Downloads() = default;
+  run::Downloads run_downloads;
+
+ protected:
+  explicit Downloads(run::Downloads downloads) : run_downloads(downloads) {}
+};
+std::unique_ptr<Downloads> OpenDownloads();
 
 }  // namespace solvarra::platform

@@ -98,6 +98,8 @@ std::string CheckEnd(const Workspace& workspace, const console::ScriptedTerminal
       return "a signal nobody sent";
     case end::EndKind::kUsageError:
       return "a usage error in a run without options: " + end.reason;
+    case end::EndKind::kUnavailable:
+      return "a download in a run over files: " + end.reason;
   }
   return "an unknown end";
 }
