@@ -205,8 +205,8 @@ FetchedInput FetchUrlInput(const std::string& url, const Downloads& downloads,
   std::optional<KeptCopy> kept = FindKeptCopy(cache, url);
   std::string note;
   if (kept && kept->age_seconds >= 0 && kept->age_seconds < kFreshCopySeconds) {
-    note = "Read the copy downloaded " + MinutesAgo(kept->age_seconds) +
-           "; the source is asked again once it is 2 hours old";
+    note = "Read the copy of " + MinutesAgo(kept->age_seconds) +
+           "; the source is asked again at 2 hours";
   } else {
     note = AskSource(url, kept, downloads, view);
   }

@@ -8,12 +8,14 @@ once it listens. Every request is appended to FOLDER/requests as one line:
 "PATH IF-NONE-MATCH IF-MODIFIED-SINCE" ("-" for a header not sent). Paths:
   /sets       FOLDER/sets.txt with an ETag and Last-Modified; 304 when the
               request's If-None-Match matches
+  /slow       as /sets, a second later
   /moved      301 to /sets;  /loop  302 to /loop
   /to-http    301 to http:// on the same port
   /forbidden  403;  /missing  404;  /broken  500;  /busy  429
   /short      Content-Length of the whole, half of it sent, then closed
   /stall      a part of the body, then no byte for a minute
   /html       200 with a page of HTML
+While FOLDER/sets-answer exists, /sets answers as the path it holds does.
 """
 import http.server
 import os
@@ -53,6 +55,13 @@ class Source(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         self.record()
         path = self.path
+        answer = os.path.join(FOLDER, "sets-answer")
+        if path == "/sets" and os.path.exists(answer):
+            with open(answer) as named:
+                path = named.read().strip()
+        if path == "/slow":
+            time.sleep(1)
+            path = "/sets"
         if path == "/sets":
             if self.headers.get("If-None-Match") == ETAG:
                 self.send_response(304)
