@@ -4,10 +4,12 @@
   element_source.py FOLDER [--tls CERT KEY]
 
 Serves on 127.0.0.1 at a port of its own choosing, written to FOLDER/port
-once it listens. Every request is appended to FOLDER/requests as one line:
+once it listens. Every request (its query too, which changes nothing) is appended to
+FOLDER/requests as one line:
 "PATH IF-NONE-MATCH IF-MODIFIED-SINCE" ("-" for a header not sent). Paths:
   /sets       FOLDER/sets.txt with an ETag and Last-Modified; 304 when the
-              request's If-None-Match matches
+              request's If-None-Match matches; /NORAD/elements/gp.php, the main
+              source's path that the README's recipes ask for, is the same
   /slow       as /sets, a second later
   /moved      301 to /sets;  /loop  302 to /loop
   /to-http    301 to http:// on the same port
@@ -54,7 +56,10 @@ class Source(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         self.record()
-        path = self.path
+        # The query names the group; every path serves any.
+        path = self.path.split("?")[0]
+        if path == "/NORAD/elements/gp.php":
+            path = "/sets"
         answer = os.path.join(FOLDER, "sets-answer")
         if path == "/sets" and os.path.exists(answer):
             with open(answer) as named:
