@@ -197,6 +197,26 @@ TEST_F(UrlInputProgramTest, ASignalEndsADownloadWithNothingWritten) {
   for (const std::string& name : CacheNames()) EXPECT_TRUE(name.ends_with(".lock")) << name;
 }
 
+// In a terminal the message area shows how far the download has come while
+// it runs, and Ctrl-C ends it with nothing written.
+TEST_F(UrlInputProgramTest, TheScreenShowsTheDownloadAndCtrlCEndsIt) {
+  ElementSource source(dir_.path());
+  std::string old_file = ReadFile("KEPC.DAT");
+  TmuxSession session(dir_.path(), "XDG_CACHE_HOME=" + Quoted(dir_.path() + "/cache") + " " +
+                                       Quoted(kBinary) + " -u " + Quoted(source.Url("/stall")) +
+                                       " KEPC.DAT KEPC.DAT");
+  std::string size = std::to_string(source.Sets().size());
+  std::string shown = "Downloading: 100 bytes of " + size + " (" +
+                      std::to_string(100 * 100 / source.Sets().size()) + "%)";
+  ASSERT_TRUE(session.WaitForText(shown)) << session.ScreenText();
+  EXPECT_EQ(session.Row(22), "         " + shown);
+  session.Press("C-c");
+  EXPECT_EQ(session.WaitForExit(), 255);
+  EXPECT_TRUE(session.TerminalRestored());
+  EXPECT_EQ(ReadFile("KEPC.DAT"), old_file);
+  for (const std::string& name : CacheNames()) EXPECT_TRUE(name.ends_with(".lock")) << name;
+}
+
 // Over https, a certificate the system does not trust is refused; the same
 // source is taken once the test trusts its certificate.
 TEST_F(UrlInputProgramTest, AnUntrustedCertificateIsRefused) {

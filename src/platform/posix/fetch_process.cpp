@@ -121,14 +121,20 @@ void ReadHelper(Helper& helper, run::DownloadResult& result, run::DownloadObserv
                 bool& answered) {
   std::string facts;
   bool body_open = true, facts_open = true;
+  bool shown = false;  // progress drawn since the screen was last shown in full
   observer.BeforeWait();
   while (body_open || facts_open) {
+    // The frame that the progress went into may have been put off: it is
+    // shown before the wait, which may be long.
+    if (shown) observer.BeforeWait();
+    shown = false;
     pollfd fds[2] = {{body_open ? helper.body : -1, POLLIN, 0},
                      {facts_open ? helper.facts : -1, POLLIN, 0}};
     int ready = ::poll(fds, 2, kPollMilliseconds);
     if (ready > 0 && fds[0].revents != 0) body_open = Drain(helper.body, result.body);
     if (ready > 0 && fds[1].revents != 0) facts_open = Drain(helper.facts, facts);
     for (std::size_t end; (end = facts.find('\n')) != std::string::npos; facts.erase(0, end + 1)) {
+      shown |= facts.starts_with("progress ");
       TakeFact(facts.substr(0, end), result, observer, answered);
     }
     if (ready <= 0) observer.AfterWait();

@@ -210,6 +210,8 @@ run::DownloadResult WinHttpDownloader::Fetch(const run::DownloadRequest& request
         shown = received;
         std::uint64_t total = exchange.total;
         observer.ShowDownloadProgress(received, total ? std::optional(total) : std::nullopt);
+        // The frame it went into may have been put off; the wait may be long.
+        observer.BeforeWait();
       }
       observer.AfterWait();
     }
