@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/element_source.h"
+#include "e2e/element_source.h"
 #include "support/program_run.h"
 #include "support/session.h"
 #include "support/tmux_session.h"

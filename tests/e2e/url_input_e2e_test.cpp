@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/element_source.h"
+#include "e2e/element_source.h"
 #include "support/program_run.h"
 #include "support/session.h"
 #include "support/tmux_session.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e/element_source.h"
 #include "e2e_windows/wine_runs.h"
-#include "support/element_source.h"
 #include "support/session.h"
 #include "support/tmux_session.h"
 

@@ -85,6 +85,16 @@ TEST_F(UrlFetchTest, TheDownloadIsReadAsAFileOfTheSameBytes) {
             "Downloaded " + std::to_string(RealSets().size()) + " bytes");
 }
 
+// Typed at the input's question, an address is fetched as on the command line.
+TEST_F(UrlFetchTest, AnAddressTypedAtTheQuestionIsFetched) {
+  source_.Answer(kUrl, Served(RealSets()));
+  ASSERT_EQ(session_.Run({}, kUrl + "\r\r\r\run").kind, end::EndKind::kNormal);
+  EXPECT_EQ(source_.requests.size(), 1u);
+  EXPECT_NE(Written(), "(missing)");
+  EXPECT_EQ(testing::AreaRow(session_.screen(), console::kMessageLayout, 3),
+            "Downloaded " + std::to_string(RealSets().size()) + " bytes");
+}
+
 // The copy's age decides: under two hours nobody is asked; from two hours on
 // the source is asked with the copy's validators, and its 304 reads the copy
 // and makes it new.

@@ -177,6 +177,12 @@ int main(int argc, char** argv) {
   curl_slist* headers = nullptr;
   SetUp(curl, argv, transfer, headers);
   CURLcode code = curl_easy_perform(curl);
+  // The last count, which the pacing may have held back.
+  curl_off_t received = 0, total = -1;
+  curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &received);
+  curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+  if (received != transfer.last_shown)
+    Say("progress " + std::to_string(received) + " " + std::to_string(total > 0 ? total : -1));
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   if (status != 0) Say("status " + std::to_string(status));

@@ -1,4 +1,4 @@
-// The element source of the download tests (tests/e2e/element_source.py),
+// The element source of the download tests (element_source.py, beside it),
 // started on 127.0.0.1 for one test and stopped with it, and the requests it
 // saw.
 #pragma once
