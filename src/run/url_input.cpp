@@ -125,6 +125,12 @@ DownloadResult AskFollowingRedirects(const std::string& url, DownloadRequest req
       FailWith(view, url, DownloadFailureReason(url, result, stall));
     }
     std::string next = ResolveLocation(request.url, result.location);
+    // A redirect to a file or another protocol is never followed.
+    if (!text::IsUrl(next)) {
+      FailWith(view, url,
+               "cannot download " + url + ": HTTP " + std::to_string(result.status) +
+                   " redirects to " + next + ", which is no web address; check the address");
+    }
     if (IsHttps(request.url) && !IsHttps(next)) {
       FailWith(view, url,
                "cannot download " + url + ": HTTP " + std::to_string(result.status) +

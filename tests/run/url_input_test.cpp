@@ -146,7 +146,7 @@ TEST_F(UrlFetchTest, ACopyThatDoesNotMatchItsValidatorsIsAskedForOutright) {
   }
 }
 
-TEST_F(UrlFetchTest, RedirectsAreFollowedFiveTimesAndNeverDownToHttp) {
+TEST_F(UrlFetchTest, RedirectsAreFollowedFiveTimesNeverDownToHttpNorOffTheWeb) {
   source_.Answer(kUrl, Status(301, "/a"));
   for (char hop = 'a'; hop < 'e'; ++hop) {
     source_.Answer(std::string("https://source.example/") + hop,
@@ -163,8 +163,13 @@ TEST_F(UrlFetchTest, RedirectsAreFollowedFiveTimesAndNeverDownToHttp) {
   EXPECT_EQ(end.reason,
             "cannot download " + kUrl + ": HTTP 308, more than 5 redirects; check the address");
 
-  source_.Answer(kUrl, Status(301, "http://source.example/sets"));
+  source_.Answer(kUrl, Status(302, "file:///etc/passwd"));
   cache_.now += kFreshCopySeconds;
+  EXPECT_EQ(Update().reason, "cannot download " + kUrl +
+                                 ": HTTP 302 redirects to file:///etc/passwd, which is no web "
+                                 "address; check the address");
+
+  source_.Answer(kUrl, Status(301, "http://source.example/sets"));
   end = Update();
   EXPECT_EQ(end.ExitStatus(), 69);
   EXPECT_EQ(end.reason, "cannot download " + kUrl +
