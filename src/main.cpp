@@ -45,8 +45,9 @@ int ReportUsageError(const solvarra::run::UsageError& error) {
 // error has its report already; Q and the normal end have no reason.
 void ReportEndReason(const solvarra::run::RunConfig& config, const solvarra::end::RunEnd& end) {
   using solvarra::end::EndKind;
-  // A run that gave up waiting for another run's lock says so unasked, too.
-  bool unasked = end.kind == EndKind::kBusy;
+  // A run that gave up waiting for another run's lock, or whose input could
+  // not be downloaded, says so unasked, too.
+  bool unasked = end.kind == EndKind::kBusy || end.kind == EndKind::kUnavailable;
   if ((config.answers != solvarra::run::Answers::kOptions && !unasked) || end.ExitStatus() == 0)
     return;
   std::string reason = end.reason;
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
   const solvarra::run::RunConfig config =
       solvarra::run::ConfigFor(line, streams, solvarra::platform::TestLockWaitLimit());
   solvarra::run::RunState state(*terminal, *files);
+  std::unique_ptr<solvarra::platform::Downloads> downloads = solvarra::platform::OpenDownloads();
+  state.downloads = &downloads->run_downloads;
   RunEnd end = solvarra::run::RunSession(config, state);
   try {
     terminal->Finish(state.console.screen());

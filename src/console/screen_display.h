@@ -52,6 +52,12 @@ class ScreenDisplay final : public report::RunView {
   // colour; a later name covers an earlier one where they meet. Comes back
   // as above.
   void ShowInputAndOutputNames(std::string_view input, std::string_view output) override;
+  // On the MessageArea's first row, cleared, in its colours; the area is as
+  // it was after EndDownloadProgress.
+  void ShowDownloadProgress(std::uint64_t received, std::optional<std::uint64_t> total) override;
+  void EndDownloadProgress() override;
+  // In the MessageArea, after what stands there.
+  void ShowInputNote(std::string_view line) override;
   // At the MessageArea's top-left corner, in its colours.
   void ShowQthYearError(std::string_view line) override;
   // The MessageArea is made active as it was left; EndQuestions comes back
@@ -160,6 +166,7 @@ class ScreenDisplay final : public report::RunView {
   std::optional<std::chrono::milliseconds> lock_wait_limit_;
   int updated_row_ = 1;  // the UpdatedColumn's next row
   std::string data_failure_text_;
+  bool download_shown_ = false;   // the MessageArea shows a download's progress
   text::ShortString asked_name_;  // the satellite AskToInclude asked about last
 };
 

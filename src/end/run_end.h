@@ -19,6 +19,8 @@ inline constexpr int kUsageStatus = 64;
 // The exit status of a run that gave up waiting for another run's lock:
 // EX_TEMPFAIL, so that a scheduled run can be tried again later.
 inline constexpr int kBusyStatus = 75;
+// The exit status of an input that could not be downloaded: EX_UNAVAILABLE.
+inline constexpr int kUnavailableStatus = 69;
 
 enum class EndKind {
   kNormal,       // the run went through to its closing message
@@ -29,6 +31,7 @@ enum class EndKind {
   kSignal,       // SIGTERM or SIGHUP: status 128 + signal
   kUsageError,   // the command line left open a question nobody can answer: 64
   kBusy,         // another run held the file for longer than the wait may last: 75
+  kUnavailable,  // the input's address gave no element-set file: 69
 };
 
 struct RunEnd {
@@ -53,6 +56,11 @@ struct RunEnd {
   }
   static RunEnd UsageError(std::string why) {
     RunEnd end = Of(EndKind::kUsageError);
+    end.reason = std::move(why);
+    return end;
+  }
+  static RunEnd Unavailable(std::string why) {
+    RunEnd end = Of(EndKind::kUnavailable);
     end.reason = std::move(why);
     return end;
   }
@@ -89,6 +97,8 @@ struct RunEnd {
         return kUsageStatus;
       case EndKind::kBusy:
         return kBusyStatus;
+      case EndKind::kUnavailable:
+        return kUnavailableStatus;
       default:
         return 0;
     }

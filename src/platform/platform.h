@@ -16,6 +16,7 @@
 #include "console/terminal.h"
 #include "end/io_error.h"
 #include "run/command_line.h"
+#include "run/download.h"
 #include "run/file_system.h"
 
 namespace solvarra::platform {
@@ -77,5 +78,16 @@ inline std::optional<std::chrono::milliseconds> TestLockWaitLimit() {
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return std::chrono::milliseconds(milliseconds);
 }
+// The system's downloader and the user's cache folder, as the run takes
+// them. Making them costs nothing: the system is asked only once an input
+// is an address.
+struct Downloads {
+  virtual ~Downloads() = default;
+  run::Downloads run_downloads;
+
+ protected:
+  explicit Downloads(run::Downloads downloads) : run_downloads(downloads) {}
+};
+std::unique_ptr<Downloads> OpenDownloads();
 
 }  // namespace solvarra::platform

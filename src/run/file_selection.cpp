@@ -5,6 +5,8 @@
 
 #include "console/line_input.h"
 #include "end/run_end.h"
+#include "run/url_input.h"
+#include "text/url_text.h"
 
 namespace solvarra::run {
 
@@ -54,7 +56,13 @@ std::unique_ptr<text::TextReader> OpenForReading(const RunConfig& config, RunSta
     return std::make_unique<text::TextReader>(state.files.StandardInput(), "standard input",
                                               &state.view);
   }
-  OpenedFile opened = state.files.OpenForReading(name, &state.view);
+  std::string path = name;
+  if (is_input && state.downloads && text::IsUrl(name)) {
+    FetchedInput fetched = FetchUrlInput(name, *state.downloads, state.view);
+    state.input_note = fetched.note;
+    path = fetched.path;
+  }
+  OpenedFile opened = state.files.OpenForReading(path, &state.view);
   // An open that failed for want of the system's resources (descriptors,
   // memory) would fail again for every name: it ends the run.
   if (opened.lacks_resources) throw end::RunEnd::IoError(opened.error, "open " + name);

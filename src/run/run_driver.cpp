@@ -292,6 +292,7 @@ void RunSteps(const RunConfig& config, RunState& state) {
   state.output_file.Commit();
   state.view.PassPointOfNoReturn();
   state.view.ShowClosingMessage(state.input_file_name);
+  if (!state.input_note.empty()) state.view.ShowInputNote(state.input_note);
 }
 
 // Only a run that went through to its end has put a new file in place; every

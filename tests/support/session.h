@@ -121,6 +121,7 @@ class Session {
     state_.reset();
     files_ = file_system ? file_system : std::make_shared<TestFileSystem>(write_call);
     state_ = std::make_unique<run::RunState>(*terminal_, *files_);
+    state_->downloads = downloads;
     return run::RunSession(config, *state_);
   }
   // A run with all three names given: the QTH prompt takes the default.
@@ -134,6 +135,8 @@ class Session {
   platform::WriteCall write_call;
   // The files the runs use instead of the platform's, when a test gives them.
   std::shared_ptr<run::FileSystem> file_system;
+  // Where an input given as an address is fetched, when a test gives it.
+  const run::Downloads* downloads = nullptr;
   int signal_after_keys = 0;  // a signal that arrives once the keys are used up
   bool standard_input_is_terminal = false;
 
