@@ -91,7 +91,9 @@ std::unique_ptr<run::CacheLock> PosixCacheFolder::Lock(const std::string& name,
     error = LastSystemError();
     return nullptr;
   }
-  if (int failed = LockWaiting(fd, LOCK_EX, observer)) {
+  // A run that waits here waits for another run's download of the same
+  // address, which the screen calls by what it is rather than by its file.
+  if (int failed = LockWaiting(fd, LOCK_EX, "the download", observer)) {
     ::close(fd);
     error = SystemError(failed);
     return nullptr;
