@@ -30,6 +30,7 @@ set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/tarball_owner
 set(CPACK_SOLVARRA_CHANGELOG ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog)
 set(CPACK_SOLVARRA_STRIP ${CMAKE_STRIP})
 set(CPACK_SOLVARRA_PROGRAM ${CMAKE_INSTALL_BINDIR}/solvarra)
+set(CPACK_SOLVARRA_FETCH_HELPER ${CMAKE_INSTALL_LIBEXECDIR}/solvarra/solvarra-fetch)
 set(CPACK_SOLVARRA_MANUAL ${CMAKE_INSTALL_MANDIR}/man1/solvarra.1)
 set(CPACK_SOLVARRA_DOCDIR ${CMAKE_INSTALL_DOCDIR})
 
@@ -37,14 +38,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-# A static-pie binary loads no shared library, so it depends on nothing; the
-# staging script adds lintian's override for what it takes such a binary for.
-# Linked any other way (only the C++ runtime static, or -DSOLVARRA_STATIC=OFF)
-# the program needs the shared libraries that dpkg-shlibdeps names.
+# A static-pie binary loads no shared library; the staging script adds
+# lintian's override for what it takes such a binary for. The downloads'
+# helper loads libcurl and the C library, which dpkg-shlibdeps names, as it
+# names the program's own where it is linked any other way (only the C++
+# runtime static, or -DSOLVARRA_STATIC=OFF).
 if(SOLVARRA_STATIC AND SOLVARRA_CAN_LINK_STATIC_PIE)
   set(CPACK_SOLVARRA_LINTIAN_OVERRIDES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/solvarra.lintian-overrides)
-else()
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 include(CPack)

@@ -13,6 +13,7 @@ target_include_directories(solvarra_windows_e2e PRIVATE tests)
 target_link_libraries(solvarra_windows_e2e PRIVATE solvarra_platform GTest::gtest GTest::gtest_main)
 target_compile_definitions(solvarra_windows_e2e PRIVATE
   SOLVARRA_EXAMPLES="${CMAKE_CURRENT_SOURCE_DIR}/examples"
+  SOLVARRA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
   SOLVARRA_BINARY="$<TARGET_FILE:solvarra>"
   SOLVARRA_WINDOWS_BINARY="${SOLVARRA_WINDOWS_E2E}"
   SOLVARRA_WINE_RUN="${CMAKE_CURRENT_SOURCE_DIR}/tools/wine_run.sh"

@@ -1,7 +1,7 @@
 # Run by CPack after the install into the staging tree and before each
 # package (the .deb, the tarball) is made from it: gives the tree what a
 # Debian package holds beyond the install rules.
-#  - The program stripped as dh_strip does it: no symbols, no .comment (the
+#  - The program and its download helper stripped as dh_strip does it: no symbols, no .comment (the
 #    compiler's version) and no .note section.
 #  - The manual page compressed, as man-db reads it and Debian wants it.
 #  - The changelog, a native package's, as changelog.gz beside the copyright.
@@ -30,11 +30,13 @@ function(compress from to)
   file(CHMOD ${to}.gz PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()
 
-execute_process(COMMAND ${CPACK_SOLVARRA_STRIP} --remove-section=.comment --remove-section=.note
-                        ${tree}/${CPACK_SOLVARRA_PROGRAM} RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "strip ${tree}/${CPACK_SOLVARRA_PROGRAM} failed: ${status}")
-endif()
+foreach(program IN ITEMS ${CPACK_SOLVARRA_PROGRAM} ${CPACK_SOLVARRA_FETCH_HELPER})
+  execute_process(COMMAND ${CPACK_SOLVARRA_STRIP} --remove-section=.comment --remove-section=.note
+                          ${tree}/${program} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "strip ${tree}/${program} failed: ${status}")
+  endif()
+endforeach()
 
 compress(${tree}/${CPACK_SOLVARRA_MANUAL} ${tree}/${CPACK_SOLVARRA_MANUAL})
 file(REMOVE ${tree}/${CPACK_SOLVARRA_MANUAL})

@@ -48,7 +48,11 @@ int ReportUsageError(const solvarra::run::UsageError& error) {
 // error has its report already; Q and the normal end have no reason.
 void ReportEndReason(const solvarra::run::RunConfig& config, const solvarra::end::RunEnd& end) {
   using solvarra::end::EndKind;
-  if (config.answers != solvarra::run::Answers::kOptions || end.ExitStatus() == 0) return;
+  // A run that gave up waiting for another run's lock, or whose input could
+  // not be downloaded, says so unasked, too.
+  bool unasked = end.kind == EndKind::kBusy || end.kind == EndKind::kUnavailable;
+  if ((config.answers != solvarra::run::Answers::kOptions && !unasked) || end.ExitStatus() == 0)
+    return;
   std::string reason = end.reason;
   if (end.kind == EndKind::kBreak) reason = "interrupted by Ctrl-C; nothing written";
   if (end.kind == EndKind::kSignal)
@@ -93,12 +97,15 @@ int main(int argc, char** argv) {
     ReportIoError(end);
     return end.ExitStatus();
   }
-  const solvarra::run::RunConfig config = solvarra::run::ConfigFor(line, streams);
+  const solvarra::run::RunConfig config =
+      solvarra::run::ConfigFor(line, streams, solvarra::platform::TestLockWaitLimit());
   // The screen and the view that draws the run on it.
   solvarra::console::Console console(*terminal);
   solvarra::console::Areas areas;
   solvarra::console::ScreenDisplay view(console, areas);
   solvarra::run::RunState state(view, *files);
+  std::unique_ptr<solvarra::platform::Downloads> downloads = solvarra::platform::OpenDownloads();
+  state.downloads = &downloads->run_downloads;
   RunEnd end = solvarra::run::RunSession(config, state);
   try {
     terminal->Finish(console.screen());

@@ -8,8 +8,8 @@
 #  - lintian finds no error in the .deb;
 #  - the .deb's name and control fields: version, architecture, section,
 #    priority, maintainer, the description, and a Depends field exactly when
-#    the program loads shared libraries;
-#  - its tree: the program, the compressed manual page, the bash completion,
+#    the program or its download helper loads shared libraries (libcurl);
+#  - its tree: the program, its download helper, the compressed manual page, the bash completion,
 #    the copyright file and the changelog, owned by root, 0755 or 0644; the
 #    tarball holds the same tree;
 #  - the packaged program, unpacked with dpkg-deb -x: --version, and an update
@@ -134,9 +134,9 @@ check_tree() {
   files=$(awk '$1 !~ /^d/ && $3 != "usr/share/lintian/overrides/solvarra" { print $3 }' \
     "$work/deb-tree" | paste -sd ' ')
   local docs=usr/share/doc/solvarra
-  expect "files of ${deb##*/}" "$files" "usr/bin/solvarra usr/share/bash-completion/completions/solvarra $docs/changelog.gz $docs/copyright $docs/examples/KEPC.DAT $docs/examples/amsat.txt $docs/examples/nasa.txt $docs/examples/qthc.dat usr/share/man/man1/solvarra.1.gz"
+  expect "files of ${deb##*/}" "$files" "usr/bin/solvarra usr/libexec/solvarra/solvarra-fetch usr/share/bash-completion/completions/solvarra $docs/changelog.gz $docs/copyright $docs/examples/KEPC.DAT $docs/examples/amsat.txt $docs/examples/nasa.txt $docs/examples/qthc.dat usr/share/man/man1/solvarra.1.gz"
   local bad
-  bad=$(awk '{ want = $1 ~ /^d/ ? "drwxr-xr-x" : $3 == "usr/bin/solvarra" ? "-rwxr-xr-x" : "-rw-r--r--" }
+  bad=$(awk '{ want = $1 ~ /^d/ ? "drwxr-xr-x" : $3 ~ /^usr\/(bin\/solvarra|libexec\/solvarra\/solvarra-fetch)$/ ? "-rwxr-xr-x" : "-rw-r--r--" }
              $1 != want || $2 != "0/0"' "$work/deb-tree")
   expect "entries not root:root or not 0755/0644" "$bad" ""
   expect "the tarball's tree against the package's" "$(diff "$work/deb-tree" "$work/tgz-tree")" ""
@@ -150,9 +150,10 @@ check_unpacked() {
   dpkg-deb -x "$deb" "$unpacked"
   expect "$bin --version" "$("$bin" --version | head -n 1)" "solvarra $version"
   # A program that loads shared libraries needs them in Depends, one that
-  # loads none needs nothing.
+  # loads none needs nothing; the download helper loads libcurl.
   local needed depends
-  needed=$(readelf -d "$bin" | awk '/\(NEEDED\)/ { print $NF }' | paste -sd ' ')
+  needed=$(readelf -d "$bin" "$unpacked/usr/libexec/solvarra/solvarra-fetch" |
+    awk '/\(NEEDED\)/ { print $NF }' | sort -u | paste -sd ' ')
   depends=$(dpkg-deb -f "$deb" Depends)
   echo "shared libraries: ${needed:-none}; Depends: ${depends:-none}"
   if [ -n "$needed" ] && [ -z "$depends" ]; then
@@ -160,6 +161,9 @@ check_unpacked() {
     return 1
   elif [ -z "$needed" ] && [ -n "$depends" ]; then
     echo "the program loads no shared library but the package depends on $depends"
+    return 1
+  elif [[ "$needed" == *libcurl* && "$depends" != *libcurl* ]]; then
+    echo "the download helper loads libcurl but the package depends on $depends"
     return 1
   fi
   local manual=$unpacked/usr/share/man/man1/solvarra.1.gz

@@ -27,12 +27,13 @@ library_error_includes=$(grep -rnE '#include <(cerrno|errno\.h)>' src --include=
 # no system header, no platform's own header, no C-library error name. What
 # tests an adapter is in tests/platform/; outside this check too are the
 # tests of the real program (e2e, e2e_windows), the fuzz targets, and the
-# helpers only they use (tmux_session.h, program_run.h, foreground_job.cpp)
+# helpers only they use (tmux_session.h, program_run.h, foreground_job.cpp,
+# refuse_links.cpp)
 # with support/test_platform.h, the POSIX form of what each platform's build
 # puts under the sessions.
 mapfile -t layer_tests < <(find tests \( -path tests/platform -o -path tests/e2e -o -path tests/e2e_windows \
   -o -path tests/fuzz \) -prune -o \( -name '*.h' -o -name '*.cpp' \) -print |
-  grep -vE '^tests/support/(test_platform\.h|tmux_session\.h|program_run\.h|foreground_job\.cpp)$' | sort)
+  grep -vE '^tests/support/(test_platform\.h|tmux_session\.h|program_run\.h|foreground_job\.cpp|refuse_links\.cpp)$' | sort)
 layer_test_offending=$(grep -nE "$os_headers|#include \"platform/|#include <(cerrno|errno\.h)>" "${layer_tests[@]}" || true)
 layer_test_errors=$(grep -nwE "errno|strerror|perror|$error_names" "${layer_tests[@]}" || true)
 upward=$(grep -rnE '#include "(console|platform|run)/' src/keplerian src/epoch src/readers src/report src/text src/end || true)

@@ -36,6 +36,10 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 # too).
 [ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 [ "$mode" = windows-program ] || [ -f /usr/include/expat.h ] || missing+=(libexpat1-dev)
+# The downloads' helper links libcurl (the Windows program takes WinHTTP,
+# part of Windows); the OpenSSL flavour is the libcurl4 Debian installs.
+[ "$mode" = windows-program ] || [ -f /usr/include/x86_64-linux-gnu/curl/curl.h ] ||
+  [ -f /usr/include/curl/curl.h ] || missing+=(libcurl4-openssl-dev)
 
 if [ "$mode" = program ] || [ "$mode" = package ]; then
   command -v g++ >/dev/null 2>&1 || missing+=(g++)
@@ -69,6 +73,8 @@ elif [ "$mode" = windows ] || [ "$mode" = windows-program ]; then
     command -v setsid >/dev/null 2>&1 || missing+=(util-linux)
     command -v flock >/dev/null 2>&1 || missing+=(util-linux)
     command -v unzip >/dev/null 2>&1 || missing+=(unzip)
+    # The download tests' element source.
+    command -v python3 >/dev/null 2>&1 || missing+=(python3)
   fi
 else
   command -v g++ >/dev/null 2>&1 || missing+=(g++)
@@ -81,6 +87,8 @@ else
   command -v clang-format >/dev/null 2>&1 || missing+=(clang-format)
   # The OMM differential test's converter and driver.
   command -v python3 >/dev/null 2>&1 || missing+=(python3)
+  # The download tests' certificate.
+  command -v openssl >/dev/null 2>&1 || missing+=(openssl)
   # The package check: lintian brings dpkg-dev and file with it.
   command -v lintian >/dev/null 2>&1 || missing+=(lintian)
 fi

@@ -72,6 +72,11 @@ if grep -qv $'\r$' "$work/$name/README.txt"; then
   echo "The zip's README.txt has lines without CR LF" >&2
   exit 1
 fi
+# Its example prompt stands in the folder the zip unpacks to.
+if ! grep -qF "\\$name\\examples> " "$work/$name/README.txt"; then
+  echo "The zip's README.txt has no example prompt in its folder $name\\examples" >&2
+  exit 1
+fi
 version=$(bash tools/wine_run.sh "$prefix" "$work/$name/solvarra.exe" --version </dev/null | tr -d '\r' | head -1)
 help=$(bash tools/wine_run.sh "$prefix" "$work/$name/solvarra.exe" '/?' </dev/null | tr -d '\r' | head -1)
 case "$version|$help" in

@@ -4,6 +4,7 @@
 
 #include "text/short_string.h"
 #include "text/text_operations.h"
+#include "text/url_text.h"
 
 namespace solvarra::console {
 
@@ -14,6 +15,16 @@ namespace {
 
 constexpr std::size_t kListedNameLength = 40;
 constexpr std::size_t kNamesBetweenEndChecks = 32;
+// The columns an input address has after "Input file = " in the header, and
+// on the file name row before the output's name (one blank between).
+constexpr std::size_t kHeaderInputWidth = kScreenColumns - kHeaderColumn - 13 + 1;
+constexpr std::size_t kListInputWidth = kOutputNameColumn - kInputNameColumn - 1;
+
+// An address longer than its place is shown shortened in its middle; the
+// reason lines give it whole. A file name stands as it is.
+std::string ShownInputName(std::string_view input, std::size_t width) {
+  return text::IsUrl(input) ? text::ShortenInMiddle(input, width) : std::string(input);
+}
 
 }  // namespace
 
@@ -55,12 +66,36 @@ void ScreenDisplay::ShowHeader(std::string_view input, std::string_view output,
     console_.SetTextColour(kPromptColour);
     console_.WriteLine();
     console::ShowTitle(console_);
-    ShowHeaderLine(kInputNameRow, "Input file = ", input);
+    ShowHeaderLine(kInputNameRow, "Input file = ", ShownInputName(input, kHeaderInputWidth));
     ShowHeaderLine(kOutputNameRow, "Output file = ", output);
     ShowHeaderLine(kOldNameRow, "Old Keplerian file = ", old_file);
   });
   ShowFreeSlots(free_slots);
   RestoreWindowState(console_, areas_.prompt_panel);
+}
+
+void ScreenDisplay::ShowDownloadProgress(std::uint64_t received,
+                                         std::optional<std::uint64_t> total) {
+  std::string line = "Downloading: " + std::to_string(received) + " bytes";
+  if (total && *total > 0) {
+    line += " of " + std::to_string(*total) + " (" + std::to_string(received * 100 / *total) + "%)";
+  }
+  download_shown_ = true;
+  Visit(areas_.message, [&] {
+    console_.ClearWindow();
+    console_.WriteLine(line);
+  });
+}
+
+void ScreenDisplay::EndDownloadProgress() {
+  if (!download_shown_) return;
+  download_shown_ = false;
+  // The questions that follow begin at the area's top, as without a download.
+  Visit(areas_.message, [&] { console_.ClearWindow(); });
+}
+
+void ScreenDisplay::ShowInputNote(std::string_view line) {
+  Visit(areas_.message, [&] { console_.WriteLine(line); });
 }
 
 void ScreenDisplay::ShowQthYearError(std::string_view line) {
@@ -109,13 +144,27 @@ void ScreenDisplay::ShowClosingMessage(std::string_view input) {
   });
 }
 
+void ScreenDisplay::BeforeLockWait(std::string_view file) {
+  Visit(areas_.message, [&] {
+    console_.ClearWindow();
+    console_.Write("Waiting for another run to finish with ");
+    console_.Write(file);
+  });
+}
+
+void ScreenDisplay::AfterLockWait() {
+  Visit(areas_.message, [&] { console_.ClearWindow(); });
+}
+
 void ScreenDisplay::ShowOldFileName(std::string_view name) {
   Visit(areas_.file_name_row, [&] { console_.WriteLine(name); });
 }
 
 void ScreenDisplay::ShowInputAndOutputNames(std::string_view input, std::string_view output) {
   Visit(areas_.full_screen, [&] {
-    for (auto [column, name] : {std::pair{kOutputNameColumn, output}, {kInputNameColumn, input}}) {
+    std::string shown_input = ShownInputName(input, kListInputWidth);
+    for (auto [column, name] : {std::pair{kOutputNameColumn, output},
+                                {kInputNameColumn, std::string_view(shown_input)}}) {
       console_.MoveCursor(column, kFileNameRow);
       console_.HighVideo();
       console_.SetTextColour(kFileNameColour);

@@ -15,7 +15,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,6 +52,12 @@ class ScreenDisplay final : public report::RunView {
   // colour; a later name covers an earlier one where they meet. Comes back
   // as above.
   void ShowInputAndOutputNames(std::string_view input, std::string_view output) override;
+  // On the MessageArea's first row, cleared, in its colours; the area is as
+  // it was after EndDownloadProgress.
+  void ShowDownloadProgress(std::uint64_t received, std::optional<std::uint64_t> total) override;
+  void EndDownloadProgress() override;
+  // In the MessageArea, after what stands there.
+  void ShowInputNote(std::string_view line) override;
   // At the MessageArea's top-left corner, in its colours.
   void ShowQthYearError(std::string_view line) override;
   // The MessageArea is made active as it was left; EndQuestions comes back
@@ -104,6 +112,16 @@ class ScreenDisplay final : public report::RunView {
     if (++reads_ % kReadsBetweenShows == 0 || console_.EndRequested()) ShowHeldNames();
     console_.AfterWait();
   }
+  // In the MessageArea, cleared first, and cleared again once the lock
+  // came, for the questions that follow there.
+  void BeforeLockWait(std::string_view file) override;
+  void AfterLockWait() override;
+  std::optional<std::chrono::milliseconds> LockWaitLimit() const override {
+    return lock_wait_limit_;
+  }
+  void LimitLockWaits(std::optional<std::chrono::milliseconds> limit) override {
+    lock_wait_limit_ = limit;
+  }
 
  private:
   // The one way in for every drawing but that of the names kept back: they
@@ -146,8 +164,10 @@ class ScreenDisplay final : public report::RunView {
   std::array<text::ShortString, kPanelRows> held_names_;  // the last ones kept back, a ring
   std::size_t held_count_ = 0;                            // kept back since the last written
   unsigned reads_ = 0;
+  std::optional<std::chrono::milliseconds> lock_wait_limit_;
   int updated_row_ = 1;  // the UpdatedColumn's next row
   std::string data_failure_text_;
+  bool download_shown_ = false;   // the MessageArea shows a download's progress
   text::ShortString asked_name_;  // the satellite AskToInclude asked about last
 };
 

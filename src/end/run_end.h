@@ -16,6 +16,11 @@ namespace solvarra::end {
 inline constexpr int kDataErrorStatus = 65;
 // The exit status of a command line that cannot be run: EX_USAGE.
 inline constexpr int kUsageStatus = 64;
+// The exit status of a run that gave up waiting for another run's lock:
+// EX_TEMPFAIL, so that a scheduled run can be tried again later.
+inline constexpr int kBusyStatus = 75;
+// The exit status of an input that could not be downloaded: EX_UNAVAILABLE.
+inline constexpr int kUnavailableStatus = 69;
 
 enum class EndKind {
   kNormal,       // the run went through to its closing message
@@ -25,6 +30,8 @@ enum class EndKind {
   kBreak,        // Ctrl-C: "^C" was written, status 255
   kSignal,       // SIGTERM or SIGHUP: status 128 + signal
   kUsageError,   // the command line left open a question nobody can answer: 64
+  kBusy,         // another run held the file for longer than the wait may last: 75
+  kUnavailable,  // the input's address gave no element-set file: 69
 };
 
 struct RunEnd {
@@ -52,11 +59,21 @@ struct RunEnd {
     end.reason = std::move(why);
     return end;
   }
+  static RunEnd Unavailable(std::string why) {
+    RunEnd end = Of(EndKind::kUnavailable);
+    end.reason = std::move(why);
+    return end;
+  }
   static RunEnd IoError(end::IoError error, std::string where) {
     RunEnd failure = Of(EndKind::kIoError);
     failure.error = std::move(error);
     failure.location = std::move(where);
     return failure;
+  }
+  static RunEnd Busy(std::string why) {
+    RunEnd end = Of(EndKind::kBusy);
+    end.reason = std::move(why);
+    return end;
   }
   static RunEnd Break() { return Of(EndKind::kBreak); }
   static RunEnd Signal(int signal_number) {
@@ -78,6 +95,10 @@ struct RunEnd {
         return kDataErrorStatus;
       case EndKind::kUsageError:
         return kUsageStatus;
+      case EndKind::kBusy:
+        return kBusyStatus;
+      case EndKind::kUnavailable:
+        return kUnavailableStatus;
       default:
         return 0;
     }

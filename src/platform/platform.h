@@ -4,6 +4,9 @@
 // system itself.
 #pragma once
 
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +16,7 @@
 #include "console/terminal.h"
 #include "end/io_error.h"
 #include "run/command_line.h"
+#include "run/download.h"
 #include "run/file_system.h"
 
 namespace solvarra::platform {
@@ -62,5 +66,28 @@ std::unique_ptr<console::Terminal> OpenTerminal();
 
 // The system's files.
 std::unique_ptr<run::FileSystem> OpenFileSystem();
+
+// A shorter wait for another run's lock than an unwatched run takes, for
+// the end-to-end tests alone: SOLVARRA_TEST_LOCK_WAIT_MS, in milliseconds.
+inline std::optional<std::chrono::milliseconds> TestLockWaitLimit() {
+  const char* given = std::getenv("SOLVARRA_TEST_LOCK_WAIT_MS");
+  if (given == nullptr) return std::nullopt;
+  std::string_view text(given);
+  unsigned milliseconds = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return std::chrono::milliseconds(milliseconds);
+}
+// The system's downloader and the user's cache folder, as the run takes
+// them. Making them costs nothing: the system is asked only once an input
+// is an address.
+struct Downloads {
+  virtual ~Downloads() = default;
+  run::Downloads run_downloads;
+
+ protected:
+  explicit Downloads(run::Downloads downloads) : run_downloads(downloads) {}
+};
+std::unique_ptr<Downloads> OpenDownloads();
 
 }  // namespace solvarra::platform

@@ -5,6 +5,9 @@
 // stands (the console's ScreenDisplay), so the run never draws itself.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,8 +35,18 @@ class RunView : public Display, public text::WaitObserver {
   // The old file's name above its list, and the other two names beside it.
   virtual void ShowOldFileName(std::string_view name) = 0;
   virtual void ShowInputAndOutputNames(std::string_view input, std::string_view output) = 0;
+  // The input's download has received `received` bytes, of `total` when the
+  // source said how many; shown where the messages stand, as often as the
+  // frames go out. EndDownloadProgress takes it away.
+  virtual void ShowDownloadProgress(std::uint64_t received, std::optional<std::uint64_t> total) = 0;
+  virtual void EndDownloadProgress() = 0;
+  // How a downloaded input was come by, one line below the closing message.
+  virtual void ShowInputNote(std::string_view line) = 0;
   // The QTH file's year did not read: the message where the questions stand.
   virtual void ShowQthYearError(std::string_view line) = 0;
+  // How long a wait for another run's lock may last (RunConfig), as
+  // LockWaitLimit answers it from then on.
+  virtual void LimitLockWaits(std::optional<std::chrono::milliseconds> limit) = 0;
 
   // The one-key questions stand together, from BeginQuestions to
   // EndQuestions, which clears the conversion's panel for it to start in.

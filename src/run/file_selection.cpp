@@ -4,6 +4,8 @@
 #include <string>
 
 #include "end/run_end.h"
+#include "run/url_input.h"
+#include "text/url_text.h"
 
 namespace solvarra::run {
 
@@ -53,7 +55,13 @@ std::unique_ptr<text::TextReader> OpenForReading(const RunConfig& config, RunSta
     return std::make_unique<text::TextReader>(state.files.StandardInput(), "standard input",
                                               &state.view);
   }
-  OpenedFile opened = state.files.OpenForReading(name, &state.view);
+  std::string path = name;
+  if (is_input && state.downloads && text::IsUrl(name)) {
+    FetchedInput fetched = FetchUrlInput(name, *state.downloads, state.view);
+    state.input_note = fetched.note;
+    path = fetched.path;
+  }
+  OpenedFile opened = state.files.OpenForReading(path, &state.view);
   // An open that failed for want of the system's resources (descriptors,
   // memory) would fail again for every name: it ends the run.
   if (opened.lacks_resources) throw end::RunEnd::IoError(opened.error, "open " + name);
@@ -162,7 +170,7 @@ void SelectOldFile(const RunConfig& config, RunState& state) {
   if (state.old_file_name.empty()) {
     TakeNameOrAsk(config, state, kOldFilePrompt, state.old_file_name);
   }
-  state.old_file = OpenAskingAgain(config, state, kOldFilePrompt, state.old_file_name);
+  OpenOldFileAgain(config, state);
 }
 
 // Its name never comes from the command line's names: it is asked for, or
@@ -185,6 +193,11 @@ void SelectFiles(const RunConfig& config, RunState& state) {
   SelectQthFile(config, state);
   state.view.ShowHeader(state.input_file_name, state.output_file_name, state.old_file_name,
                         state.free_slots);
+}
+
+void OpenOldFileAgain(const RunConfig& config, RunState& state) {
+  state.old_file.reset();
+  state.old_file = OpenAskingAgain(config, state, kOldFilePrompt, state.old_file_name);
 }
 
 }  // namespace solvarra::run

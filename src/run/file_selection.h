@@ -30,4 +30,8 @@ inline constexpr std::string_view kOtherQthFileName = "QTHC.DAT";
 // I/O error (location "open NAME").
 void SelectFiles(const RunConfig& config, RunState& state);
 
+// Opens the old file again under its name, as another run may have put a
+// new file there since it was opened; refused as at its selection.
+void OpenOldFileAgain(const RunConfig& config, RunState& state);
+
 }  // namespace solvarra::run

@@ -36,6 +36,15 @@ class FileCommit {
   virtual void Commit(std::string_view bytes) = 0;
   // Drops the new file.
   virtual void Discard() noexcept = 0;
+  // For a run whose output is the file it reads first: holds the file under
+  // the name against every other run from now until the commit or the drop,
+  // waiting first while another run holds it (the observer given at the
+  // making hears of that wait, ends it and limits it). True when the turn is
+  // taken here, so that the file is to be opened again, as another run may
+  // have put its own in place meanwhile, and read without a lock of its
+  // own: the turn keeps writers out. False where the system keeps the turn
+  // from the making on, or the file takes no lock.
+  virtual bool TakeTurn() { return false; }
 };
 
 class FileSystem {

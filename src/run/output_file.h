@@ -33,6 +33,8 @@ class OutputFile final : public text::LineSink {
   std::size_t LineCount() const { return lines_; }
   bool IsOpen() const { return commit_ != nullptr; }
 
+  // Holds the file under the name against other runs; see FileCommit.
+  bool TakeTurn() { return commit_ && commit_->TakeTurn(); }
   // Stores everything written, durably, under the name; see FileCommit.
   void Commit();
   // Drops what was written; whatever stood under the name stays untouched.

@@ -4,6 +4,7 @@
 // finds and makes.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -37,9 +38,19 @@ struct RunConfig {
   // Without a terminal the keys come from standard input, and end with it.
   bool has_terminal = true;
   bool standard_input_is_terminal = false;  // then an empty input name is refused
+  // How long the run waits for another run's lock on a file before it ends
+  // with nothing written (75); none: for as long as it takes, as the user
+  // sees the wait on the screen and can end it.
+  std::optional<std::chrono::milliseconds> lock_wait_limit;
 };
 
-// The choices of a run of `line` with these streams.
-RunConfig ConfigFor(const CommandLine& line, StandardStreams streams);
+// How long a run that nobody watches waits for another run's lock: a run
+// left standing at a question must not hold a scheduled one for ever.
+inline constexpr std::chrono::milliseconds kUnwatchedLockWaitLimit = std::chrono::seconds(60);
+
+// The choices of a run of `line` with these streams; `lock_wait_limit`, when
+// given, stands for kUnwatchedLockWaitLimit (the end-to-end tests shorten it).
+RunConfig ConfigFor(const CommandLine& line, StandardStreams streams,
+                    std::optional<std::chrono::milliseconds> lock_wait_limit = std::nullopt);
 
 }  // namespace solvarra::run

@@ -211,14 +211,27 @@ void ReadQthYear(RunState& state) {
   state.qth_year = *year;
 }
 
+// Whether the old file is the file the output's name leads to.
+bool OldFileIsOutput(const RunState& state) {
+  std::optional<text::FileKey> output = state.files.IdentityOf(state.output_file_name);
+  return output && output == state.old_file->Identity();
+}
+
 // Lists the old file's slots under its name, then shows the other two names.
-// The old file is read under a shared lock, so that another run writing it
-// over in place meanwhile is waited for, and then closed, the lock with it,
-// before anything is written: this run may write it over in place itself,
-// under an exclusive lock of its own.
-void LoadKeplerianFile(RunState& state) {
+// A run whose output is its old file takes its turn first, so that another
+// such run started meanwhile builds on this one's file rather than both on
+// the same old one: the file is then opened again, the one another run left,
+// and read under the turn. Otherwise it is read under a shared lock, so that
+// another run writing it meanwhile is waited for, and then closed, the lock
+// with it, before anything is written: this run may write it over in place
+// itself, under an exclusive lock of its own.
+void LoadKeplerianFile(const RunConfig& config, RunState& state) {
   state.view.ShowOldFileName(state.old_file_name);
-  state.old_file->KeepWritersOut();
+  if (OldFileIsOutput(state) && state.output_file.TakeTurn()) {
+    OpenOldFileAgain(config, state);
+  } else {
+    state.old_file->KeepWritersOut();
+  }
   state.slot_table = keplerian::LoadKeplerianFile(*state.old_file, state.view);
   state.old_file.reset();
   state.view.ShowInputAndOutputNames(state.input_file_name, state.output_file_name);
@@ -266,7 +279,7 @@ void RunSteps(const RunConfig& config, RunState& state) {
   state.view.ShowTitle();
   SelectFiles(config, state);
   ReadQthYear(state);
-  LoadKeplerianFile(state);
+  LoadKeplerianFile(config, state);
   std::optional<NoElementSets> none_found = AskQuestions(config, state);
   ConvertElements(config, state, none_found);
   if (state.run_mode == RunMode::kUpdate) {
@@ -279,6 +292,7 @@ void RunSteps(const RunConfig& config, RunState& state) {
   state.output_file.Commit();
   state.view.PassPointOfNoReturn();
   state.view.ShowClosingMessage(state.input_file_name);
+  if (!state.input_note.empty()) state.view.ShowInputNote(state.input_note);
 }
 
 // Only a run that went through to its end has put a new file in place; every
@@ -296,6 +310,7 @@ end::RunEnd CloseRunFiles(RunState& state, end::RunEnd run_end) {
 
 end::RunEnd RunSession(const RunConfig& config, RunState& state) {
   end::RunEnd run_end = end::RunEnd::Normal();
+  state.view.LimitLockWaits(config.lock_wait_limit);
   try {
     RunSteps(config, state);
   } catch (const end::RunEnd& thrown) {

@@ -14,6 +14,7 @@
 #include "keplerian/slot_table.h"
 #include "readers/input_format.h"
 #include "report/run_view.h"
+#include "run/download.h"
 #include "run/file_system.h"
 #include "run/output_file.h"
 #include "text/text_file.h"
@@ -28,6 +29,9 @@ struct RunState {
   // them on the screen.
   report::RunView& view;
   FileSystem& files;
+  // Where an input given as an address is fetched; without them an address
+  // is a file name like any other.
+  const Downloads* downloads = nullptr;
 
   int free_slots = keplerian::kSlotsPerFile;
   // The answers to the mode and format questions.
@@ -39,6 +43,9 @@ struct RunState {
   std::string output_file_name;
   std::string old_file_name;
   std::string qth_file_name;
+
+  // How an input given as an address was come by, for the closing message.
+  std::string input_note;
 
   std::unique_ptr<text::TextReader> input_file;
   std::unique_ptr<text::TextReader> old_file;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "end/io_error.h"
 #include "text/wait_observer.h"
@@ -40,10 +41,12 @@ class ByteSource {
   virtual bool MayWait() const = 0;
   // Whether a read would return at once.
   virtual bool BytesWaiting() const = 0;
-  // Keeps another run from writing the file while it is read (a shared
-  // lock), waiting while one writes it; `observer` hears of that wait and
-  // ends it on a signal. A file system without locks is read unlocked.
-  virtual void KeepWritersOut(WaitObserver* observer) = 0;
+  // Keeps another run from writing the file `name` while it is read (a
+  // shared lock), waiting while one writes it or holds it to replace it;
+  // `observer` hears of that wait, ends it on a signal and limits it. A
+  // file system without locks is read unlocked; a lock that fails otherwise
+  // ends the run (location "lock NAME").
+  virtual void KeepWritersOut(WaitObserver* observer, const std::string& name) = 0;
   // The open file's key, when the system can tell it.
   virtual std::optional<FileKey> Identity() const = 0;
   // Gives the lock up, then the file. Reading after it gives nothing.

@@ -51,7 +51,7 @@ std::unique_ptr<TextReader> TextReader::FromBytes(std::string bytes) {
 }
 
 void TextReader::KeepWritersOut() {
-  if (source_) source_->KeepWritersOut(observer_);
+  if (source_) source_->KeepWritersOut(observer_, name_);
 }
 
 void TextReader::Close() {

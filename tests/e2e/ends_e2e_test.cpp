@@ -226,11 +226,10 @@ TEST_P(ClosedDirectoryTest, ARunWaitsForTheLockOfAnotherWriter) {
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);
   Start(ClosedProgram("nasa.txt closed/KEPC.NEW KEPC.DAT"));
   AnswerTheQthPrompt();
-  int pid = tmux_->ProgramPid();
   tmux_->Type("un");
-  bool waited =
-      WaitUntil([&] { return WaitChannel(pid).find("lock") != std::string::npos; }, seconds(10));
-  EXPECT_TRUE(waited) << WaitChannel(pid);
+  EXPECT_TRUE(
+      tmux_->WaitForText("Waiting for another run to finish with closed/KEPC.NEW", seconds(10)))
+      << tmux_->ScreenText();
   EXPECT_EQ(ReadFile(closed_ + "/KEPC.NEW"), kEarlier);
   ::close(lock);
   EXPECT_EQ(tmux_->WaitForExit(), 0) << tmux_->ScreenText();
@@ -317,8 +316,9 @@ TEST_P(ClosedDirectoryTest, ASignalEndsTheWaitForALock) {
   ASSERT_EQ(std::system(start.c_str()), 0);
   ASSERT_TRUE(WaitUntil([] { return ReadFile("pid").ends_with("\n"); }, seconds(10)));
   int pid = std::stoi(ReadFile("pid"));
+  // The lock is tried again between pauses.
   EXPECT_TRUE(
-      WaitUntil([&] { return WaitChannel(pid).find("lock") != std::string::npos; }, seconds(10)))
+      WaitUntil([&] { return WaitChannel(pid).find("sleep") != std::string::npos; }, seconds(10)))
       << WaitChannel(pid);
   ::kill(pid, SIGTERM);
   EXPECT_TRUE(WaitUntil([] { return ReadFile("status").ends_with("\n"); }, seconds(5)));

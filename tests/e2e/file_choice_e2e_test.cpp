@@ -47,7 +47,7 @@ class FileChoiceTest : public ::testing::Test {
     return pid;
   }
   // Waits until the program sleeps in a kernel function whose name holds
-  // `channel` ("partner" for the open of a FIFO, "lock" for a lock).
+  // `channel` ("partner" for the open of a FIFO).
   static bool WaitsIn(int pid, const std::string& channel) {
     return WaitUntil([&] { return WaitChannel(pid).find(channel) != std::string::npos; },
                      seconds(10));
@@ -161,9 +161,9 @@ TEST_F(FileChoiceTest, TheOldFileIsLoadedOnlyWhenNoWriterHoldsItsLock) {
     int pid = WaitForPid();
     ASSERT_TRUE(tmux_->WaitForText(kQthPrompt)) << tmux_->ScreenText();
     tmux_->Press("Enter");
-    ASSERT_TRUE(WaitsIn(pid, "lock")) << WaitChannel(pid);
-    EXPECT_TRUE(tmux_->WaitForText("Old Keplerian file = KEPC.DAT", seconds(5)))
+    EXPECT_TRUE(tmux_->WaitForText("Waiting for another run to finish with KEPC.DAT", seconds(5)))
         << tmux_->ScreenText();
+    EXPECT_TRUE(tmux_->WaitForText("Old Keplerian file = KEPC.DAT")) << tmux_->ScreenText();
     if (!released) {
       Terminate(pid);
       EXPECT_EQ(ReadFile("KEPC.NEW"), kEarlier);

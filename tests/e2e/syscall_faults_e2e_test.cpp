@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "support/disk_session.h"
+#include "support/keplerian_records.h"
 #include "support/program_run.h"
 #include "support/tmux_session.h"
 
@@ -575,25 +576,62 @@ TEST_F(SyscallFaultTest, WithoutUnnamedFilesSigtermAtAQuestionLeavesNoTemporaryN
 }
 
 // A file that its user may write but not read, written over in place: its
-// earlier bytes cannot be written back after a failure past the first byte,
-// and the report's second line says so rather than pass it for kept.
+// earlier bytes cannot be written back after a failure past the first byte
+// (a failed cut, a file-size limit in the middle of the writes), and the
+// report's second line says so rather than pass it for kept.
 TEST_F(SyscallFaultTest, AWriteOnlyFileThatFailsInPlaceIsReportedAsNotRestored) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
   ::chmod(dir_.path().c_str(), 0755);
-  WriteFile("OUT.DAT", std::string(4000, 'E'));
-  ASSERT_EQ(::link("OUT.DAT", "second.name"), 0);
-  ASSERT_EQ(::chown("OUT.DAT", 65534, 65534), 0);
-  ASSERT_EQ(::chmod("OUT.DAT", 0200), 0);
-  int status = RunWithoutTerminal(
-      dir_.path(), "-u nasa.txt OUT.DAT KEPC.DAT", "",
-      Strace("-o /dev/null -P OUT.DAT -e trace=ftruncate -e inject=ftruncate:error=EIO") + " " +
-          kAsNobody);
-  EXPECT_EQ(status, EIO);
-  // After strace's own notice of the path it watches.
-  EXPECT_TRUE(ReadFile("errors.txt")
-                  .ends_with("Runtime error 005 at write OUT.DAT: Input/output error.\n"
-                             "Runtime error 013 at restore OUT.DAT: Permission denied.\n"))
+  struct Case {
+    const char* what;
+    std::string wrapper;  // before the user change
+    int status;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"a failed cut",
+       Strace("-o /dev/null -P OUT.DAT -e trace=ftruncate -e inject=ftruncate:error=EIO"), EIO,
+       "Runtime error 005 at write OUT.DAT: Input/output error.\n"},
+      // Two blocks of 1 KiB: the new bytes stop in the middle of the file.
+      {"a size limit", "sh -c 'ulimit -f 2; exec \"$0\" \"$@\"'", EFBIG,
+       "Runtime error 027 at write OUT.DAT: File too large.\n"},
+  };
+  for (const Case& fault : cases) {
+    SCOPED_TRACE(fault.what);
+    std::remove("second.name");
+    WriteFile("OUT.DAT", std::string(4000, 'E'));
+    ASSERT_EQ(::link("OUT.DAT", "second.name"), 0);
+    ASSERT_EQ(::chown("OUT.DAT", 65534, 65534), 0);
+    ASSERT_EQ(::chmod("OUT.DAT", 0200), 0);
+    int status = RunWithoutTerminal(dir_.path(), "-u nasa.txt OUT.DAT KEPC.DAT", "",
+                                    fault.wrapper + " " + kAsNobody);
+    EXPECT_EQ(status, fault.status);
+    // After strace's own notice of the path it watches.
+    EXPECT_TRUE(ReadFile("errors.txt")
+                    .ends_with(std::string(fault.report) +
+                               "Runtime error 013 at restore OUT.DAT: Permission denied.\n"))
+        << ReadFile("errors.txt");
+  }
+}
+
+// The unnamed file is linked to its temporary name by its descriptor, and
+// where that form is refused (a kernel that asks a privilege for it, a
+// sandbox) through /proc: when that fails too, the report gives the
+// fallback's own error, not the first one's, and nothing is left behind.
+TEST_F(SyscallFaultTest, TheLinkFallbacksOwnErrorIsReported) {
+  WriteFile("KEPC.NEW", kEarlier);
+  const std::string refuse = Quoted(SOLVARRA_REFUSE_LINKS) + " " + std::to_string(ENOENT);
+  EXPECT_EQ(RunWithoutTerminal(dir_.path(), kUpdateArguments, kUpdateKeys,
+                               refuse + " " + std::to_string(ENOSPC)),
+            101);
+  EXPECT_EQ(ReadFile("errors.txt"),
+            "Runtime error 101 at link KEPC.NEW: No space left on device.\n");
+  EXPECT_EQ(ReadFile("KEPC.NEW"), kEarlier);
+  EXPECT_EQ(TemporaryFiles(dir_.path(), ".KEPC."), std::vector<std::string>{});
+  // The fallback alone links the file, and the update goes through.
+  EXPECT_EQ(RunWithoutTerminal(dir_.path(), kUpdateArguments, kUpdateKeys, refuse + " 0"), 0)
       << ReadFile("errors.txt");
+  EXPECT_EQ(SplitCrLf(ReadFile("KEPC.NEW")).size(), 15u * 17u);
 }
 
 #ifdef SYS_rename

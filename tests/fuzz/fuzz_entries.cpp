@@ -99,6 +99,10 @@ std::string CheckEnd(const Workspace& workspace, const console::ScriptedTerminal
       return "a signal nobody sent";
     case end::EndKind::kUsageError:
       return "a usage error in a run without options: " + end.reason;
+    case end::EndKind::kBusy:
+      return "a wait for a lock nobody holds: " + end.reason;
+    case end::EndKind::kUnavailable:
+      return "a download in a run over files: " + end.reason;
   }
   return "an unknown end";
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "run/run_config.h"
+
 namespace solvarra::run {
 namespace {
 
@@ -164,6 +166,33 @@ TEST(CommandLineTest, UsageErrorsSayWhatIsWrong) {
   EXPECT_EQ(UsageErrorReport({"unrecognized option '--bogus'"}),
             "solvarra: unrecognized option '--bogus'\n"
             "Try 'solvarra --help' for more information.\n");
+}
+
+// A run by hand on a terminal waits for another run's lock as long as the
+// user lets it; one that nobody watches (no terminal, or the options
+// answer) waits at most its limit, 60 s unless a test shortens it.
+TEST(RunConfigTest, OnlyAWatchedRunByHandWaitsForALockWithoutLimit) {
+  using std::chrono::milliseconds;
+  CommandLine by_hand;
+  CommandLine by_options;
+  by_options.mode = RunMode::kUpdate;
+  struct Case {
+    const CommandLine& line;
+    bool has_terminal;
+    std::optional<milliseconds> shortened;
+    std::optional<milliseconds> limit;
+  };
+  const Case cases[] = {
+      {by_hand, true, std::nullopt, std::nullopt},
+      {by_hand, true, milliseconds(5), std::nullopt},
+      {by_hand, false, std::nullopt, milliseconds(60'000)},
+      {by_options, true, std::nullopt, milliseconds(60'000)},
+      {by_options, false, milliseconds(5), milliseconds(5)},
+  };
+  for (const Case& c : cases) {
+    RunConfig config = ConfigFor(c.line, {.has_terminal = c.has_terminal}, c.shortened);
+    EXPECT_EQ(config.lock_wait_limit, c.limit) << c.has_terminal << " " << c.line.AnswersGiven();
+  }
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ class MemorySource : public text::ByteSource {
   }
   bool MayWait() const override { return may_wait; }
   bool BytesWaiting() const override { return !may_wait || piece_ < pieces_waiting; }
-  void KeepWritersOut(text::WaitObserver*) override {
+  void KeepWritersOut(text::WaitObserver*, const std::string&) override {
     if (journal_) journal_->Record("lock " + name_);
   }
   std::optional<text::FileKey> Identity() const override { return identity; }

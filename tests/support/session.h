@@ -36,6 +36,7 @@ class Session {
     state_.reset();
     view_ = std::make_unique<ScreenView>(*terminal_);
     state_ = std::make_unique<run::RunState>(view_->display, FilesForRun());
+    state_->downloads = downloads;
     return run::RunSession(config, *state_);
   }
   // A run with all three names given: the QTH prompt takes the default.
@@ -46,6 +47,8 @@ class Session {
   run::RunState& state() { return *state_; }
   const console::Screen& screen() const { return view_->console.screen(); }
 
+  // Where an input given as an address is fetched, when a test gives it.
+  const run::Downloads* downloads = nullptr;
   int signal_after_keys = 0;  // a signal that arrives once the keys are used up
   bool standard_input_is_terminal = false;
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "end/run_end.h"
 #include "platform/posix/file_lock.h"
 #include "platform/posix/system_errors.h"
 
@@ -27,11 +28,16 @@ bool DescriptorSource::BytesWaiting() const {
   return ::poll(&input, 1, 0) != 0;  // an error is seen by the read itself
 }
 
-void DescriptorSource::KeepWritersOut(text::WaitObserver* observer) {
+void DescriptorSource::KeepWritersOut(text::WaitObserver* observer, const std::string& name) {
   if (fd_ < 0 || locked_) return;
   // A file that cannot be locked (a file system without locks) is read
-  // unlocked.
-  locked_ = LockWaiting(fd_, LOCK_SH, observer) == 0;
+  // unlocked; a lock that fails otherwise (an I/O error of a network file
+  // system) cannot keep anyone out, and the run ends on it.
+  int error = LockWaiting(fd_, LOCK_SH, name, observer);
+  if (error != 0 && !LacksLocks(error)) {
+    throw end::RunEnd::IoError(SystemError(error), "lock " + name);
+  }
+  locked_ = error == 0;
 }
 
 void DescriptorSource::Close() noexcept {

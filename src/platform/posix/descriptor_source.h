@@ -21,7 +21,7 @@ class DescriptorSource final : public text::ByteSource {
   text::ReadResult Read(char* buffer, std::size_t count) override;
   bool MayWait() const override { return may_wait_; }
   bool BytesWaiting() const override;
-  void KeepWritersOut(text::WaitObserver* observer) override;
+  void KeepWritersOut(text::WaitObserver* observer, const std::string& name) override;
   std::optional<text::FileKey> Identity() const override { return identity_; }
   void Close() noexcept override;
 

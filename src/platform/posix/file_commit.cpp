@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "end/run_end.h"
+#include "platform/posix/file_lock.h"
 #include "platform/posix/identity_copy.h"
 #include "platform/posix/in_place_write.h"
 #include "platform/posix/signals.h"
@@ -48,6 +49,10 @@ bool RefusesNewFiles(int error) { return error == EACCES || error == EPERM || er
 // over, a file that is a mount point of its own (a single-file bind mount).
 bool RefusesRename(int error) { return error == EPERM || error == EACCES || error == EBUSY; }
 
+bool SameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
 // Makes the directory entry of a rename durable. A file system that cannot
 // sync a directory has nothing more to do.
 void SyncDirectory(const std::string& directory) {
@@ -63,7 +68,11 @@ void PosixFileCommit::Create(const std::string& name, WriteCall write_call,
                              text::WaitObserver* observer) {
   Discard();
   file_.Prepare(name, std::move(write_call), observer);
-  target_ = FindOutputTarget(name);
+  CreateForTarget();
+}
+
+void PosixFileCommit::CreateForTarget() {
+  target_ = FindOutputTarget(file_.name());
   if (target_.kind == OutputTarget::Kind::kDescriptor) return OpenDescriptor();
   if (target_.kind == OutputTarget::Kind::kMissing) return CreateInDirectory(nullptr);
   const struct stat& existing = target_.info;
@@ -139,7 +148,8 @@ void PosixFileCommit::OpenExisting(Mode mode, bool may_wait) {
 
 // The name stands for a descriptor: this process's own is written through a
 // copy of it, at its offset and with its flags (appending to a file the
-// shell opened with `>>`); another process's is opened anew, appending.
+// shell opened with `>>`); another process's, a pipe or a device behind it,
+// is opened anew.
 void PosixFileCommit::OpenDescriptor() {
   int fd = target_.descriptor >= 0
                ? ::fcntl(target_.descriptor, F_DUPFD_CLOEXEC, 0)
@@ -152,14 +162,68 @@ void PosixFileCommit::OpenDescriptor() {
   if ((access & O_ACCMODE) == O_RDONLY) FailToCreate(EBADF);
 }
 
+bool PosixFileCommit::TakeTurn() {
+  if (turn_fd_ >= 0 || target_.kind != OutputTarget::Kind::kExisting ||
+      !S_ISREG(target_.info.st_mode) || !LockFileUnderName()) {
+    return false;
+  }
+  // Another run put its file in place meanwhile: the new file is made anew
+  // for that one, to take over its identity, or to be written over.
+  struct stat locked {};
+  if (::fstat(turn_fd_, &locked) != 0 || !SameFile(locked, target_.info)) {
+    file_.Release();
+    RemoveTemporaryName(temporary_path_);
+    CreateForTarget();
+  }
+  return true;
+}
+
+bool PosixFileCommit::LockFileUnderName() {
+  for (;;) {
+    // Any access locks; O_NONBLOCK: a FIFO put under the name meanwhile
+    // must not hold the open.
+    auto open = [&](int access) {
+      return ::open(target_.path.c_str(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    };
+    turn_fd_ = open(O_RDONLY);
+    if (turn_fd_ < 0 && errno == EACCES) turn_fd_ = open(O_WRONLY);
+    if (turn_fd_ < 0) file_.Fail(errno, "lock");
+    int error = LockWaiting(turn_fd_, LOCK_EX, file_.name(), file_.observer());
+    if (error != 0) {
+      ReleaseTurn();
+      if (LacksLocks(error)) return false;
+      file_.Fail(error, "lock");
+    }
+    struct stat locked {};
+    struct stat named {};
+    if (::fstat(turn_fd_, &locked) == 0 && ::stat(target_.path.c_str(), &named) == 0 &&
+        SameFile(locked, named)) {
+      return true;
+    }
+    // The lock came once the run before had put its new file in place: the
+    // file locked is no longer the one under the name.
+    ReleaseTurn();
+  }
+}
+
+void PosixFileCommit::ReleaseTurn() noexcept {
+  if (turn_fd_ >= 0) ::close(turn_fd_);
+  turn_fd_ = -1;
+}
+
 void PosixFileCommit::Commit(std::string_view bytes) {
+  CommitBytes(bytes);
+  ReleaseTurn();
+}
+
+void PosixFileCommit::CommitBytes(std::string_view bytes) {
   if (!file_.IsOpen()) return;
   switch (mode_) {
     case Mode::kUnnamed:
     case Mode::kNamedTemporary:
       return ReplaceWithNewFile(bytes);
     case Mode::kInPlace:
-      return WriteOverInPlace(file_, bytes);
+      return WriteOverInPlace(file_, bytes, turn_fd_ >= 0);
     case Mode::kDirect:
       return WriteDirectly(bytes);
   }
@@ -207,7 +271,7 @@ void PosixFileCommit::RenameOverTarget(std::string_view bytes) {
     file_.Fail(error, "rename");
   }
   OpenExisting(Mode::kInPlace);
-  WriteOverInPlace(file_, bytes);
+  WriteOverInPlace(file_, bytes, turn_fd_ >= 0);
 }
 
 // A device, a FIFO or a descriptor gets the bytes in one go.
@@ -225,6 +289,7 @@ void PosixFileCommit::FailToCreate(int error) const {
 void PosixFileCommit::Discard() noexcept {
   file_.Release();
   RemoveTemporaryName(temporary_path_);
+  ReleaseTurn();
 }
 
 }  // namespace solvarra::platform

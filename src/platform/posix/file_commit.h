@@ -18,6 +18,13 @@
 // - a name that is not a regular file (a device, a FIFO) is written directly,
 //   and so is the file behind a descriptor's name (/dev/stdout, /dev/fd/N),
 //   through that descriptor (output_target.h).
+//
+// A run whose output is also its old file takes its turn (TakeTurn): an
+// exclusive lock on the file under the name, taken before the old file is
+// read and held until the new file stands, so that a second such run reads
+// the file the first one left. The lock is on the file, not the name: once
+// the first renames its file in, the second finds that the file it locked
+// is no longer the one under the name, and locks that one.
 #pragma once
 
 #include <sys/stat.h>
@@ -52,10 +59,19 @@ class PosixFileCommit final : public run::FileCommit {
   // unless writing its earlier bytes back failed too (the end then says so).
   void Commit(std::string_view bytes) override;
   void Discard() noexcept override;
+  bool TakeTurn() override;
 
  private:
   enum class Mode { kUnnamed, kNamedTemporary, kInPlace, kDirect };
 
+  void CreateForTarget();
+  void CommitBytes(std::string_view bytes);
+  // Opens the file under the name and locks it (turn_fd_), waiting for
+  // another run's lock, until the file locked is the one under the name;
+  // false where the file system has no locks. A lock that fails otherwise
+  // ends the run (location "lock NAME").
+  bool LockFileUnderName();
+  void ReleaseTurn() noexcept;
   void CreateInDirectory(const struct stat* existing);
   void CreateNamedTemporary(const struct stat* existing);
   void OpenExisting(Mode mode, bool may_wait = false);
@@ -69,6 +85,7 @@ class PosixFileCommit final : public run::FileCommit {
   std::string temporary_path_;  // a temporary name that now leads to the new file
   Mode mode_ = Mode::kDirect;
   OutputDescriptor file_;  // the new file's, or the file written over, while it is open
+  int turn_fd_ = -1;       // holds the exclusive lock of the run's turn, while taken
 };
 
 }  // namespace solvarra::platform

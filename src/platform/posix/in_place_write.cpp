@@ -29,8 +29,8 @@ struct InPlaceProgress {
 // done. A file system without locks is written unlocked; any other failure
 // to lock ends the run before a byte is written.
 void LockForWriting(OutputDescriptor& file) {
-  int error = LockWaiting(file.fd(), LOCK_EX, file.observer());
-  if (error == 0 || error == ENOLCK || error == EINVAL || error == EOPNOTSUPP) return;
+  int error = LockWaiting(file.fd(), LOCK_EX, file.name(), file.observer());
+  if (error == 0 || LacksLocks(error)) return;
   file.Fail(error, "lock");
 }
 
@@ -89,13 +89,17 @@ void WriteBack(OutputDescriptor& file, const std::string& earlier, const InPlace
 
 }  // namespace
 
-void WriteOverInPlace(OutputDescriptor& file, std::string_view bytes) {
-  LockForWriting(file);
+void WriteOverInPlace(OutputDescriptor& file, std::string_view bytes, bool locked) {
+  if (!locked) LockForWriting(file);
   std::string earlier;
   bool readable = ReadEarlierBytes(file, earlier);
   // Nothing may end the process between the first byte written over the
   // file and its last byte, or its earlier bytes written back.
   SignalsHeldBack held_back;
+  // Up to here nothing is written: a break or signal that came in the
+  // lock's wait or the reading (which it need not cut short) ends the run
+  // with the file as it was. One that comes from now on waits for the sync.
+  file.AfterWait();
   InPlaceProgress progress;
   try {
     WriteOver(file, bytes, progress);

@@ -15,8 +15,11 @@
 namespace solvarra::platform {
 
 // Writes `bytes` over the file open on `file` (read and write, or write
-// alone) and closes it. Throws the I/O error; the end then tells when
-// writing the earlier bytes back failed too.
-void WriteOverInPlace(OutputDescriptor& file, std::string_view bytes);
+// alone) and closes it; `locked` when the run holds the file's exclusive
+// lock already (on another descriptor, which a lock of this one would wait
+// for). Throws the I/O error, or the end a break or signal asked for before
+// the first byte was written; the end then tells when writing the earlier
+// bytes back failed too.
+void WriteOverInPlace(OutputDescriptor& file, std::string_view bytes, bool locked = false);
 
 }  // namespace solvarra::platform

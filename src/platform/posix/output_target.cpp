@@ -50,6 +50,29 @@ std::optional<OutputTarget> DescriptorTarget(const std::string& path) {
   return target;
 }
 
+// Another process's descriptor may be open on a regular file for reading
+// alone, or for writing at an offset of its own: neither may decide how the
+// new file is written. Such a name is taken as the file it leads to, which
+// is replaced as any file is, and never appended to; the path the system
+// gives for it must still be that file's (not one removed or renamed since,
+// nor one seen from another mount namespace). Where it is no regular file
+// (a pipe, a terminal, a socket), nothing: its lines go through the name.
+std::optional<std::string> FileBehind(const std::string& descriptor_name) {
+  struct stat behind;
+  if (::stat(descriptor_name.c_str(), &behind) != 0 || !S_ISREG(behind.st_mode))
+    return std::nullopt;
+  char link[PATH_MAX];
+  ssize_t length = ::readlink(descriptor_name.c_str(), link, sizeof link - 1);
+  if (length < 0) FailToCreate(errno, descriptor_name);
+  std::string path(link, static_cast<std::size_t>(length));
+  struct stat named;
+  if (!path.starts_with('/') || ::stat(path.c_str(), &named) != 0 ||
+      named.st_dev != behind.st_dev || named.st_ino != behind.st_ino) {
+    FailToCreate(ENOENT, descriptor_name);  // the file has no name to replace it under
+  }
+  return path;
+}
+
 }  // namespace
 
 std::string DirectoryOf(const std::string& path) {
@@ -67,7 +90,12 @@ std::string BaseNameOf(const std::string& path) {
 OutputTarget FindOutputTarget(const std::string& name) {
   OutputTarget target{OutputTarget::Kind::kMissing, name};
   for (int links = 0; links <= kMostLinksFollowed; ++links) {
-    if (std::optional<OutputTarget> descriptor = DescriptorTarget(target.path)) return *descriptor;
+    if (std::optional<OutputTarget> descriptor = DescriptorTarget(target.path)) {
+      std::optional<std::string> file;
+      if (descriptor->descriptor >= 0 || !(file = FileBehind(target.path))) return *descriptor;
+      target.path = *file;
+      continue;
+    }
     // A name that is not there is created; one that cannot be looked up
     // cannot be replaced as the file it is.
     if (::lstat(target.path.c_str(), &target.info) != 0) {

@@ -1,8 +1,11 @@
 // Where the output's name leads: symbolic links are followed to the file at
 // the end of the chain, which is the one replaced, but a name that stands for
-// an open descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N, or a link to
-// one) is never followed to the file behind the descriptor: that file is
-// written as the descriptor is open on it, and never replaced.
+// an open descriptor of this process (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N, or a link to one) is never followed to the file behind
+// the descriptor: that file is written as the descriptor is open on it, and
+// never replaced. Another process's descriptor (/proc/PID/fd/N) on a regular
+// file leads to that file, replaced as any other; on anything else (a pipe,
+// a terminal) it is opened anew and written through.
 #pragma once
 
 #include <sys/stat.h>
@@ -21,7 +24,7 @@ struct OutputTarget {
   std::string path;  // the name at the end of the chain of links
   struct stat info {};
   // For kDescriptor: this process's descriptor the name stands for, or -1
-  // for another process's, which is opened anew through `path`.
+  // for another process's (no regular file), opened anew through `path`.
   int descriptor = -1;
 };
 

@@ -151,7 +151,7 @@ void WindowsFileCommit::Create(const std::string& name, CommitCalls calls,
   if (existing != INVALID_HANDLE_VALUE) ::CloseHandle(existing);
   // Taken before the file is looked at: another run's replace may have the
   // name away for a moment.
-  lock_.Take(FullPath(target_), observer_);
+  lock_.Take(FullPath(target_), name_, observer_);
   existing = OpenExisting(target_);
   if (existing == INVALID_HANDLE_VALUE) {
     DWORD error = ::GetLastError();
@@ -161,7 +161,7 @@ void WindowsFileCommit::Create(const std::string& name, CommitCalls calls,
   } else {
     TakeExisting(existing);
   }
-  lock_.Take(target_, observer_);
+  lock_.Take(target_, name_, observer_);
   if (existed_) RefuseUnlessReplaceable();
   CreateTemporary();
 }

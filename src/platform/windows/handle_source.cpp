@@ -4,6 +4,7 @@
 
 #include "platform/windows/file_identity.h"
 #include "platform/windows/system_errors.h"
+#include "text/lock_wait.h"
 
 namespace solvarra::platform {
 
@@ -42,20 +43,17 @@ bool HandleSource::BytesWaiting() const {
   return available > 0;
 }
 
-void HandleSource::KeepWritersOut(text::WaitObserver* observer) {
+void HandleSource::KeepWritersOut(text::WaitObserver* observer, const std::string& name) {
   if (handle_ == INVALID_HANDLE_VALUE || locked_ || may_wait_) return;
   OVERLAPPED whole{};
+  // A failure other than another's lock means no locks here: read unlocked.
   auto try_lock = [&] {
-    return ::LockFileEx(handle_, LOCKFILE_FAIL_IMMEDIATELY, 0, kWholeFile, kWholeFile, &whole) != 0;
+    locked_ =
+        ::LockFileEx(handle_, LOCKFILE_FAIL_IMMEDIATELY, 0, kWholeFile, kWholeFile, &whole) != 0;
+    return locked_ || ::GetLastError() != ERROR_LOCK_VIOLATION;
   };
-  locked_ = try_lock();
-  if (locked_ || ::GetLastError() != ERROR_LOCK_VIOLATION) return;  // no locks here: read unlocked
-  if (observer) observer->BeforeWait();
-  while (!(locked_ = try_lock())) {
-    if (::GetLastError() != ERROR_LOCK_VIOLATION) return;
-    ::Sleep(kLockRetryMilliseconds);
-    if (observer) observer->AfterWait();  // a control event ends the wait
-  }
+  // A control event ends the wait through the observer.
+  text::WaitForLock(observer, name, try_lock, [] { ::Sleep(kLockRetryMilliseconds); });
 }
 
 void HandleSource::Close() noexcept {

@@ -24,7 +24,7 @@ class HandleSource final : public text::ByteSource {
   bool BytesWaiting() const override;
   // A shared lock on the whole file (LockFileEx), waited for while another
   // program holds an exclusive one: such a lock keeps every reader out.
-  void KeepWritersOut(text::WaitObserver* observer) override;
+  void KeepWritersOut(text::WaitObserver* observer, const std::string& name) override;
   // As IdentityOfHandle tells it: it may be uncertain.
   std::optional<text::FileKey> Identity() const override { return identity_; }
   void Close() noexcept override;

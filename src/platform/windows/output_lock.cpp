@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "text/lock_wait.h"
+
 namespace solvarra::platform {
 
 namespace {
@@ -42,23 +44,22 @@ bool Acquired(DWORD wait) { return wait == WAIT_OBJECT_0 || wait == WAIT_ABANDON
 
 }  // namespace
 
-void OutputLock::Take(const std::wstring& path, text::WaitObserver* observer) {
+void OutputLock::Take(const std::wstring& path, const std::string& name,
+                      text::WaitObserver* observer) {
   std::wstring key = LockKey(path);
   if (std::find(keys_.begin(), keys_.end(), key) != keys_.end()) return;
   HANDLE mutex = OpenMutex(MutexName(key));
   if (mutex == nullptr) return;
-  if (!Acquired(::WaitForSingleObject(mutex, 0))) {
-    if (observer) observer->BeforeWait();
-    while (!Acquired(::WaitForSingleObject(mutex, kLockRetryMilliseconds))) {
-      if (observer) {
-        try {
-          observer->AfterWait();
-        } catch (...) {
-          ::CloseHandle(mutex);
-          throw;
-        }
-      }
-    }
+  // The pause is the wait for the mutex itself, cut short when it comes.
+  bool acquired = false;
+  auto try_lock = [&] { return acquired || Acquired(::WaitForSingleObject(mutex, 0)); };
+  auto pause = [&] { acquired = Acquired(::WaitForSingleObject(mutex, kLockRetryMilliseconds)); };
+  try {
+    text::WaitForLock(observer, name, try_lock, pause);
+  } catch (...) {
+    if (acquired) ::ReleaseMutex(mutex);
+    ::CloseHandle(mutex);
+    throw;
   }
   keys_.push_back(key);
   mutexes_.push_back(mutex);

@@ -22,11 +22,12 @@ class OutputLock {
   OutputLock(const OutputLock&) = delete;
   OutputLock& operator=(const OutputLock&) = delete;
 
-  // Takes the lock of `path` as well, waiting while another run holds it;
-  // `observer` hears of that wait and ends it on a control event. The case
-  // of the path's letters and a leading \\?\ make no other lock. Where no
-  // lock can be made, the file is written unlocked.
-  void Take(const std::wstring& path, text::WaitObserver* observer);
+  // Takes the lock of `path` (the file `name`) as well, waiting while
+  // another run holds it; `observer` hears of that wait, ends it on a
+  // control event and limits it (text/lock_wait.h). The case of the path's
+  // letters and a leading \\?\ make no other lock. Where no lock can be
+  // made, the file is written unlocked.
+  void Take(const std::wstring& path, const std::string& name, text::WaitObserver* observer);
   // Gives every lock taken up.
   void Release() noexcept;
 

@@ -1,6 +1,8 @@
 #include "platform/posix/file_commit.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -200,6 +202,83 @@ TEST(FileCommitTest, AFailureWhileWritingOverInPlaceWritesTheEarlierBytesBack) {
         EXPECT_EQ(ReadFile("KEPC.NEW"), c.earlier);
       }
     }
+  }
+}
+
+// An observer whose run was asked to end (a break, SIGTERM) at a moment
+// when no call was cut short: it ends the run at its next look.
+class EndingObserver : public text::WaitObserver {
+ public:
+  void BeforeWait() override {}
+  void AfterWait() override {
+    if (end_asked) throw end::RunEnd::Signal(SIGTERM);
+  }
+  bool end_asked = false;
+};
+
+// Until the first byte is written over the file, an end asked for in the
+// lock's wait or the reading back of the earlier bytes (a regular file's
+// read is never cut short) ends the run with the file untouched; once the
+// writing has begun, the run sees it only after the sync.
+TEST(FileCommitTest, AnEndAskedForBeforeTheFirstByteWrittenInPlaceKeepsTheFile) {
+  for (bool before_writing : {true, false}) {
+    SCOPED_TRACE(before_writing ? "asked before the writing" : "asked in the writing");
+    testing::TempDir dir;
+    WriteFile("KEPC.NEW", "earlier");
+    ASSERT_EQ(::link("KEPC.NEW", "other-name"), 0);  // written over in place
+    EndingObserver observer;
+    observer.end_asked = before_writing;
+    auto write_call = [&](int fd, const void* bytes, std::size_t count) {
+      observer.end_asked = true;
+      return ::write(fd, bytes, count);
+    };
+    run::OutputFile output;
+    PosixFileSystem files(write_call);
+    output.Create(files, "KEPC.NEW", &observer);
+    output.WriteLine("new");
+    if (before_writing) {
+      EXPECT_THROW(output.Commit(), end::RunEnd);
+      EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier");
+    } else {
+      output.Commit();
+      EXPECT_EQ(ReadFile("KEPC.NEW"), "new\r\n");
+    }
+  }
+}
+
+// A run whose output is its old file holds the file from its turn to the
+// end of its commit, whichever way the new file is put there; a failing
+// lock call is the run's I/O error.
+TEST(FileCommitTest, TheTurnHoldsTheFileUntilTheNewFileStands) {
+  for (bool second_name : {false, true}) {
+    SCOPED_TRACE(second_name ? "written over in place" : "replaced");
+    testing::TempDir dir;
+    WriteFile("KEPC.DAT", "earlier");
+    if (second_name) {
+      ASSERT_EQ(::link("KEPC.DAT", "other-name"), 0);
+    }
+    auto held_by_another = [] {
+      int fd = ::open("KEPC.DAT", O_RDONLY | O_CLOEXEC);
+      bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      ::close(fd);
+      return held;
+    };
+    bool held_while_written = false;
+    auto write_call = [&](int fd, const void* bytes, std::size_t count) {
+      held_while_written = held_by_another();
+      return ::write(fd, bytes, count);
+    };
+    run::OutputFile output;
+    PosixFileSystem files(write_call);
+    output.Create(files, "KEPC.DAT");
+    EXPECT_FALSE(held_by_another());
+    EXPECT_TRUE(output.TakeTurn());
+    EXPECT_TRUE(held_by_another());
+    output.WriteLine("new");
+    output.Commit();
+    EXPECT_TRUE(held_while_written);
+    EXPECT_FALSE(held_by_another());
+    EXPECT_EQ(ReadFile("KEPC.DAT"), "new\r\n");
   }
 }
 

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "support/disk_session.h"
 #include "support/screen_text.h"
@@ -201,6 +203,80 @@ TEST_F(PosixSessionTest, TheOldFileIsClosedAndUnlockedBeforeTheNewFileIsWritten)
   EXPECT_EQ(descriptors_on_old_file, 0);
   EXPECT_TRUE(writer_locked);
   EXPECT_EQ(session_.state().old_file, nullptr);
+}
+
+// Another run holds the old file: as the output too (its turn), or while
+// it writes it over in place (a reader's shared lock waits for it). The run
+// says on the message panel what it waits for, and a run nobody watches
+// gives up at its limit (here at once) with 75, nothing written.
+TEST_F(PosixSessionTest, AWaitForAnotherRunsLockIsShownAndEndsAtItsLimitWithNothingWritten) {
+  for (const char* output : {"KEPC.DAT", "KEPC.NEW"}) {
+    SCOPED_TRACE(output);
+    WriteFile("KEPC.NEW", "earlier");
+    std::string old_file = ReadFile("KEPC.DAT");
+    int other_run = ::open("KEPC.DAT", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(other_run, LOCK_EX), 0);
+    RunConfig config = testing::NamesGiven({"elements.txt", output, "KEPC.DAT"});
+    config.lock_wait_limit = std::chrono::milliseconds(0);
+    RunEnd end = session_.RunBy(config, "\run");
+    ::close(other_run);
+    EXPECT_EQ(end.kind, EndKind::kBusy);
+    EXPECT_EQ(end.ExitStatus(), 75);
+    EXPECT_EQ(end.reason, "another run still holds KEPC.DAT after 0 s; nothing written");
+    EXPECT_EQ(testing::AreaRow(session_.screen(), console::kMessageLayout, 1),
+              "Waiting for another run to finish with KEPC.DAT");
+    EXPECT_EQ(ReadFile("KEPC.DAT"), old_file);
+    EXPECT_EQ(ReadFile("KEPC.NEW"), "earlier");
+    EXPECT_EQ(DirectoryNames(), kSessionFiles);
+  }
+}
+
+// Once the lock comes, the message goes, and the questions stand where it
+// stood.
+TEST_F(PosixSessionTest, ALockThatComesClearsTheWaitsMessage) {
+  int other_run = ::open("KEPC.DAT", O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(other_run, LOCK_EX), 0);
+  std::thread other([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::close(other_run);
+  });
+  RunEnd end = session_.Run({"elements.txt", "KEPC.DAT", "KEPC.DAT"}, "\rq");
+  other.join();
+  EXPECT_EQ(end.kind, EndKind::kQuit);
+  EXPECT_EQ(testing::AreaRow(session_.screen(), console::kMessageLayout, 1).find("Waiting"),
+            std::string::npos);
+}
+
+// Another process's descriptor on a regular file, open for reading alone
+// or for writing at its own offset, names that file: it is replaced whole,
+// as the same file, never appended to. A name whose file was removed since
+// has nothing to replace and is refused.
+TEST_F(PosixSessionTest, AnotherProcesssDescriptorOnAFileNamesThatFile) {
+  for (const char* name : {"read.new", "appended.new", "removed.new"}) {
+    WriteFile(name, "EARLIER FILE\r\n");
+  }
+  ASSERT_EQ(std::system("sleep 30 < read.new 3>> appended.new 4< removed.new & echo $! > holder"),
+            0);
+  std::string holder = "/proc/" + ReadFile("holder").substr(0, ReadFile("holder").size() - 1);
+  for (int tries = 0; tries < 500 && !std::filesystem::exists(holder + "/fd/4"); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(::unlink("removed.new"), 0);
+  for (auto [descriptor, file] : {std::pair{"/fd/0", "read.new"}, {"/fd/3", "appended.new"}}) {
+    SCOPED_TRACE(descriptor);
+    ASSERT_EQ(::chmod(file, 0640), 0);
+    RunEnd end = session_.Run({"elements.txt", holder + descriptor, "KEPC.DAT"}, "\rrn");
+    EXPECT_EQ(end.kind, EndKind::kNormal);
+    EXPECT_EQ(ReadFile(file), testing::FillerRecords(15));
+    struct stat after;
+    ASSERT_EQ(::stat(file, &after), 0);
+    EXPECT_EQ(after.st_mode & 0777, 0640u);
+  }
+  RunEnd end = session_.Run({"elements.txt", holder + "/fd/4", "KEPC.DAT"}, "\rrn");
+  EXPECT_EQ(end.kind, EndKind::kIoError);
+  EXPECT_EQ(end.error.Number(), ENOENT);
+  EXPECT_EQ(end.location, "create " + holder + "/fd/4");
+  ::kill(std::stoi(holder.substr(6)), SIGKILL);
 }
 
 }  // namespace
