@@ -35,14 +35,16 @@ std::optional<InputFormat> FirstSetFormat(text::TextReader& input) {
 
 }  // namespace
 
-std::optional<InputFormat> DetectInputFormat(text::TextReader& input, bool* limit_reached) {
+std::optional<FoundFormat> DetectInputFormat(text::TextReader& input, bool* limit_reached) {
   input.SkipBlankLines();
-  if (DetectNasaEncoding(input) != NasaEncoding::kTwoLine) return InputFormat::kNasa;
+  NasaEncoding encoding = DetectNasaEncoding(input);
+  if (encoding != NasaEncoding::kTwoLine) return FoundFormat{InputFormat::kNasa, encoding};
   input.BeginLookAhead(kDetectionBytes);
   std::optional<InputFormat> format = FirstSetFormat(input);
   if (limit_reached) *limit_reached = !format && input.LookAheadFull();
   input.EndLookAhead();
-  return format;
+  if (!format) return std::nullopt;
+  return FoundFormat{*format, NasaEncoding::kTwoLine};
 }
 
 }  // namespace solvarra::readers

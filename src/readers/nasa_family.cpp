@@ -83,7 +83,11 @@ NasaEncoding DetectNasaEncoding(text::TextReader& input) {
 
 void ConvertNasaFamily(text::TextReader& input, Conversion& conversion) {
   input.SkipBlankLines();
-  switch (DetectNasaEncoding(input)) {
+  ConvertNasaEncoding(DetectNasaEncoding(input), input, conversion);
+}
+
+void ConvertNasaEncoding(NasaEncoding encoding, text::TextReader& input, Conversion& conversion) {
+  switch (encoding) {
     case NasaEncoding::kTwoLine:
       return ConvertNasaElements(input, conversion);
     case NasaEncoding::kOmmCsv:

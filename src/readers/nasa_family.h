@@ -29,4 +29,8 @@ NasaEncoding DetectNasaEncoding(text::TextReader& input);
 // shown as such, in red, and end the run as a failure found in the data.
 void ConvertNasaFamily(text::TextReader& input, Conversion& conversion);
 
+// ConvertNasaFamily for an input whose encoding is told already, its blank
+// lines at the start passed over (DetectInputFormat).
+void ConvertNasaEncoding(NasaEncoding encoding, text::TextReader& input, Conversion& conversion);
+
 }  // namespace solvarra::readers

@@ -40,32 +40,66 @@ std::string Line1EpochText(const text::ShortString& line1) {
   return epoch;
 }
 
-// The record lines of a NASA set: line 1 is at hand when the record begins,
-// and line 2 comes into the same line when the elements are due, read from
-// the input. A set given whole writes the rest of its line 1 and its line 2
-// once its epoch is due.
+// Where a set's lines come from after line 1's start: the input, read on,
+// or a set given whole, which writes the rest of its line 1 and its line 2
+// once they are due.
+class SetLineSource {
+ public:
+  virtual ~SetLineSource() = default;
+  // Line 1 whole, before its epoch is cut from it.
+  virtual void CompleteLine1(text::ShortString& line1) = 0;
+  // Line 2, into `line`.
+  virtual void TakeLine2(text::ShortString& line) = 0;
+  // The input whose lines a bad line is counted in; none for a set given
+  // whole.
+  virtual const text::TextReader* input() const = 0;
+};
+
+// Line 1 is read whole, line 2 is the input's next line.
+class InputLines final : public SetLineSource {
+ public:
+  explicit InputLines(text::TextReader& input) : input_(input) {}
+  void CompleteLine1(text::ShortString&) override {}
+  void TakeLine2(text::ShortString& line) override { input_.ReadLine(line); }
+  const text::TextReader* input() const override { return &input_; }
+
+ private:
+  text::TextReader& input_;
+};
+
+// Both lines written by the set given whole, when line 1 is due.
+class GivenLines final : public SetLineSource {
+ public:
+  explicit GivenLines(GivenSetLines& given) : given_(given) {}
+  void CompleteLine1(text::ShortString& line1) override { given_.WriteLines(line1, line2_); }
+  void TakeLine2(text::ShortString& line) override { line = line2_; }
+  const text::TextReader* input() const override { return nullptr; }
+
+ private:
+  GivenSetLines& given_;
+  text::ShortString line2_;
+};
+
+// The record lines of a NASA set: line 1 is at hand when the record begins
+// (whole once its epoch is due), and line 2 comes into the same line when
+// the elements are due.
 class NasaSet final : public ElementSource {
  public:
-  NasaSet(text::TextReader* input, GivenSetLines* given, report::Display& display,
-          text::ShortString& line)
-      : input_(input), given_(given), display_(display), line_(line) {}
+  NasaSet(SetLineSource& lines, report::Display& display, text::ShortString& line)
+      : lines_(lines), display_(display), line_(line) {}
 
   void WriteCatalogLine(text::LineSink& output) override { output.WriteLine(CutText(line_, 3, 6)); }
   std::string EpochText() override {
-    if (given_ != nullptr) given_->WriteLines(line_, given_line2_);
+    lines_.CompleteLine1(line_);
     return Line1EpochText(line_);
   }
   void WriteElementLines(text::LineSink& output) override {
     std::string decay(CutText(line_, 34, 10));
-    if (input_ != nullptr) {
-      input_->ReadLine(line_);
-    } else {
-      line_ = given_line2_;
-    }
-    CheckLineNumber(display_, input_, '2', line_);
+    lines_.TakeLine2(line_);
+    CheckLineNumber(display_, lines_.input(), '2', line_);
     // A line 2 that stops before its revolution number is cut short (a
     // download that broke off): its fields would be written half or empty.
-    if (line_.size() < kLine2Length) FailInvalidData(display_, input_);
+    if (line_.size() < kLine2Length) FailInvalidData(display_, lines_.input());
     output.WriteLine(CutText(line_, 9, 8));
     output.WriteLine(CutText(line_, 18, 8));
     output.WriteLine("." + std::string(CutText(line_, 27, 7)));
@@ -79,36 +113,35 @@ class NasaSet final : public ElementSource {
   }
 
  private:
-  text::TextReader* input_;
-  GivenSetLines* given_;
-  text::ShortString given_line2_;
+  SetLineSource& lines_;
   report::Display& display_;
   text::ShortString& line_;
 };
 
 // Converts the set whose name line is `satellite.name` and whose line 1
-// stands in `line`; line 2 comes from `input`, or from `given`.
+// stands in `line`; the rest comes from `lines`.
 void ConvertSetOfLine1(Conversion& conversion, keplerian::FoundSatellite& satellite,
-                       text::ShortString& line, text::TextReader* input, GivenSetLines* given) {
-  CheckLineNumber(conversion.display, input, '1', line);
+                       text::ShortString& line, SetLineSource& lines) {
+  CheckLineNumber(conversion.display, lines.input(), '1', line);
   satellite.catalog_number = CutText(line, 3, 5);
   // In an update, line 1's trailing blanks go before its fields are cut: a
   // line 1 that ends early gives fields without the blanks a reload keeps.
   if (conversion.run_mode == keplerian::RunMode::kUpdate) text::TrimTrailingBlanks(line);
-  NasaSet set(input, given, conversion.display, line);
+  NasaSet set(lines, conversion.display, line);
   ConvertSatellite(conversion, satellite, set);
 }
 
 }  // namespace
 
 void ConvertNasaElements(text::TextReader& input, Conversion& conversion) {
+  InputLines lines(input);
   text::ShortString line;
   while (!input.AtEnd()) {
     input.ReadLine(line);
     if (conversion.free_slots <= 0 || !IsNasaNameLine(line)) continue;
     keplerian::FoundSatellite satellite{line, {}};
     input.ReadLine(line);
-    ConvertSetOfLine1(conversion, satellite, line, &input, nullptr);
+    ConvertSetOfLine1(conversion, satellite, line, lines);
   }
 }
 
@@ -116,7 +149,8 @@ void ConvertNasaSet(Conversion& conversion, const text::ShortString& name_line,
                     const text::ShortString& line1_start, GivenSetLines& lines) {
   keplerian::FoundSatellite satellite{name_line, {}};
   text::ShortString line = line1_start;
-  ConvertSetOfLine1(conversion, satellite, line, nullptr, &lines);
+  GivenLines given(lines);
+  ConvertSetOfLine1(conversion, satellite, line, given);
 }
 
 }  // namespace solvarra::readers

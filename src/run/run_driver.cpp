@@ -128,9 +128,14 @@ std::optional<InputFormat> GivenFormat(const RunConfig& config, RunState& state,
   if (const InputFormat* named = std::get_if<InputFormat>(&config.format)) return *named;
   if (!std::holds_alternative<FindFormat>(config.format)) return std::nullopt;
   bool limit_reached = false;
-  std::optional<InputFormat> found = readers::DetectInputFormat(*state.input_file, &limit_reached);
-  if (!found) none = NoElementSets{limit_reached};
-  return found.value_or(InputFormat::kNasa);
+  std::optional<readers::FoundFormat> found =
+      readers::DetectInputFormat(*state.input_file, &limit_reached);
+  if (!found) {
+    none = NoElementSets{limit_reached};
+    return InputFormat::kNasa;
+  }
+  if (found->format == InputFormat::kNasa) state.nasa_encoding = found->nasa_encoding;
+  return found->format;
 }
 
 // A question's text, given as it stands or by what gives it once asked.
@@ -252,7 +257,11 @@ void ConvertElements(const RunConfig& config, RunState& state,
   readers::Conversion conversion{state.slot_table, state.output_file, state.view,
                                  state.free_slots, state.qth_year,    state.run_mode};
   auto convert = [&] {
-    readers::EntryOf(state.input_format).convert(*state.input_file, conversion);
+    if (state.nasa_encoding && state.input_format == InputFormat::kNasa) {
+      readers::ConvertNasaEncoding(*state.nasa_encoding, *state.input_file, conversion);
+    } else {
+      readers::EntryOf(state.input_format).convert(*state.input_file, conversion);
+    }
   };
   // A reload asks about each satellite of the input.
   if (state.run_mode == RunMode::kReload) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct RunState {
   // The answers to the mode and format questions.
   keplerian::RunMode run_mode = keplerian::RunMode::kReload;
   readers::InputFormat input_format = readers::InputFormat::kNasa;
+  // The NASA family's encoding, when the search for the format told it.
+  std::optional<readers::NasaEncoding> nasa_encoding;
 
   // As given or typed, never cut.
   std::string input_file_name;

@@ -61,14 +61,6 @@ inline void InterleaveBytes(const char* bytes, std::size_t count, std::uint8_t s
   }
 }
 
-// One bit for each of the 16 bytes at `bytes` that is `byte`: bit i for
-// bytes[i].
-inline std::uint32_t ByteMarks16(const char* bytes, char byte) {
-  std::uint32_t marks = 0;
-  for (unsigned i = 0; i < 16; ++i) marks |= static_cast<std::uint32_t>(bytes[i] == byte) << i;
-  return marks;
-}
-
 // One bit for each of the 64 bytes at `bytes` that is `a`, `b` or `c`: bit
 // i for bytes[i].
 inline std::uint64_t ByteMarks64(const char* bytes, char a, char b, char c) {
@@ -154,11 +146,6 @@ inline void InterleaveBytes(const char* bytes, std::size_t count, std::uint8_t s
   plain::InterleaveBytes(bytes + i, count - i, second, pairs + 2 * i);
 }
 
-inline std::uint32_t ByteMarks16(const char* bytes, char byte) {
-  __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(byte))));
-}
-
 inline std::uint64_t ByteMarks64(const char* bytes, char a, char b, char c) {
   const __m128i as = _mm_set1_epi8(a), bs = _mm_set1_epi8(b), cs = _mm_set1_epi8(c);
   std::uint64_t marks = 0;
@@ -175,7 +162,6 @@ inline std::uint64_t ByteMarks64(const char* bytes, char a, char b, char c) {
 
 // The names every caller uses.
 inline constexpr bool kSse2Scans = true;
-using sse2::ByteMarks16;
 using sse2::ByteMarks64;
 using sse2::FindLineStop;
 using sse2::HasByteBelow;
@@ -185,7 +171,6 @@ using sse2::LineLengthInWindow;
 #else
 namespace solvarra::text {
 inline constexpr bool kSse2Scans = false;
-using plain::ByteMarks16;
 using plain::ByteMarks64;
 using plain::FindLineStop;
 using plain::HasByteBelow;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "support/memory_session.h"
+#include "support/session_files.h"
 #include "support/trickle_source.h"
 #include "text/byte_source.h"
 #include "text/text_file.h"
@@ -15,6 +15,12 @@ namespace solvarra::readers {
 namespace {
 
 const std::string kExamples = SOLVARRA_EXAMPLES;
+
+std::optional<InputFormat> FormatFound(text::TextReader& input) {
+  std::optional<FoundFormat> found = DetectInputFormat(input);
+  if (!found) return std::nullopt;
+  return found->format;
+}
 
 TEST(FormatDetectionTest, TheFirstElementSetDecidesAndIsReadAgain) {
   std::string nasa = testing::ReadFile(kExamples + "/nasa.txt");
@@ -42,7 +48,7 @@ TEST(FormatDetectionTest, TheFirstElementSetDecidesAndIsReadAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto reader = text::TextReader::FromBytes(c.bytes);
-    EXPECT_EQ(DetectInputFormat(*reader), c.format);
+    EXPECT_EQ(FormatFound(*reader), c.format);
     auto again = text::TextReader::FromBytes(c.bytes);
     EXPECT_EQ(reader->ReadLine(), again->ReadLine());  // the reader starts where it was
   }
@@ -57,14 +63,14 @@ TEST(FormatDetectionTest, TheFirstSetIsLookedForWithinTheFirst256KiB) {
   std::string amsat = testing::ReadFile(kExamples + "/amsat.txt");
   auto mail = std::make_unique<testing::TrickleSource>(preamble + amsat, 65536);
   text::TextReader mail_reader(std::move(mail), "mail");
-  EXPECT_EQ(DetectInputFormat(mail_reader), InputFormat::kAmsat);
+  EXPECT_EQ(FormatFound(mail_reader), InputFormat::kAmsat);
 
   std::string junk;
   while (junk.size() < 4 * kLimit) junk += "no element sets in this line\r\n";
   auto source = std::make_unique<testing::TrickleSource>(junk + amsat, 65536);
   testing::TrickleSource& counted = *source;
   text::TextReader reader(std::move(source), "junk");
-  EXPECT_EQ(DetectInputFormat(reader), std::nullopt);
+  EXPECT_EQ(FormatFound(reader), std::nullopt);
   EXPECT_LE(counted.given(), kLimit);
 }
 

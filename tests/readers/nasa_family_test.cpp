@@ -60,13 +60,23 @@ TEST(NasaFamilyTest, TheEncodingIsToldFromTheFirstBytesAndReadAgain) {
   }
 }
 
-TEST(NasaFamilyTest, AutoDetectionTakesEveryOmmEncodingForNasa) {
-  for (std::string bytes :
-       {kHeader, std::string("[]"), std::string("<ndm/>"), std::string("CCSDS_OMM_VERS = 2.0\n"),
-        std::string("\n\n   \r\nNo GP data found\n")}) {
+// The encoding found with the format is the one the conversion takes.
+TEST(NasaFamilyTest, AutoDetectionTakesEveryOmmEncodingForNasaAndKeepsTheEncoding) {
+  const std::pair<std::string, NasaEncoding> cases[] = {
+      {kHeader, NasaEncoding::kOmmCsv},
+      {"[]", NasaEncoding::kOmmJson},
+      {"<ndm/>", NasaEncoding::kOmmXml},
+      {"CCSDS_OMM_VERS = 2.0\n", NasaEncoding::kOmmKvn},
+      {"\n\n   \r\nNo GP data found\n", NasaEncoding::kNoGpData},
+      {testing::CrLf(testing::NasaSet("ISS", "25544")), NasaEncoding::kTwoLine},
+  };
+  for (const auto& [bytes, encoding] : cases) {
     SCOPED_TRACE(bytes);
     auto input = text::TextReader::FromBytes(bytes);
-    EXPECT_EQ(DetectInputFormat(*input), InputFormat::kNasa);
+    std::optional<FoundFormat> found = DetectInputFormat(*input);
+    ASSERT_NE(found, std::nullopt);
+    EXPECT_EQ(found->format, InputFormat::kNasa);
+    EXPECT_EQ(found->nasa_encoding, encoding);
   }
 }
 
@@ -175,6 +185,7 @@ TEST_F(OmmSessionTest, AnOptionRunFindsNoElementSetsInAHeaderWithoutRows) {
   EXPECT_EQ(RunAuto(kHeader).kind, end::EndKind::kDataFailure);
   EXPECT_EQ(PromptRow(1) + PromptRow(2), "No element sets found in elements.txt");
   EXPECT_EQ(RunAuto(kHeader + Row("A", "10001")).kind, end::EndKind::kNormal);
+  EXPECT_EQ(session_.state().nasa_encoding, NasaEncoding::kOmmCsv);  // told once, by the search
 }
 
 TEST_F(OmmSessionTest, BlankLinesDoNotCountTowardTheBytesDetectionLooksAt) {

@@ -231,19 +231,6 @@ TEST(SimdScanTest, ScanBytesFindsTheFirstByteOfEveryValue) {
   }
 }
 
-TEST(SimdScanTest, ByteMarks16MarksEveryByteOfTheValueAndNoOther) {
-  std::mt19937 random(16);
-  std::array<char, 16> block;
-  for (int round = 0; round < 2000; ++round) {
-    for (char& c : block) c = static_cast<char>(round % 2 ? random() % 4 + ',' : random());
-    char byte = block[random() % 16];
-    std::uint32_t expected = 0;
-    for (unsigned i = 0; i < 16; ++i) expected |= (block[i] == byte ? 1u : 0u) << i;
-    ASSERT_EQ(ByteMarks16(block.data(), byte), expected);
-    ASSERT_EQ(plain::ByteMarks16(block.data(), byte), expected);
-  }
-}
-
 TEST(SimdScanTest, ByteMarks64MarksEveryByteOfTheThreeValuesAndNoOther) {
   std::mt19937 random(64);
   std::array<char, 64> block;

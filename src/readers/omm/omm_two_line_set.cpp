@@ -161,12 +161,4 @@ std::optional<OmmField> WriteTwoLineElements(const OmmSet& message, TwoLineSet& 
   return WriteLine2(message, set.line1.view().substr(2, 5), set.line2);
 }
 
-std::optional<OmmFieldFault> WriteTwoLineSet(const OmmSet& message, TwoLineSet& set) {
-  if (std::optional<OmmFieldFault> fault = WriteTwoLineStart(message, set)) return fault;
-  if (std::optional<OmmField> bad = WriteTwoLineElements(message, set)) {
-    return OmmFieldFault{*bad, false};
-  }
-  return std::nullopt;
-}
-
 }  // namespace solvarra::readers

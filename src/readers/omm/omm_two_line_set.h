@@ -36,7 +36,4 @@ std::optional<OmmFieldFault> WriteTwoLineStart(const OmmSet& message, TwoLineSet
 // elements; the first field that cannot be written, else nothing.
 std::optional<OmmField> WriteTwoLineElements(const OmmSet& message, TwoLineSet& set);
 
-// Both: the whole set, or the first fault.
-std::optional<OmmFieldFault> WriteTwoLineSet(const OmmSet& message, TwoLineSet& set);
-
 }  // namespace solvarra::readers

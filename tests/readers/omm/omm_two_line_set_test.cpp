@@ -31,6 +31,16 @@ OmmSet IssMessage() {
   return set;
 }
 
+// The whole set as the conversion writes it, start and elements, or the
+// first fault.
+std::optional<OmmFieldFault> WriteTwoLineSet(const OmmSet& message, TwoLineSet& set) {
+  if (std::optional<OmmFieldFault> fault = WriteTwoLineStart(message, set)) return fault;
+  if (std::optional<OmmField> bad = WriteTwoLineElements(message, set)) {
+    return OmmFieldFault{*bad, false};
+  }
+  return std::nullopt;
+}
+
 std::string Columns(const text::ShortString& line, std::size_t first, std::size_t last) {
   return std::string(line.view().substr(first - 1, last - first + 1));
 }
