@@ -1,7 +1,7 @@
 # The OMM readers' libraries for the Windows build. expat is compiled here,
 # as a static library, from Debian's expat source package (its security
 # patches applied), which tools/fetch_source_package.sh fetches into this
-# build tree on the first configure. nlohmann-json is header only: the host's
+# build tree on the first configure. RapidJSON is header only: the host's
 # headers serve, through a folder that holds them alone, so that no other
 # host header reaches the cross compiler.
 set(SOLVARRA_EXPAT_SOURCE ${CMAKE_BINARY_DIR}/expat-source/source CACHE PATH "expat's sources")
@@ -48,12 +48,12 @@ target_compile_definitions(solvarra_xml PUBLIC XML_STATIC)
 # The distribution's code, compiled as it stands: its warnings are not ours.
 target_compile_options(solvarra_xml PRIVATE -w)
 
-set(SOLVARRA_NLOHMANN_INCLUDE /usr/include/nlohmann CACHE PATH "nlohmann-json's headers")
-if(NOT EXISTS ${SOLVARRA_NLOHMANN_INCLUDE}/json.hpp)
-  message(FATAL_ERROR "nlohmann-json's headers are missing: apt-get install nlohmann-json3-dev")
+set(SOLVARRA_RAPIDJSON_INCLUDE /usr/include/rapidjson CACHE PATH "RapidJSON's headers")
+if(NOT EXISTS ${SOLVARRA_RAPIDJSON_INCLUDE}/reader.h)
+  message(FATAL_ERROR "RapidJSON's headers are missing: apt-get install rapidjson-dev")
 endif()
-set(nlohmann_root ${CMAKE_BINARY_DIR}/nlohmann-include)
-file(MAKE_DIRECTORY ${nlohmann_root})
-file(CREATE_LINK ${SOLVARRA_NLOHMANN_INCLUDE} ${nlohmann_root}/nlohmann SYMBOLIC)
+set(rapidjson_root ${CMAKE_BINARY_DIR}/rapidjson-include)
+file(MAKE_DIRECTORY ${rapidjson_root})
+file(CREATE_LINK ${SOLVARRA_RAPIDJSON_INCLUDE} ${rapidjson_root}/rapidjson SYMBOLIC)
 add_library(solvarra_json INTERFACE)
-target_include_directories(solvarra_json SYSTEM INTERFACE ${nlohmann_root})
+target_include_directories(solvarra_json SYSTEM INTERFACE ${rapidjson_root})

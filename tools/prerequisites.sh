@@ -16,7 +16,7 @@
 #                                   (`make windows`, `make package`): mingw-w64
 #                                   with POSIX threads, GoogleTest's sources
 #                                   (the build folder is the tests' too),
-#                                   nlohmann-json's headers, what fetches and
+#                                   RapidJSON's headers, what fetches and
 #                                   unpacks expat's source package (apt-get,
 #                                   dpkg-source, xz), zip and groff for the
 #                                   manual page as text
@@ -30,11 +30,11 @@ mode=${1:-}
 missing=()
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v make >/dev/null 2>&1 || missing+=(make)
-# The OMM readers' libraries: nlohmann-json for JSON (header only, so the
+# The OMM readers' libraries: RapidJSON for JSON (header only, so the
 # Windows build takes it too), expat for XML (the Windows program compiles
 # its source package instead; the Windows tests build the host's program
 # too).
-[ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
+[ -f /usr/include/rapidjson/reader.h ] || missing+=(rapidjson-dev)
 [ "$mode" = windows-program ] || [ -f /usr/include/expat.h ] || missing+=(libexpat1-dev)
 
 if [ "$mode" = program ] || [ "$mode" = package ]; then
