@@ -2,6 +2,8 @@
 
 #include <expat.h>
 
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -15,6 +17,13 @@
 namespace solvarra::readers {
 
 namespace {
+
+// The parser is fed at most this much at a time, so that it is asked after
+// each piece how long the token it has not finished is: a token longer than
+// kLongestOmmToken is then found within a piece of its limit, and the parser
+// (which scans an unfinished token again at every piece) never rescans
+// more than that.
+constexpr std::size_t kMostBytesFed = 16 * 1024;
 
 // An element's name without the namespace prefix it may carry.
 std::string_view LocalName(const XML_Char* name) {
@@ -52,9 +61,11 @@ class OmmXmlParser {
   // `lines_before`: the lines the input held before the parser's first byte.
   OmmXmlParser(OmmSetSink& sink, std::uint64_t lines_before);
 
-  // Parses the next chunk, `last` for the end of the input (with no bytes).
-  // False once the sink took no more and the parse stopped there.
-  bool Parse(std::string_view chunk, bool last);
+  // Parses the next bytes of the input. False once the sink took no more
+  // and the parse stopped there.
+  bool Parse(std::string_view bytes);
+  // The input has ended.
+  void Finish() { ParsePiece({}, true); }
 
  private:
   static constexpr int kNone = -1;
@@ -67,7 +78,12 @@ class OmmXmlParser {
   }
   static void XMLCALL OnText(void* self, const XML_Char* text, int length) {
     auto& parser = *static_cast<OmmXmlParser*>(self);
-    if (parser.field_) parser.text_.append(text, static_cast<std::size_t>(length));
+    parser.text_run_ += static_cast<std::size_t>(length);
+    if (parser.text_run_ > kLongestOmmToken) {
+      parser.Guarded([](OmmXmlParser& p) { p.FailTooLong(); });
+    } else if (parser.field_) {
+      parser.text_.append(text, static_cast<std::size_t>(length));
+    }
   }
 
   template <typename Step>
@@ -80,21 +96,28 @@ class OmmXmlParser {
       XML_StopParser(parser_.get(), XML_FALSE);
     }
   }
+  bool ParsePiece(std::string_view piece, bool last);
   void StartElement(const XML_Char* name);
   void EndElement();
   void BeginSet();
+  // A field's element opens within the <omm>.
+  void BeginField(OmmField field);
   std::uint64_t Line() const { return lines_before_ + XML_GetCurrentLineNumber(parser_.get()); }
   [[noreturn]] void Fail(std::string_view what);
   [[noreturn]] void FailSyntax(bool last);
+  [[noreturn]] void FailTooLong() { Fail("token longer than 64 KiB"); }
 
   OmmSetSink& sink_;
   std::uint64_t lines_before_;
   std::unique_ptr<XML_ParserStruct, ParserFree> parser_;
   OmmSet set_;
-  int depth_ = 0;                  // the elements open
-  int set_depth_ = kNone;          // the depth inside the open <omm>
-  std::optional<OmmField> field_;  // the field whose element is open
-  std::string text_;               // its text so far
+  int depth_ = 0;                      // the elements open
+  int set_depth_ = kNone;              // the depth inside the open <omm>
+  std::optional<OmmField> field_;      // the field whose element is open
+  std::string text_;                   // its text so far
+  std::size_t text_run_ = 0;           // the text since the last tag
+  std::bitset<kOmmFieldCount> named_;  // the fields the open <omm> gave so far
+  std::uint64_t bytes_fed_ = 0;
   std::uint64_t sets_begun_ = 0;
   std::exception_ptr failure_;
   bool stopped_ = false;
@@ -108,8 +131,20 @@ OmmXmlParser::OmmXmlParser(OmmSetSink& sink, std::uint64_t lines_before)
   XML_SetCharacterDataHandler(parser_.get(), OnText);
 }
 
-bool OmmXmlParser::Parse(std::string_view chunk, bool last) {
-  if (XML_Parse(parser_.get(), chunk.data(), static_cast<int>(chunk.size()),
+bool OmmXmlParser::Parse(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size(); at += kMostBytesFed) {
+    if (!ParsePiece(bytes.substr(at, kMostBytesFed), false)) return false;
+    // Where the parser stands after a piece is where its unfinished token
+    // begins.
+    auto parsed = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser_.get()));
+    if (bytes_fed_ - parsed > kLongestOmmToken) FailTooLong();
+  }
+  return true;
+}
+
+bool OmmXmlParser::ParsePiece(std::string_view piece, bool last) {
+  bytes_fed_ += piece.size();
+  if (XML_Parse(parser_.get(), piece.data(), static_cast<int>(piece.size()),
                 last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK) {
     return true;
   }
@@ -125,15 +160,26 @@ void OmmXmlParser::StartElement(const XML_Char* name) {
     Fail("XML root not <ndm> or <omm>");
   }
   ++depth_;
+  text_run_ = 0;
   if (set_depth_ == kNone) {
     if (local == "omm") BeginSet();
-  } else {
-    field_ = OmmFieldNamed(local);
-    text_.clear();
+  } else if (std::optional<OmmField> field = OmmFieldNamed(local)) {
+    BeginField(*field);
   }
 }
 
+void OmmXmlParser::BeginField(OmmField field) {
+  std::size_t index = static_cast<std::size_t>(field);
+  if (named_.test(index)) {
+    FailOmmDocument(sink_, set_.place + ": " + std::string(kOmmFieldNames[index]) + " given twice");
+  }
+  named_.set(index);
+  field_ = field;
+  text_.clear();
+}
+
 void OmmXmlParser::EndElement() {
+  text_run_ = 0;
   if (field_) set_.Set(*field_, TrimXmlBlanks(text_));
   field_.reset();
   bool closes_set = depth_ == set_depth_;
@@ -147,6 +193,7 @@ void OmmXmlParser::EndElement() {
 
 void OmmXmlParser::BeginSet() {
   set_.Clear();
+  named_.reset();
   set_depth_ = depth_;
   set_.place = OmmDocumentPlace(Line(), ++sets_begun_, "omm");
 }
@@ -174,8 +221,12 @@ void ReadOmmXml(text::TextReader& input, OmmSetSink& sink) {
   OmmXmlParser parser(sink, input.LinesRead().value_or(0));
   for (;;) {
     std::string_view chunk = input.TakeBytes();
-    if (!parser.Parse(chunk, chunk.empty()) || chunk.empty()) return;
+    // A Ctrl-Z ends the input, as it ends a DOS editor's file.
+    std::size_t ctrl_z = chunk.find(text::kCtrlZ);
+    if (!parser.Parse(chunk.substr(0, ctrl_z))) return;
+    if (chunk.empty() || ctrl_z != std::string_view::npos) break;
   }
+  parser.Finish();
 }
 
 }  // namespace solvarra::readers
