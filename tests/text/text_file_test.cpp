@@ -21,6 +21,57 @@ std::vector<std::string> ReadAll(std::string bytes, std::size_t reads) {
   return lines;
 }
 
+// Lines taken where they stand are the lines ReadLine gives, counted alike,
+// whatever the line ends, long lines, Ctrl-Z and the reads' ends; where a
+// line is not whole in the buffer nothing is taken and ReadLine reads it.
+TEST(TextReaderTest, LinesTakenInPlaceAreTheLinesRead) {
+  const std::vector<std::string> pieces = {"1 25544U",
+                                           std::string(79, 'a'),
+                                           std::string(80, 'b'),
+                                           std::string(81, 'c'),
+                                           std::string(200, 'd'),
+                                           "",
+                                           "\r",
+                                           "\n",
+                                           "\r\n",
+                                           "\n\r",
+                                           " ",
+                                           "\t"};
+  std::uint32_t seed = 11;
+  auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  std::size_t taken_in_all = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::string content;
+    while (content.size() < 3000) content += pieces[next(pieces.size())];
+    if (round % 4 == 3) content.insert(next(3000), "\x1a");
+    std::size_t per_read = 1 + next(400);
+    auto read = [&](bool in_place) {
+      TextReader reader(testing::MemorySource::Of(content, per_read), "input");
+      std::vector<std::string> lines;
+      std::size_t taken_in_place = 0;
+      while (!reader.AtEnd()) {
+        std::size_t length = 0;
+        const char* start = in_place ? reader.TakeLineInPlace(length) : nullptr;
+        if (start != nullptr) {
+          ++taken_in_place;
+          lines.push_back(std::string(start, length) + "|" + std::to_string(*reader.LinesRead()));
+        } else {
+          ShortString line;
+          reader.ReadLine(line);
+          lines.push_back(line.str() + "|" + std::to_string(*reader.LinesRead()));
+        }
+      }
+      taken_in_all += taken_in_place;
+      return lines;
+    };
+    EXPECT_EQ(read(true), read(false)) << "round " << round << ", reads of " << per_read;
+  }
+  EXPECT_GT(taken_in_all, 1000u);  // the lines in place were many
+}
+
 TEST(TextReaderTest, LineEnds) {
   using Lines = std::vector<std::string>;
   struct Case {
@@ -138,7 +189,7 @@ TEST(TextReaderTest, AReadThatFailsEndsTheRunWithItsError) {
 // Passing over lines without a text must drop exactly the lines that a
 // search of each line would drop: the lines with the text within their first
 // 80 characters come out the same, whatever the line ends, long lines and
-// Ctrl-Z, and wherever the reads of the file end (every 16 KiB: some inputs
+// Ctrl-Z, and wherever the reads of the file end (every kReadChunk: some inputs
 // put a CR LF pair, the text or a long line right across that edge).
 TEST(TextReaderTest, SkippingLinesWithoutATextKeepsEveryLineWithIt) {
   const std::string label = "Satellite: ";
@@ -165,17 +216,18 @@ TEST(TextReaderTest, SkippingLinesWithoutATextKeepsEveryLineWithIt) {
   };
   for (int round = 0; round < 60; ++round) {
     std::string content;
-    while (content.size() < 40000) {
+    while (content.size() < kReadChunk + 24000) {
       content += pieces[next(pieces.size())];
-      if (round % 3 == 1 && content.size() > 16370 && content.size() < 16384) {
-        content.resize(16383, 'p');  // a CR LF pair across the first read's end
+      if (round % 3 == 1 && content.size() > kReadChunk - 14 && content.size() < kReadChunk) {
+        content.resize(kReadChunk - 1, 'p');  // a CR LF pair across the first read's end
         content += "\r\n";
-      } else if (round % 3 == 2 && content.size() > 16360 && content.size() < 16384) {
-        content.resize(16378, 'q');  // the text across it
+      } else if (round % 3 == 2 && content.size() > kReadChunk - 24 &&
+                 content.size() < kReadChunk) {
+        content.resize(kReadChunk - 6, 'q');  // the text across it
         content += "\n" + label;
       }
     }
-    if (round % 5 == 4) content.insert(30000 + next(5000), "\x1a");
+    if (round % 5 == 4) content.insert(kReadChunk + 14000 + next(5000), "\x1a");
     auto lines_with_label = [&](bool skip) {
       auto reader = std::make_unique<TextReader>(testing::MemorySource::Of(content), "input");
       std::vector<std::string> found;
