@@ -97,7 +97,8 @@ bool TakeSetOfLine1(Conversion& conversion, keplerian::FoundSatellite& satellite
                     std::string_view line1, const text::TextReader* input,
                     const char* window = nullptr) {
   CheckLineNumber(conversion.display, input, '1', line1);
-  std::string_view catalog_number = CutText(line1, 3, 5);
+  // Columns 3 to 7, as CutText(line1, 3, 5) gives them, without its call.
+  std::string_view catalog_number = line1.size() > 2 ? line1.substr(2, 5) : std::string_view();
   if (window != nullptr) {
     satellite.catalog_number.AssignFromWindow(window + 2, catalog_number.size());
   } else {
