@@ -68,6 +68,9 @@ OMM_MEMORY_SLACK_KIB = 2 * 1024
 BIG, HUGE = "31,590", "1,000,000"
 # ru_maxrss moves by a page or two between identical runs.
 SAME_MEMORY_SLACK_KIB = 16
+# A 10-set file fills only the first pages of the 64 KiB read buffer, which
+# costs the large runs 128 KiB more (the buffer and the heap grown for it).
+SMALL_FILE_MEMORY_SLACK_KIB = 128 + SAME_MEMORY_SLACK_KIB
 
 
 def program_command(binary, input_name, old_file="KEPC.DAT"):
@@ -321,7 +324,7 @@ def update_goal_lines(by_label):
                       f"{big['terminal_bytes'] / 1024:.1f} KiB to the terminal (goal 64)"),
                 check(big["max_rss_kib"] < PEAK_MEMORY_GOAL_KIB,
                       f"peak {big['max_rss_kib']} KiB (goal under 4096)"),
-                check(abs(drift) <= SAME_MEMORY_SLACK_KIB,
+                check(abs(drift) <= SMALL_FILE_MEMORY_SLACK_KIB,
                       f"10 sets {small['max_rss_kib']} KiB, {BIG} sets {big['max_rss_kib']} KiB"),
             ]
             lines.append(f"- {name} update, {where}: " + "; ".join(checks))

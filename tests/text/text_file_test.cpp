@@ -48,26 +48,35 @@ TEST(TextReaderTest, LinesTakenInPlaceAreTheLinesRead) {
     while (content.size() < 3000) content += pieces[next(pieces.size())];
     if (round % 4 == 3) content.insert(next(3000), "\x1a");
     std::size_t per_read = 1 + next(400);
-    auto read = [&](bool in_place) {
-      TextReader reader(testing::MemorySource::Of(content, per_read), "input");
+    // In memory the buffer ends where the bytes do, so a sanitizer sees a
+    // look past the readable bytes promised.
+    auto read = [&](bool in_place, bool in_memory = false) {
+      std::unique_ptr<TextReader> reader =
+          in_memory
+              ? TextReader::FromBytes(content)
+              : std::make_unique<TextReader>(testing::MemorySource::Of(content, per_read), "input");
       std::vector<std::string> lines;
       std::size_t taken_in_place = 0;
-      while (!reader.AtEnd()) {
+      while (!reader->AtEnd()) {
         std::size_t length = 0;
-        const char* start = in_place ? reader.TakeLineInPlace(length) : nullptr;
+        const char* start = in_place ? reader->TakeLineInPlace(length) : nullptr;
         if (start != nullptr) {
           ++taken_in_place;
-          lines.push_back(std::string(start, length) + "|" + std::to_string(*reader.LinesRead()));
+          std::string readable(start, kWindowBytes + 1);
+          EXPECT_EQ(readable.substr(0, length), std::string_view(start, length));
+          lines.push_back(std::string(start, length) + "|" + std::to_string(*reader->LinesRead()));
         } else {
           ShortString line;
-          reader.ReadLine(line);
-          lines.push_back(line.str() + "|" + std::to_string(*reader.LinesRead()));
+          reader->ReadLine(line);
+          lines.push_back(line.str() + "|" + std::to_string(*reader->LinesRead()));
         }
       }
       taken_in_all += taken_in_place;
       return lines;
     };
-    EXPECT_EQ(read(true), read(false)) << "round " << round << ", reads of " << per_read;
+    std::vector<std::string> lines = read(false);
+    EXPECT_EQ(read(true), lines) << "round " << round << ", reads of " << per_read;
+    EXPECT_EQ(read(true, true), lines) << "round " << round << ", in memory";
   }
   EXPECT_GT(taken_in_all, 1000u);  // the lines in place were many
 }
