@@ -14,6 +14,16 @@ namespace {
 
 using testing::CountingObserver;
 
+// Numbers below a bound from a seed, the same on every system, for inputs
+// made at random and alike in every run.
+struct RepeatableRandom {
+  std::uint32_t seed;
+  std::uint32_t operator()(std::uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  }
+};
+
 std::vector<std::string> ReadAll(std::string bytes, std::size_t reads) {
   auto reader = TextReader::FromBytes(std::move(bytes));
   std::vector<std::string> lines;
@@ -37,11 +47,7 @@ TEST(TextReaderTest, LinesTakenInPlaceAreTheLinesRead) {
                                            "\n\r",
                                            " ",
                                            "\t"};
-  std::uint32_t seed = 11;
-  auto next = [&seed](std::uint32_t bound) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % bound;
-  };
+  RepeatableRandom next{11};
   std::size_t taken_in_all = 0;
   for (int round = 0; round < 200; ++round) {
     std::string content;
@@ -218,11 +224,7 @@ TEST(TextReaderTest, SkippingLinesWithoutATextKeepsEveryLineWithIt) {
                                            "\n\r",
                                            "\r\n",
                                            "\n"};
-  std::uint32_t seed = 7;
-  auto next = [&seed](std::uint32_t bound) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % bound;
-  };
+  RepeatableRandom next{7};
   for (int round = 0; round < 60; ++round) {
     std::string content;
     while (content.size() < kReadChunk + 24000) {
