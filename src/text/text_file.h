@@ -50,10 +50,10 @@ class TextReader {
   // The next line where it stands in the buffer, taken as ReadLine takes it,
   // when it lies there whole with its line end and a window's bytes from its
   // start (nearly every line): then its start, with its length (at most 80)
-  // in `length`; kWindowBytes + 1 bytes from its start are readable until
-  // the next read.
-  // Else nullptr, and nothing is taken: ReadLine reads that line. A line
-  // looked at where it stands needs no copy when it is passed over.
+  // in `length`, and kWindowBytes + 1 bytes from its start readable until
+  // the next read. Else nullptr, and nothing is taken: ReadLine reads that
+  // line. A line looked at where it stands needs no copy when it is passed
+  // over.
   const char* TakeLineInPlace(std::size_t& length) {
     // One byte more than ReadLine's own fast case: the byte after the line
     // stop is in the buffer, so taking the line end reads nothing.
