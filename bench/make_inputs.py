@@ -31,6 +31,8 @@ CRLF = b"\r\n"
 SLOTS = 14
 LINES_PER_SLOT = 17
 SMALL_SETS = 10
+HUGE_SETS = 1_000_000
+HUGE_CYCLE = 90_000
 ENTER = b"\r"
 
 
@@ -66,6 +68,24 @@ def big_sets(source_sets, copies):
         for name, line1, line2 in source_sets:
             catalog = b"%05d" % (len(sets) + 1)
             sets.append((name, renumber(line1, catalog), renumber(line2, catalog)))
+    return sets
+
+
+def huge_sets(source_sets, count):
+    """`count` sets, the source's over and over. Five digits cannot number a
+    million sets apart, so their catalog numbers go round 00001 to 90000,
+    but for the 14 sets that the old Keplerian file's slots match, spread
+    over the whole input, which get 90001 to 90014: each slot is refreshed
+    where its set stands, the last at the input's last set."""
+    sets = []
+    while len(sets) < count:
+        for name, line1, line2 in source_sets[:count - len(sets)]:
+            catalog = b"%05d" % (len(sets) % HUGE_CYCLE + 1)
+            sets.append((name, renumber(line1, catalog), renumber(line2, catalog)))
+    for slot, index in enumerate(matched_indices(sets)):
+        name, line1, line2 = sets[index]
+        catalog = b"%05d" % (HUGE_CYCLE + 1 + slot)
+        sets[index] = (name, renumber(line1, catalog), renumber(line2, catalog))
     return sets
 
 
@@ -147,13 +167,19 @@ def main():
     omm = write_omm.documents([tuple(part.decode() for part in s) for s in sets], published=True)
     for name, encoding in OMM_INPUTS.items():
         write(os.path.join(work, f"{name}-big.txt"), omm[encoding])
+    huge = huge_sets(read_sets(source), HUGE_SETS)
+    write(os.path.join(work, "nasa-huge.txt"), nasa_bytes(huge))
+    huge_messages = [write_omm.message(*(part.decode() for part in s)) for s in huge]
+    write(os.path.join(work, "csv-huge.txt"),
+          write_omm.csv_document(huge_messages, True).encode("utf-8"))
+    write(os.path.join(work, "KEPC-huge.DAT"), old_keplerian_file(template, huge))
     write(os.path.join(work, "KEPC.DAT"), old_keplerian_file(template, sets))
     write(os.path.join(work, "qthc.dat"), open(qth, "rb").read())
     write(os.path.join(work, "keys-update-nasa"), ENTER + b"UN")
     write(os.path.join(work, "keys-update-amsat"), ENTER + b"UA")
     write(os.path.join(work, "keys-reload-nasa"), reload_keys(sets, True, b"N"))
     write(os.path.join(work, "keys-reload-amsat"), reload_keys(sets, False, b"A"))
-    json.dump({"sets": len(sets), "small_sets": len(small)},
+    json.dump({"sets": len(sets), "small_sets": len(small), "huge_sets": len(huge)},
               open(os.path.join(work, "inputs.json"), "w"))
 
 

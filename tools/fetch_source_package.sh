@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fetches a Debian source package with apt-get and unpacks it with Debian's
-# patches applied, for a cross build that compiles a library the
-# distribution ships only built for this machine (expat for the Windows
-# program). apt-get reads a private sources list that holds a deb-src twin
+# patches applied, for a build that compiles a library itself rather than
+# take the distribution's build of it (libxml2, whose static archive pulls
+# in ICU, and which the Windows program needs built for Windows). apt-get reads a private sources list that holds a deb-src twin
 # of each of the system's deb entries, so the source comes from the same
 # mirror and suite, and keeps its lists and cache under DIR: the system's
 # apt configuration is left as it is, and no root is needed.

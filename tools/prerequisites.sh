@@ -4,8 +4,9 @@
 #   tools/prerequisites.sh          what `make build` and `make test` need,
 #                                   the package check's lintian among them
 #   tools/prerequisites.sh program  what building the program alone needs
-#                                   (`make run`): cmake, make, g++ and the
-#                                   JSON and XML libraries' headers
+#                                   (`make run`): cmake, make, g++, the
+#                                   JSON library's headers and what fetches
+#                                   and unpacks the XML library's source
 #   tools/prerequisites.sh package  what `make package` needs: the program's
 #                                   tools, gzip and tar, and dpkg-shlibdeps and
 #                                   file, which CPack runs when the program is
@@ -16,8 +17,8 @@
 #                                   (`make windows`, `make package`): mingw-w64
 #                                   with POSIX threads, GoogleTest's sources
 #                                   (the build folder is the tests' too),
-#                                   nlohmann-json's headers, what fetches and
-#                                   unpacks expat's source package (apt-get,
+#                                   RapidJSON's headers, what fetches and
+#                                   unpacks libxml2's source package (apt-get,
 #                                   dpkg-source, xz), zip and groff for the
 #                                   manual page as text
 #   tools/prerequisites.sh windows  what the Windows tests need besides (the
@@ -30,12 +31,13 @@ mode=${1:-}
 missing=()
 command -v cmake >/dev/null 2>&1 || missing+=(cmake)
 command -v make >/dev/null 2>&1 || missing+=(make)
-# The OMM readers' libraries: nlohmann-json for JSON (header only, so the
-# Windows build takes it too), expat for XML (the Windows program compiles
-# its source package instead; the Windows tests build the host's program
-# too).
-[ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
-[ "$mode" = windows-program ] || [ -f /usr/include/expat.h ] || missing+=(libexpat1-dev)
+# The OMM readers' libraries: RapidJSON for JSON (header only, so the
+# Windows build takes it too), libxml2 for XML, which every build compiles
+# from its Debian source package: apt-get fetches it, dpkg-source and xz
+# unpack it (cmake/xml_library.cmake).
+[ -f /usr/include/rapidjson/reader.h ] || missing+=(rapidjson-dev)
+command -v dpkg-source >/dev/null 2>&1 || missing+=(dpkg-dev)
+command -v xz >/dev/null 2>&1 || missing+=(xz-utils)
 # The downloads' helper links libcurl (the Windows program takes WinHTTP,
 # part of Windows); the OpenSSL flavour is the libcurl4 Debian installs.
 [ "$mode" = windows-program ] || [ -f /usr/include/x86_64-linux-gnu/curl/curl.h ] ||
@@ -60,8 +62,6 @@ elif [ "$mode" = fuzz ]; then
 elif [ "$mode" = windows ] || [ "$mode" = windows-program ]; then
   command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(g++-mingw-w64-x86-64-posix)
   [ -f /usr/src/googletest/googletest/CMakeLists.txt ] || missing+=(googletest)
-  command -v dpkg-source >/dev/null 2>&1 || missing+=(dpkg-dev)
-  command -v xz >/dev/null 2>&1 || missing+=(xz-utils)
   command -v zip >/dev/null 2>&1 || missing+=(zip)
   command -v groff >/dev/null 2>&1 || missing+=(groff-base)
   if [ "$mode" = windows ]; then

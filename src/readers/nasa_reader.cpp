@@ -29,7 +29,7 @@ constexpr std::string_view kInvalidData = "This isn't valid NASA data - halting"
 }
 
 void CheckLineNumber(report::Display& display, const text::TextReader* input, char line_number,
-                     const text::ShortString& line) {
+                     std::string_view line) {
   if (line.empty() || line[0] != line_number) FailInvalidData(display, input);
 }
 
@@ -118,17 +118,59 @@ class NasaSet final : public ElementSource {
   text::ShortString& line_;
 };
 
-// Converts the set whose name line is `satellite.name` and whose line 1
-// stands in `line`; the rest comes from `lines`.
-void ConvertSetOfLine1(Conversion& conversion, keplerian::FoundSatellite& satellite,
-                       text::ShortString& line, SetLineSource& lines) {
-  CheckLineNumber(conversion.display, lines.input(), '1', line);
-  satellite.catalog_number = CutText(line, 3, 5);
+// Checks line 1 of the set whose name line is `satellite.name`, takes its
+// catalog number and says whether the satellite is taken (see TakeSatellite).
+// Nothing else of line 1 is needed for the many sets an update passes over.
+// `window`, when given, is line 1 where it stands in the input's buffer, with
+// a window's bytes readable from its third character on: the catalog number
+// is then copied in one fixed move, so that its word is read back from the
+// stores that wrote it (two overlapping short stores would stall that read).
+bool TakeSetOfLine1(Conversion& conversion, keplerian::FoundSatellite& satellite,
+                    std::string_view line1, const text::TextReader* input,
+                    const char* window = nullptr) {
+  CheckLineNumber(conversion.display, input, '1', line1);
+  // Columns 3 to 7, as CutText(line1, 3, 5) gives them, without its call.
+  std::string_view catalog_number = line1.size() > 2 ? line1.substr(2, 5) : std::string_view();
+  if (window != nullptr) {
+    satellite.catalog_number.AssignFromWindow(window + 2, catalog_number.size());
+  } else {
+    satellite.catalog_number.Assign(catalog_number);
+  }
+  return TakeSatellite(conversion, satellite);
+}
+
+// Writes the record of a satellite taken, whose line 1 stands in `line`;
+// the rest comes from `lines`.
+void WriteSetOfLine1(Conversion& conversion, const keplerian::FoundSatellite& satellite,
+                     text::ShortString& line, SetLineSource& lines) {
   // In an update, line 1's trailing blanks go before its fields are cut: a
   // line 1 that ends early gives fields without the blanks a reload keeps.
   if (conversion.run_mode == keplerian::RunMode::kUpdate) text::TrimTrailingBlanks(line);
   NasaSet set(lines, conversion.display, line);
-  ConvertSatellite(conversion, satellite, set);
+  WriteTakenSatellite(conversion, satellite, set);
+}
+
+// Converts the set whose name line is `satellite.name` and whose line 1
+// stands in `line`.
+void ConvertSetOfLine1(Conversion& conversion, keplerian::FoundSatellite& satellite,
+                       text::ShortString& line, SetLineSource& lines) {
+  if (TakeSetOfLine1(conversion, satellite, line, lines.input())) {
+    WriteSetOfLine1(conversion, satellite, line, lines);
+  }
+}
+
+// Takes the next line of `input` into `name` and says whether it is a name
+// line while a slot is free. The lines passed over (every line 2, and every
+// line once the slots are full) are looked at where they stand, uncopied.
+bool TakeNameLine(text::TextReader& input, const Conversion& conversion, text::ShortString& name) {
+  std::size_t length = 0;
+  if (const char* start = input.TakeLineInPlace(length)) {
+    if (conversion.free_slots <= 0 || length == 0 || !StartsNameLine(start[0])) return false;
+    name.AssignFromWindow(start, length);
+    return true;
+  }
+  input.ReadLine(name);
+  return conversion.free_slots > 0 && IsNasaNameLine(name);
 }
 
 }  // namespace
@@ -136,12 +178,20 @@ void ConvertSetOfLine1(Conversion& conversion, keplerian::FoundSatellite& satell
 void ConvertNasaElements(text::TextReader& input, Conversion& conversion) {
   InputLines lines(input);
   text::ShortString line;
+  keplerian::FoundSatellite satellite;
   while (!input.AtEnd()) {
-    input.ReadLine(line);
-    if (conversion.free_slots <= 0 || !IsNasaNameLine(line)) continue;
-    keplerian::FoundSatellite satellite{line, {}};
-    input.ReadLine(line);
-    ConvertSetOfLine1(conversion, satellite, line, lines);
+    if (!TakeNameLine(input, conversion, satellite.name)) continue;
+    std::size_t length = 0;
+    const char* line1 = input.TakeLineInPlace(length);
+    if (line1 == nullptr) {
+      input.ReadLine(line);
+      ConvertSetOfLine1(conversion, satellite, line, lines);
+    } else if (TakeSetOfLine1(conversion, satellite, {line1, length}, &input, line1)) {
+      // Line 1 is copied only for a satellite taken; it stands in the buffer
+      // until the next read.
+      line.AssignFromWindow(line1, length);
+      WriteSetOfLine1(conversion, satellite, line, lines);
+    }
   }
 }
 

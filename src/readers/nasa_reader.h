@@ -36,8 +36,9 @@ void ConvertNasaSet(Conversion& conversion, const text::ShortString& name_line,
 
 // A name line starts with anything but "1", "2" or a blank. An empty line
 // has no first character and is dropped like a line of blanks.
+inline bool StartsNameLine(char first) { return first != '1' && first != '2' && first != ' '; }
 inline bool IsNasaNameLine(const text::ShortString& line) {
-  return !line.empty() && line[0] != '1' && line[0] != '2' && line[0] != ' ';
+  return !line.empty() && StartsNameLine(line[0]);
 }
 
 }  // namespace solvarra::readers

@@ -69,12 +69,21 @@ void WriteSatelliteRecord(Conversion& conversion, const keplerian::SlotMatch& ma
 
 void ConvertSatellite(Conversion& conversion, const keplerian::FoundSatellite& satellite,
                       ElementSource& source) {
+  if (TakeSatellite(conversion, satellite)) WriteTakenSatellite(conversion, satellite, source);
+}
+
+bool TakeSatellite(Conversion& conversion, const keplerian::FoundSatellite& satellite) {
   ++conversion.sets_found;
   if (!keplerian::ShouldIncludeSatellite(conversion.slot_table, conversion.run_mode,
                                          conversion.display, satellite)) {
-    return;
+    return false;
   }
   conversion.display.ShowFreeSlots(--conversion.free_slots);
+  return true;
+}
+
+void WriteTakenSatellite(Conversion& conversion, const keplerian::FoundSatellite& satellite,
+                         ElementSource& source) {
   keplerian::SlotMatch match =
       keplerian::FindSlotByCatalog(conversion.slot_table, conversion.display, satellite);
   WriteSatelliteRecord(conversion, match, source);

@@ -60,6 +60,14 @@ class ElementSource {
 void ConvertSatellite(Conversion& conversion, const keplerian::FoundSatellite& satellite,
                       ElementSource& source);
 
+// ConvertSatellite in its two steps, for a reader that makes its element
+// source only for a satellite taken: TakeSatellite counts it as found, asks
+// and, when it is taken, takes the slot and shows the count, and says so;
+// WriteTakenSatellite then finds the old slot and writes the record.
+bool TakeSatellite(Conversion& conversion, const keplerian::FoundSatellite& satellite);
+void WriteTakenSatellite(Conversion& conversion, const keplerian::FoundSatellite& satellite,
+                         ElementSource& source);
+
 // For a satellite whose catalog number (`satellite.catalog_number`) is 340000
 // or more: no record can hold it, so it is counted as found and passed
 // over, listed in an update and named as not offered in a reload.

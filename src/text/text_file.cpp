@@ -10,9 +10,6 @@ namespace solvarra::text {
 
 namespace {
 
-// Small enough to stay in the processor's cache while its lines are cut out;
-// larger chunks save only a few system calls per megabyte.
-constexpr std::size_t kReadChunk = 16 * 1024;
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 

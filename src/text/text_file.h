@@ -24,6 +24,12 @@ namespace solvarra::text {
 
 inline constexpr char kCtrlZ = 26;
 
+// The most a read of the file asks for. Large enough that a big file costs
+// few system calls (each costs about as much as scanning its bytes), small
+// enough to stay in the processor's second-level cache while its lines are
+// cut out.
+inline constexpr std::size_t kReadChunk = 64 * 1024;
+
 class TextReader {
  public:
   // Reads the source's bytes; `name` names it in error reports. `observer`,
@@ -41,6 +47,25 @@ class TextReader {
   ShortString ReadLine();
   // The same into `line`, which the readers reuse for every input line.
   void ReadLine(ShortString& line);
+  // The next line where it stands in the buffer, taken as ReadLine takes it,
+  // when it lies there whole with its line end and a window's bytes from its
+  // start (nearly every line): then its start, with its length (at most 80)
+  // in `length`, and kWindowBytes + 1 bytes from its start readable until
+  // the next read. Else nullptr, and nothing is taken: ReadLine reads that
+  // line. A line looked at where it stands needs no copy when it is passed
+  // over.
+  const char* TakeLineInPlace(std::size_t& length) {
+    // One byte more than ReadLine's own fast case: the byte after the line
+    // stop is in the buffer, so taking the line end reads nothing.
+    if (end_ - position_ <= kWindowBytes) return nullptr;
+    const char* start = buffer_.get() + position_;
+    length = LineLengthInWindow(start);
+    if (length > kShortStringCapacity) return nullptr;
+    ++lines_read_;
+    carriage_return_at_end_ = false;
+    TakeLineEnd(length, start[length]);
+    return start;
+  }
   // The next line without its first `count` characters: what ReadLine gives,
   // less those. A label that begins its line is so dropped without copying
   // the line twice.

@@ -14,11 +14,77 @@ namespace {
 
 using testing::CountingObserver;
 
+// Numbers below a bound from a seed, the same on every system, for inputs
+// made at random and alike in every run.
+struct RepeatableRandom {
+  std::uint32_t seed;
+  std::uint32_t operator()(std::uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  }
+};
+
 std::vector<std::string> ReadAll(std::string bytes, std::size_t reads) {
   auto reader = TextReader::FromBytes(std::move(bytes));
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < reads; ++i) lines.push_back(reader->ReadLine().str());
   return lines;
+}
+
+// Lines taken where they stand are the lines ReadLine gives, counted alike,
+// whatever the line ends, long lines, Ctrl-Z and the reads' ends; where a
+// line is not whole in the buffer nothing is taken and ReadLine reads it.
+TEST(TextReaderTest, LinesTakenInPlaceAreTheLinesRead) {
+  const std::vector<std::string> pieces = {"1 25544U",
+                                           std::string(79, 'a'),
+                                           std::string(80, 'b'),
+                                           std::string(81, 'c'),
+                                           std::string(200, 'd'),
+                                           "",
+                                           "\r",
+                                           "\n",
+                                           "\r\n",
+                                           "\n\r",
+                                           " ",
+                                           "\t"};
+  RepeatableRandom next{11};
+  std::size_t taken_in_all = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::string content;
+    while (content.size() < 3000) content += pieces[next(pieces.size())];
+    if (round % 4 == 3) content.insert(next(3000), "\x1a");
+    std::size_t per_read = 1 + next(400);
+    // In memory the buffer ends where the bytes do, so a sanitizer sees a
+    // look past the readable bytes promised.
+    auto read = [&](bool in_place, bool in_memory = false) {
+      std::unique_ptr<TextReader> reader =
+          in_memory
+              ? TextReader::FromBytes(content)
+              : std::make_unique<TextReader>(testing::MemorySource::Of(content, per_read), "input");
+      std::vector<std::string> lines;
+      std::size_t taken_in_place = 0;
+      while (!reader->AtEnd()) {
+        std::size_t length = 0;
+        const char* start = in_place ? reader->TakeLineInPlace(length) : nullptr;
+        if (start != nullptr) {
+          ++taken_in_place;
+          std::string readable(start, kWindowBytes + 1);
+          EXPECT_EQ(readable.substr(0, length), std::string_view(start, length));
+          lines.push_back(std::string(start, length) + "|" + std::to_string(*reader->LinesRead()));
+        } else {
+          ShortString line;
+          reader->ReadLine(line);
+          lines.push_back(line.str() + "|" + std::to_string(*reader->LinesRead()));
+        }
+      }
+      taken_in_all += taken_in_place;
+      return lines;
+    };
+    std::vector<std::string> lines = read(false);
+    EXPECT_EQ(read(true), lines) << "round " << round << ", reads of " << per_read;
+    EXPECT_EQ(read(true, true), lines) << "round " << round << ", in memory";
+  }
+  EXPECT_GT(taken_in_all, 1000u);  // the lines in place were many
 }
 
 TEST(TextReaderTest, LineEnds) {
@@ -138,7 +204,7 @@ TEST(TextReaderTest, AReadThatFailsEndsTheRunWithItsError) {
 // Passing over lines without a text must drop exactly the lines that a
 // search of each line would drop: the lines with the text within their first
 // 80 characters come out the same, whatever the line ends, long lines and
-// Ctrl-Z, and wherever the reads of the file end (every 16 KiB: some inputs
+// Ctrl-Z, and wherever the reads of the file end (every kReadChunk: some inputs
 // put a CR LF pair, the text or a long line right across that edge).
 TEST(TextReaderTest, SkippingLinesWithoutATextKeepsEveryLineWithIt) {
   const std::string label = "Satellite: ";
@@ -158,24 +224,21 @@ TEST(TextReaderTest, SkippingLinesWithoutATextKeepsEveryLineWithIt) {
                                            "\n\r",
                                            "\r\n",
                                            "\n"};
-  std::uint32_t seed = 7;
-  auto next = [&seed](std::uint32_t bound) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % bound;
-  };
+  RepeatableRandom next{7};
   for (int round = 0; round < 60; ++round) {
     std::string content;
-    while (content.size() < 40000) {
+    while (content.size() < kReadChunk + 24000) {
       content += pieces[next(pieces.size())];
-      if (round % 3 == 1 && content.size() > 16370 && content.size() < 16384) {
-        content.resize(16383, 'p');  // a CR LF pair across the first read's end
+      if (round % 3 == 1 && content.size() > kReadChunk - 14 && content.size() < kReadChunk) {
+        content.resize(kReadChunk - 1, 'p');  // a CR LF pair across the first read's end
         content += "\r\n";
-      } else if (round % 3 == 2 && content.size() > 16360 && content.size() < 16384) {
-        content.resize(16378, 'q');  // the text across it
+      } else if (round % 3 == 2 && content.size() > kReadChunk - 24 &&
+                 content.size() < kReadChunk) {
+        content.resize(kReadChunk - 6, 'q');  // the text across it
         content += "\n" + label;
       }
     }
-    if (round % 5 == 4) content.insert(30000 + next(5000), "\x1a");
+    if (round % 5 == 4) content.insert(kReadChunk + 14000 + next(5000), "\x1a");
     auto lines_with_label = [&](bool skip) {
       auto reader = std::make_unique<TextReader>(testing::MemorySource::Of(content), "input");
       std::vector<std::string> found;

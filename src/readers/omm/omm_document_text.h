@@ -3,6 +3,7 @@
 // that shows it ("line 40: bad EPOCH", "object 12345: bad MEAN_MOTION").
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -11,6 +12,11 @@
 #include "readers/omm/omm_set.h"
 
 namespace solvarra::readers {
+
+// The longest token a document may hold (a JSON string, number or key, a
+// run of blanks, an XML name, tag, comment or text): a longer one is bad
+// data, so that no input makes a parser buffer it whole.
+inline constexpr std::size_t kLongestOmmToken = 64 * 1024;
 
 // A message's place: the line it begins on, or, on the first line (a whole
 // document written as one line, as a source's compact answer is), its

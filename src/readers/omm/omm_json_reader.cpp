@@ -1,175 +1,284 @@
 #include "readers/omm/omm_json_reader.h"
 
+#include <rapidjson/reader.h>
+
+#include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
-#include <iterator>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "readers/omm/omm_document_text.h"
+#include "text/text_file.h"
 
 namespace solvarra::readers {
 
 namespace {
 
-using Json = nlohmann::json;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// The input's bytes as the parser takes them one by one, pulled from the
-// reader a chunk at a time, with the line ends taken so far counted for the
-// messages: a carriage return, a line feed, or the two together end a line.
-class ByteCursor {
+// Whether two short names are equal: a byte loop, which for a field's
+// dozen bytes costs less than the call that `==` makes.
+bool SameName(std::string_view left, std::string_view right) {
+  if (left.size() != right.size()) return false;
+  for (std::size_t index = 0; index < left.size(); ++index) {
+    if (left[index] != right[index]) return false;
+  }
+  return true;
+}
+
+constexpr bool IsJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The input as RapidJSON's input stream: the reader's chunks taken as they
+// come, a byte at a time, with no copy. The stream keeps every token within
+// kLongestOmmToken: it gives the parser no byte past that many after the
+// token's first (the parser then sees the end and fails, and the stream
+// says why), so that a token never grows the parser's buffer without
+// bound. The blanks between tokens are passed over here (SkipBlanks), which
+// counts the line ends for the messages: JSON allows them nowhere else. A
+// Ctrl-Z there ends the input, as it ends a DOS editor's file.
+class JsonStream {
  public:
+  using Ch = char;
+
   // Blank lines passed over before the reader began count as lines.
-  explicit ByteCursor(text::TextReader& input)
+  explicit JsonStream(text::TextReader& input)
       : input_(input), line_ends_(input.LinesRead().value_or(0)) {}
 
-  // Pulls the next chunk once the last is taken; true when no byte is left.
-  bool AtEnd() { return next_ == end_ && !Pull(); }
-  const char& Current() const { return *next_; }
-  void Advance() { ++next_; }
+  Ch Peek() { return next_ < stop_ ? *next_ : PeekAtStop(); }
+  Ch Take() {
+    if (next_ < stop_) return *next_++;
+    Ch c = PeekAtStop();
+    if (next_ < stop_) ++next_;
+    return c;
+  }
   // The bytes taken so far.
-  std::uint64_t Taken() const { return chunk_offset_ + static_cast<std::uint64_t>(next_ - start_); }
-  // The line of the last byte taken, from 1.
-  std::uint64_t Line() {
-    CountLineEndsBefore(next_);
-    return line_ends_ + 1;
+  std::size_t Tell() const { return chunk_offset_ + static_cast<std::size_t>(next_ - start_); }
+  // Only an in-place parse writes to its stream; this one is read only.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  std::size_t PutEnd(Ch*) { return 0; }
+
+  // Passes over the blanks at the stream's position, counting line ends; a
+  // run longer than a token may be ends the stream as a token too long does.
+  // Called before every token, and most tokens follow no blank: inline.
+  void SkipBlanks() {
+    if (next_ < stop_ && !IsJsonBlank(*next_) && *next_ != text::kCtrlZ) {
+      LimitTokenFromHere();
+    } else {
+      SkipBlankRun();
+    }
   }
-  // The column of the last byte taken on its line, from 1 (in bytes).
-  std::uint64_t Column() {
-    CountLineEndsBefore(next_);
-    return Taken() - line_start_;
-  }
+  // Passes over a byte-order mark that begins the input.
+  void SkipByteOrderMark();
+  // True once the stream ended at a token longer than kLongestOmmToken.
+  bool TokenTooLong() const { return token_too_long_; }
+  // True once every byte up to the input's end (or its Ctrl-Z) is taken.
+  bool AtEnd() { return Peek() == '\0' && ended_; }
+  // The line of the next byte, from 1, and its column in bytes.
+  std::uint64_t Line() const { return line_ends_ + 1; }
+  std::uint64_t Column(std::size_t offset) const { return offset - line_start_ + 1; }
 
  private:
+  Ch PeekAtStop();
   bool Pull();
-  void CountLineEndsBefore(const char* stop);
+  void SkipBlankRun();
+  // The stream gives no byte from `limit` (an offset) on.
+  void LimitTo(std::size_t limit);
+  // The token that begins at the stream's position may run to the limit; a
+  // string's counts its quotes too. Called before every token, so inline.
+  void LimitTokenFromHere() {
+    constexpr std::size_t kRoom = kLongestOmmToken + 2;
+    limit_ = Tell() + kRoom;
+    stop_ = static_cast<std::size_t>(end_ - next_) > kRoom ? next_ + kRoom : end_;
+  }
 
   text::TextReader& input_;
   const char* start_ = nullptr;  // the chunk being taken
   const char* next_ = nullptr;
   const char* end_ = nullptr;
-  std::uint64_t chunk_offset_ = 0;  // the bytes before start_
-  const char* counted_ = nullptr;   // line ends are counted before it
+  const char* stop_ = nullptr;    // where the fast path ends: the chunk's end or the limit
+  std::size_t chunk_offset_ = 0;  // the bytes before start_
+  std::size_t limit_ = SIZE_MAX;  // the offset the current token may not reach
   std::uint64_t line_ends_;
-  std::uint64_t line_start_ = 0;  // the offset of the first byte of the current line
+  std::size_t line_start_ = 0;  // the offset of the current line's first byte
   bool after_carriage_return_ = false;
+  bool ended_ = false;
+  bool token_too_long_ = false;
 };
 
-bool ByteCursor::Pull() {
-  CountLineEndsBefore(end_);
-  chunk_offset_ += static_cast<std::uint64_t>(end_ - start_);
+void JsonStream::LimitTo(std::size_t limit) {
+  limit_ = limit;
+  std::size_t room = limit - chunk_offset_;
+  stop_ = room < static_cast<std::size_t>(end_ - start_) ? start_ + room : end_;
+}
+
+// At the end of the chunk, the input or the limit: the next byte, or a NUL
+// for the end that the parser takes for the input's.
+JsonStream::Ch JsonStream::PeekAtStop() {
+  while (!ended_ && next_ == stop_) {
+    if (Tell() >= limit_) {
+      token_too_long_ = ended_ = true;
+    } else if (stop_ == end_ && !Pull()) {
+      ended_ = true;
+    }
+  }
+  return ended_ ? '\0' : *next_;
+}
+
+bool JsonStream::Pull() {
+  chunk_offset_ += static_cast<std::size_t>(end_ - start_);
   std::string_view chunk = input_.TakeBytes();
-  start_ = next_ = counted_ = chunk.data();
+  start_ = next_ = chunk.data();
   end_ = start_ + chunk.size();
+  LimitTo(limit_);
   return !chunk.empty();
 }
 
-void ByteCursor::CountLineEndsBefore(const char* stop) {
-  for (; counted_ < stop; ++counted_) {
-    char byte = *counted_;
-    bool line_end = byte == '\r' || (byte == '\n' && !after_carriage_return_);
-    after_carriage_return_ = byte == '\r';
-    if (byte == '\r' || byte == '\n') {
-      line_start_ = chunk_offset_ + static_cast<std::uint64_t>(counted_ - start_) + 1;
+void JsonStream::SkipBlankRun() {
+  // The byte after the longest run may still be looked at.
+  std::size_t run_start = Tell();
+  LimitTo(run_start + kLongestOmmToken + 1);
+  for (Ch c = Peek(); IsJsonBlank(c); c = Peek()) {
+    if (Tell() - run_start == kLongestOmmToken) {
+      token_too_long_ = ended_ = true;
+      stop_ = next_;
+      return;
     }
-    if (line_end) ++line_ends_;
+    if (c == '\r' || (c == '\n' && !after_carriage_return_)) ++line_ends_;
+    after_carriage_return_ = c == '\r';
+    ++next_;
+    if (c == '\r' || c == '\n') line_start_ = Tell();
+  }
+  after_carriage_return_ = false;
+  if (Peek() == text::kCtrlZ) {
+    ended_ = true;
+    stop_ = next_;
+    return;
+  }
+  if (!ended_) LimitTokenFromHere();
+}
+
+void JsonStream::SkipByteOrderMark() {
+  for (char mark : kByteOrderMark) {
+    if (Peek() != mark) return;
+    Take();
   }
 }
 
-// The cursor as the parser's iterator over the input; the default one is its
-// end, which the cursor equals once no byte is left.
-class ByteIterator {
- public:
-  using iterator_category = std::input_iterator_tag;
-  using value_type = char;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const char*;
-  using reference = const char&;
-
-  ByteIterator() = default;
-  explicit ByteIterator(ByteCursor& cursor) : cursor_(&cursor) {}
-
-  reference operator*() const { return cursor_->Current(); }
-  ByteIterator& operator++() {
-    cursor_->Advance();
-    return *this;
-  }
-  void operator++(int) { cursor_->Advance(); }
-  friend bool operator==(const ByteIterator& left, const ByteIterator& right) {
-    return left.AtEnd() == right.AtEnd();
-  }
-
- private:
-  bool AtEnd() const { return cursor_ == nullptr || cursor_->AtEnd(); }
-
-  ByteCursor* cursor_ = nullptr;
-};
+// RapidJSON's parser calls this (found through the stream's namespace) for
+// the blanks before every token, in place of its own byte loop.
+inline void SkipWhitespace(JsonStream& stream) { stream.SkipBlanks(); }
 
 // The parser's events turned into messages: each object of the top-level
 // array (or the top-level object itself) is one message, its keys the field
 // names. Values under keys that name no field are passed over, nested ones
 // included.
-class OmmJsonHandler {
+class OmmJsonHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, OmmJsonHandler> {
  public:
-  OmmJsonHandler(ByteCursor& cursor, OmmSetSink& sink) : cursor_(cursor), sink_(sink) {}
+  OmmJsonHandler(JsonStream& stream, OmmSetSink& sink) : stream_(stream), sink_(sink) {}
 
   // True when the sink took no more and the parse stopped there.
   bool stopped() const { return stopped_; }
 
-  bool null() { return TakeValue(std::nullopt); }
-  bool boolean(bool) { return TakeNonValue(); }
-  bool number_integer(Json::number_integer_t value) { return TakeValue(std::to_string(value)); }
-  bool number_unsigned(Json::number_unsigned_t value) { return TakeValue(std::to_string(value)); }
-  bool number_float(Json::number_float_t, const std::string& text) { return TakeValue(text); }
-  bool string(std::string& value) { return TakeValue(value); }
-  bool binary(Json::binary_t&) { return true; }  // JSON text has none
-  bool key(std::string& name) {
-    if (depth_ == set_depth_) field_ = OmmFieldNamed(name);
-    return true;
+  bool Null() { return TakeValue(std::nullopt); }
+  bool Bool(bool) { return TakeNonValue(); }
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    if (length > kLongestOmmToken) FailTooLong();
+    return TakeValue(std::string_view(text, length));
   }
-  bool start_object(std::size_t);
-  bool end_object();
-  bool start_array(std::size_t);
-  bool end_array() {
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    return TakeValue(std::string_view(text, length));
+  }
+  bool Key(const char* name, rapidjson::SizeType length, bool);
+  bool StartObject();
+  bool EndObject(rapidjson::SizeType);
+  bool StartArray();
+  bool EndArray(rapidjson::SizeType) {
     --depth_;
     return true;
   }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&);
+  // Says what stopped the parse at `offset` when it was no end of the
+  // handler's own choosing.
+  [[noreturn]] void FailParse(rapidjson::ParseErrorCode code, std::size_t offset);
+  [[noreturn]] void FailTooLong() { Fail("token longer than 64 KiB"); }
 
  private:
   enum class Document { kUnknown, kArray, kObject };
   static constexpr int kNoSet = -1;
+  // Deeper nesting than any message needs is bad data, so that the parser's
+  // stack of open arrays and objects stays small.
+  static constexpr int kDeepestNesting = 512;
+
+  static constexpr std::array<std::size_t, kOmmFieldCount + 1> FieldsInOrder() {
+    std::array<std::size_t, kOmmFieldCount + 1> after{};
+    for (std::size_t index = 0; index < kOmmFieldCount; ++index) after[index] = index + 1;
+    after[kOmmFieldCount] = 0;
+    return after;
+  }
 
   bool TakeValue(std::optional<std::string_view> value);
   bool TakeNonValue();
+  void Open();
   void BeginSet();
   [[noreturn]] void Fail(std::string_view what);
   // The field's value is an array, an object or a truth value.
   [[noreturn]] void FailField() { FailOmmDocument(sink_, BadOmmField(set_.place, *field_)); }
 
-  ByteCursor& cursor_;
+  JsonStream& stream_;
   OmmSetSink& sink_;
   OmmSet set_;
+  std::bitset<kOmmFieldCount> named_;  // the fields the message's keys named so far
   Document document_ = Document::kUnknown;
   int depth_ = 0;                  // the arrays and objects open
   int set_depth_ = kNoSet;         // the depth inside a message's object
   std::optional<OmmField> field_;  // the field the last key of the message named
+  // For each field, and for an object's start (kOmmFieldCount), the field
+  // whose key came next last time; the last field named in this object.
+  std::array<std::size_t, kOmmFieldCount + 1> field_after_ = FieldsInOrder();
+  std::size_t last_named_ = kOmmFieldCount;
   std::uint64_t sets_begun_ = 0;
   bool stopped_ = false;
 };
 
-bool OmmJsonHandler::start_object(std::size_t) {
+bool OmmJsonHandler::Key(const char* name, rapidjson::SizeType length, bool) {
+  if (depth_ != set_depth_) return true;
+  std::string_view key(name, length);
+  // A source writes every object's keys in one order: the field that
+  // followed the last one named in the object before is tried first.
+  std::size_t& guess = field_after_[last_named_];
+  if (guess < kOmmFieldCount && SameName(kOmmFieldNames[guess], key)) {
+    field_ = static_cast<OmmField>(guess);
+  } else {
+    field_ = OmmFieldNamed(key);
+    if (!field_) return true;
+    guess = static_cast<std::size_t>(*field_);
+  }
+  std::size_t index = static_cast<std::size_t>(*field_);
+  last_named_ = index;
+  if (named_.test(index)) {
+    FailOmmDocument(sink_, set_.place + ": " + std::string(kOmmFieldNames[index]) + " given twice");
+  }
+  named_.set(index);
+  return true;
+}
+
+void OmmJsonHandler::Open() {
+  if (++depth_ > kDeepestNesting) Fail("JSON nested too deep");
+}
+
+bool OmmJsonHandler::StartObject() {
   if (depth_ == 0) document_ = Document::kObject;
   if (depth_ == set_depth_ && field_) FailField();
-  ++depth_;
+  Open();
   if (depth_ == (document_ == Document::kArray ? 2 : 1)) BeginSet();
   return true;
 }
 
-bool OmmJsonHandler::end_object() {
+bool OmmJsonHandler::EndObject(rapidjson::SizeType) {
   bool closes_set = depth_ == set_depth_;
   --depth_;
   if (!closes_set) return true;
@@ -180,7 +289,7 @@ bool OmmJsonHandler::end_object() {
   return false;
 }
 
-bool OmmJsonHandler::start_array(std::size_t) {
+bool OmmJsonHandler::StartArray() {
   if (depth_ == 0) {
     document_ = Document::kArray;
   } else if (depth_ == set_depth_) {
@@ -188,15 +297,17 @@ bool OmmJsonHandler::start_array(std::size_t) {
   } else if (document_ == Document::kArray && depth_ == 1) {
     Fail("JSON value is no object");
   }
-  ++depth_;
+  Open();
   return true;
 }
 
 void OmmJsonHandler::BeginSet() {
   set_.Clear();
+  named_.reset();
+  last_named_ = kOmmFieldCount;
   set_depth_ = depth_;
   field_.reset();
-  set_.place = OmmDocumentPlace(cursor_.Line(), ++sets_begun_, "object");
+  set_.place = OmmDocumentPlace(stream_.Line(), ++sets_begun_, "object");
 }
 
 // A number or a string: the field's value, or nothing for a null.
@@ -218,23 +329,33 @@ bool OmmJsonHandler::TakeNonValue() {
   return TakeValue(std::nullopt);
 }
 
-bool OmmJsonHandler::parse_error(std::size_t position, const std::string&,
-                                 const nlohmann::detail::exception&) {
-  // The parser counts a read past the last byte as one more byte read.
-  if (position > cursor_.Taken()) Fail("JSON document cut short");
-  FailOmmDocument(sink_, OmmLineAndColumn(cursor_.Line(), cursor_.Column()) + "JSON syntax error");
+void OmmJsonHandler::FailParse(rapidjson::ParseErrorCode, std::size_t offset) {
+  if (stream_.TokenTooLong()) FailTooLong();
+  // The parser stopped at the end of the input, the only place where the
+  // stream gives it a NUL without one in the input.
+  if (offset == stream_.Tell() && stream_.AtEnd()) Fail("JSON document cut short");
+  FailOmmDocument(sink_,
+                  OmmLineAndColumn(stream_.Line(), stream_.Column(offset)) + "JSON syntax error");
 }
 
 void OmmJsonHandler::Fail(std::string_view what) {
-  FailOmmDocument(sink_, "line " + std::to_string(cursor_.Line()) + ": " + std::string(what));
+  FailOmmDocument(sink_, "line " + std::to_string(stream_.Line()) + ": " + std::string(what));
 }
+
+// Numbers as their text, and text checked to be UTF-8, as JSON's is.
+constexpr unsigned kParseFlags =
+    rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
 
 }  // namespace
 
 void ReadOmmJson(text::TextReader& input, OmmSetSink& sink) {
-  ByteCursor cursor(input);
-  OmmJsonHandler handler(cursor, sink);
-  Json::sax_parse(ByteIterator(cursor), ByteIterator(), &handler);
+  JsonStream stream(input);
+  stream.SkipByteOrderMark();
+  OmmJsonHandler handler(stream, sink);
+  rapidjson::Reader parser;
+  rapidjson::ParseResult result = parser.Parse<kParseFlags>(stream, handler);
+  if (!result.IsError() || handler.stopped()) return;
+  handler.FailParse(result.Code(), result.Offset());
 }
 
 }  // namespace solvarra::readers

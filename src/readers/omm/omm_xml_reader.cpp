@@ -1,8 +1,12 @@
 #include "readers/omm/omm_xml_reader.h"
 
-#include <expat.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -16,12 +20,13 @@ namespace solvarra::readers {
 
 namespace {
 
-// An element's name without the namespace prefix it may carry.
-std::string_view LocalName(const XML_Char* name) {
-  std::string_view whole(name);
-  std::size_t colon = whole.rfind(':');
-  return colon == std::string_view::npos ? whole : whole.substr(colon + 1);
-}
+// The parser is fed at most this much at a time, so that it is asked after
+// each piece how long the token it has not finished is: a token longer than
+// kLongestOmmToken is then found within a piece of its limit, and the parser
+// never holds more than that of it.
+constexpr std::size_t kMostBytesFed = 16 * 1024;
+
+std::string_view ViewOf(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 
 // The text without the blanks, tabs and line ends that indent it.
 std::string_view TrimXmlBlanks(std::string_view text) {
@@ -31,109 +36,178 @@ std::string_view TrimXmlBlanks(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-// Expat's words for an error without their explanation in parentheses
-// ("not well-formed (invalid token)"), for the panel's width.
-std::string ShortXmlError(XML_Error error) {
-  const XML_LChar* text = XML_ErrorString(error);
-  std::string_view words = text ? text : "XML syntax error";
-  return std::string(words.substr(0, words.find(" (")));
+// An error in a few words, for the panel's width: libxml2's own ("Opening
+// and ending tag mismatch: EPOCH line 3 and EPOCX") name the tags, which the
+// line and column already point at.
+std::string_view XmlErrorWords(int code, bool after_root) {
+  if (code == XML_ERR_TAG_NAME_MISMATCH) return "mismatched tag";
+  if (code == XML_ERR_DOCUMENT_END && after_root) return "junk after document element";
+  return "not well-formed";
 }
 
-struct ParserFree {
-  void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
+struct ContextFree {
+  void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
 };
 
-// The parser's events turned into messages. Expat calls back from C code, so
-// nothing is thrown through it: what the sink throws (a failure, the run's
-// end) is kept, the parser stopped, and the exception thrown again once
-// XML_Parse has returned.
+// The parser's events turned into messages. libxml2 calls back from C code,
+// so nothing is thrown through it: what the sink throws (a failure, the
+// run's end) is kept, the parser stopped, and the exception thrown again
+// once xmlParseChunk has returned.
 class OmmXmlParser {
  public:
   // `lines_before`: the lines the input held before the parser's first byte.
   OmmXmlParser(OmmSetSink& sink, std::uint64_t lines_before);
 
-  // Parses the next chunk, `last` for the end of the input (with no bytes).
-  // False once the sink took no more and the parse stopped there.
-  bool Parse(std::string_view chunk, bool last);
+  // Parses the next bytes of the input. False once the sink took no more
+  // and the parse stopped there.
+  bool Parse(std::string_view bytes);
+  // The input has ended.
+  void Finish() { ParsePiece({}, true); }
 
  private:
   static constexpr int kNone = -1;
 
-  static void XMLCALL OnStart(void* self, const XML_Char* name, const XML_Char**) {
-    static_cast<OmmXmlParser*>(self)->Guarded([&](OmmXmlParser& p) { p.StartElement(name); });
+  static xmlSAXHandler Callbacks();
+  static OmmXmlParser& Of(void* self) { return *static_cast<OmmXmlParser*>(self); }
+  static void OnStart(void* self, const xmlChar* name, const xmlChar*, const xmlChar*, int,
+                      const xmlChar**, int, int, const xmlChar**) {
+    Of(self).Guarded([&](OmmXmlParser& p) { p.StartElement(ViewOf(name)); });
   }
-  static void XMLCALL OnEnd(void* self, const XML_Char*) {
-    static_cast<OmmXmlParser*>(self)->Guarded([](OmmXmlParser& p) { p.EndElement(); });
+  static void OnEnd(void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
+    Of(self).Guarded([](OmmXmlParser& p) { p.EndElement(); });
   }
-  static void XMLCALL OnText(void* self, const XML_Char* text, int length) {
-    auto& parser = *static_cast<OmmXmlParser*>(self);
-    if (parser.field_) parser.text_.append(text, static_cast<std::size_t>(length));
+  static void OnText(void* self, const xmlChar* text, int length) {
+    OmmXmlParser& parser = Of(self);
+    parser.text_run_ += static_cast<std::size_t>(length);
+    if (parser.text_run_ > kLongestOmmToken) {
+      parser.Guarded([](OmmXmlParser& p) { p.FailTooLong(); });
+    } else if (parser.field_) {
+      parser.text_.append(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+    }
+  }
+  // Keeps the first error that ends the parse; the others (a namespace
+  // prefix never declared: names are taken without their prefix) are passed
+  // over, and nothing is printed.
+  static void OnError(void* self, xmlErrorPtr error) {
+    OmmXmlParser& parser = Of(self);
+    if (error->level == XML_ERR_FATAL && !parser.error_) {
+      bool after_root = parser.context_->instate == XML_PARSER_EPILOG;
+      parser.error_ = Error{error->code, error->line, error->int2, after_root};
+    }
   }
 
   template <typename Step>
   void Guarded(Step step) {
-    if (failure_ || stopped_) return;  // events that expat still delivers after a stop
+    if (failure_ || stopped_) return;  // events that the parser still delivers after a stop
     try {
       step(*this);
     } catch (...) {
       failure_ = std::current_exception();
-      XML_StopParser(parser_.get(), XML_FALSE);
+      xmlStopParser(context_.get());
     }
   }
-  void StartElement(const XML_Char* name);
+  bool ParsePiece(std::string_view piece, bool last);
+  void StartElement(std::string_view name);
   void EndElement();
   void BeginSet();
-  std::uint64_t Line() const { return lines_before_ + XML_GetCurrentLineNumber(parser_.get()); }
+  // A field's element opens within the <omm>.
+  void BeginField(OmmField field);
+  std::uint64_t Line() const {
+    return lines_before_ + static_cast<std::uint64_t>(context_->input->line);
+  }
   [[noreturn]] void Fail(std::string_view what);
   [[noreturn]] void FailSyntax(bool last);
+  [[noreturn]] void FailTooLong() { Fail("token longer than 64 KiB"); }
+
+  struct Error {
+    int code;
+    int line;
+    int column;
+    bool after_root;  // the root element had closed
+  };
 
   OmmSetSink& sink_;
   std::uint64_t lines_before_;
-  std::unique_ptr<XML_ParserStruct, ParserFree> parser_;
+  xmlSAXHandler callbacks_;
+  std::unique_ptr<xmlParserCtxt, ContextFree> context_;
   OmmSet set_;
-  int depth_ = 0;                  // the elements open
-  int set_depth_ = kNone;          // the depth inside the open <omm>
-  std::optional<OmmField> field_;  // the field whose element is open
-  std::string text_;               // its text so far
+  int depth_ = 0;                      // the elements open
+  int set_depth_ = kNone;              // the depth inside the open <omm>
+  std::optional<OmmField> field_;      // the field whose element is open
+  std::string text_;                   // its text so far
+  std::size_t text_run_ = 0;           // the text since the last tag
+  std::bitset<kOmmFieldCount> named_;  // the fields the open <omm> gave so far
   std::uint64_t sets_begun_ = 0;
+  std::optional<Error> error_;
   std::exception_ptr failure_;
   bool stopped_ = false;
 };
 
-OmmXmlParser::OmmXmlParser(OmmSetSink& sink, std::uint64_t lines_before)
-    : sink_(sink), lines_before_(lines_before), parser_(XML_ParserCreate(nullptr)) {
-  if (!parser_) throw std::bad_alloc();
-  XML_SetUserData(parser_.get(), this);
-  XML_SetElementHandler(parser_.get(), OnStart, OnEnd);
-  XML_SetCharacterDataHandler(parser_.get(), OnText);
+xmlSAXHandler OmmXmlParser::Callbacks() {
+  xmlSAXHandler callbacks;
+  std::memset(&callbacks, 0, sizeof callbacks);
+  callbacks.initialized = XML_SAX2_MAGIC;
+  callbacks.startElementNs = OnStart;
+  callbacks.endElementNs = OnEnd;
+  callbacks.characters = OnText;
+  callbacks.cdataBlock = OnText;
+  callbacks.serror = OnError;
+  return callbacks;
 }
 
-bool OmmXmlParser::Parse(std::string_view chunk, bool last) {
-  if (XML_Parse(parser_.get(), chunk.data(), static_cast<int>(chunk.size()),
-                last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK) {
-    return true;
+OmmXmlParser::OmmXmlParser(OmmSetSink& sink, std::uint64_t lines_before)
+    : sink_(sink), lines_before_(lines_before), callbacks_(Callbacks()) {
+  context_.reset(xmlCreatePushParserCtxt(&callbacks_, this, nullptr, 0, nullptr));
+  if (!context_) throw std::bad_alloc();
+  // Nothing is fetched from the network, and no entity is looked up
+  // beyond the document.
+  xmlCtxtUseOptions(context_.get(), XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+}
+
+bool OmmXmlParser::Parse(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size(); at += kMostBytesFed) {
+    if (!ParsePiece(bytes.substr(at, kMostBytesFed), false)) return false;
+    // The bytes the parser holds unparsed are its unfinished token.
+    const xmlParserInput& input = *context_->input;
+    if (static_cast<std::size_t>(input.end - input.cur) > kLongestOmmToken) FailTooLong();
   }
+  return true;
+}
+
+bool OmmXmlParser::ParsePiece(std::string_view piece, bool last) {
+  xmlParseChunk(context_.get(), piece.data(), static_cast<int>(piece.size()), last ? 1 : 0);
   if (failure_) std::rethrow_exception(failure_);
   if (stopped_) return false;
-  FailSyntax(last);
+  if (error_) FailSyntax(last);
+  return true;
 }
 
-void OmmXmlParser::StartElement(const XML_Char* name) {
-  std::string_view local = LocalName(name);
+void OmmXmlParser::StartElement(std::string_view local) {
   if (field_) FailOmmDocument(sink_, BadOmmField(set_.place, *field_));
   if (depth_ == 0 && local != "ndm" && local != "omm") {
     Fail("XML root not <ndm> or <omm>");
   }
   ++depth_;
+  text_run_ = 0;
   if (set_depth_ == kNone) {
     if (local == "omm") BeginSet();
-  } else {
-    field_ = OmmFieldNamed(local);
-    text_.clear();
+  } else if (std::optional<OmmField> field = OmmFieldNamed(local)) {
+    BeginField(*field);
   }
 }
 
+void OmmXmlParser::BeginField(OmmField field) {
+  std::size_t index = static_cast<std::size_t>(field);
+  if (named_.test(index)) {
+    FailOmmDocument(sink_, set_.place + ": " + std::string(kOmmFieldNames[index]) + " given twice");
+  }
+  named_.set(index);
+  field_ = field;
+  text_.clear();
+}
+
 void OmmXmlParser::EndElement() {
+  text_run_ = 0;
   if (field_) set_.Set(*field_, TrimXmlBlanks(text_));
   field_.reset();
   bool closes_set = depth_ == set_depth_;
@@ -142,11 +216,12 @@ void OmmXmlParser::EndElement() {
   set_depth_ = kNone;
   if (sink_.TakeSet(set_)) return;
   stopped_ = true;
-  XML_StopParser(parser_.get(), XML_FALSE);
+  xmlStopParser(context_.get());
 }
 
 void OmmXmlParser::BeginSet() {
   set_.Clear();
+  named_.reset();
   set_depth_ = depth_;
   set_.place = OmmDocumentPlace(Line(), ++sets_begun_, "omm");
 }
@@ -156,15 +231,16 @@ void OmmXmlParser::Fail(std::string_view what) {
 }
 
 void OmmXmlParser::FailSyntax(bool last) {
-  XML_Error error = XML_GetErrorCode(parser_.get());
-  // At the end of the input these say that the document stops inside an
-  // element, a tag, a character or a CDATA section.
-  bool cut_short =
-      last && (error == XML_ERROR_NO_ELEMENTS || error == XML_ERROR_UNCLOSED_TOKEN ||
-               error == XML_ERROR_PARTIAL_CHAR || error == XML_ERROR_UNCLOSED_CDATA_SECTION);
+  // At the end of the input these say that the document stops before its
+  // root closed: inside an element, a tag or before any.
+  int code = error_->code;
+  bool cut_short = last && ((code == XML_ERR_DOCUMENT_END && !error_->after_root) ||
+                            code == XML_ERR_DOCUMENT_EMPTY || code == XML_ERR_TAG_NOT_FINISHED ||
+                            code == XML_ERR_GT_REQUIRED || code == XML_ERR_LTSLASH_REQUIRED);
   if (cut_short) Fail("XML document cut short");
-  std::uint64_t column = XML_GetCurrentColumnNumber(parser_.get()) + 1;
-  FailOmmDocument(sink_, OmmLineAndColumn(Line(), column) + ShortXmlError(error));
+  auto line = lines_before_ + static_cast<std::uint64_t>(error_->line);
+  FailOmmDocument(sink_, OmmLineAndColumn(line, static_cast<std::uint64_t>(error_->column)) +
+                             std::string(XmlErrorWords(code, error_->after_root)));
 }
 
 }  // namespace
@@ -174,8 +250,12 @@ void ReadOmmXml(text::TextReader& input, OmmSetSink& sink) {
   OmmXmlParser parser(sink, input.LinesRead().value_or(0));
   for (;;) {
     std::string_view chunk = input.TakeBytes();
-    if (!parser.Parse(chunk, chunk.empty()) || chunk.empty()) return;
+    // A Ctrl-Z ends the input, as it ends a DOS editor's file.
+    std::size_t ctrl_z = chunk.find(text::kCtrlZ);
+    if (!parser.Parse(chunk.substr(0, ctrl_z))) return;
+    if (chunk.empty() || ctrl_z != std::string_view::npos) break;
   }
+  parser.Finish();
 }
 
 }  // namespace solvarra::readers

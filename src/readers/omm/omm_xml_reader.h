@@ -15,10 +15,14 @@ namespace solvarra::readers {
 // and stops once the sink takes no more. A value loses the blanks and line
 // ends around it. Each message's place is the line its <omm> begins on, or
 // its count among those of a document's first line. A document that is no
-// well-formed XML fails through the sink with expat's line, column and words
-// ("line 3:13: mismatched tag"), one cut short or whose root is neither
-// <ndm> nor <omm> with its line; a field element that holds an element fails
-// as the message's bad field ("line 40: bad EPOCH").
+// well-formed XML fails through the sink with the parser's line and column
+// ("line 3:19: mismatched tag"), one cut short or whose root is neither
+// <ndm> nor <omm> with its line; so does a token (a tag, a comment, a text)
+// longer than 64 KiB, found before the parser holds it whole. A field
+// element that holds an element fails as the message's bad field ("line 40:
+// bad EPOCH"), as does a field given twice in one <omm> ("line 40: EPOCH
+// given twice"). A Ctrl-Z ends the input: after the document, what follows
+// it is not read; within it, the document is cut short.
 void ReadOmmXml(text::TextReader& input, OmmSetSink& sink);
 
 }  // namespace solvarra::readers

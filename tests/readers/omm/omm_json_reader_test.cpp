@@ -56,9 +56,9 @@ TEST(OmmJsonReaderTest, HandsEveryObjectsFieldsAsWritten) {
       {"a null leaves the field out",
        R"j([{"OBJECT_NAME":null,"EPOCH":"x"}])j",
        {{{"EPOCH", "x"}}}},
-      {"a key given twice keeps its last value",
-       R"j([{"OBJECT_ID":"1","OBJECT_ID":"2"}])j",
-       {{{"OBJECT_ID", "2"}}}},
+      {"a key that names no field given twice, a field's key in a nested object",
+       R"j([{"X":1,"X":2,"NORAD_CAT_ID":5,"E":{"NORAD_CAT_ID":6,"NORAD_CAT_ID":7}}])j",
+       {{{"NORAD_CAT_ID", "5"}}}},
       {"empty objects, and several",
        R"j([{},{"OBJECT_ID":"X"},{}])j",
        {{}, {{"OBJECT_ID", "X"}}, {}}},
@@ -70,6 +70,10 @@ TEST(OmmJsonReaderTest, HandsEveryObjectsFieldsAsWritten) {
        "\r\n [\r\n\t{ \"OBJECT_ID\" :\n \"A\" } ,\r{\"OBJECT_ID\":\"B\"}\n]\n\n",
        {{{"OBJECT_ID", "A"}}, {{"OBJECT_ID", "B"}}}},
       {"a byte-order mark", "\xef\xbb\xbf[{\"OBJECT_ID\":\"A\"}]", {{{"OBJECT_ID", "A"}}}},
+      {"a Ctrl-Z after the document", "[{\"OBJECT_ID\":\"A\"}]\x1a", {{{"OBJECT_ID", "A"}}}},
+      {"a Ctrl-Z after blanks, and what follows it",
+       "{\"OBJECT_ID\":\"A\"}\r\n\x1a\x1a]junk",
+       {{{"OBJECT_ID", "A"}}}},
   };
   for (const WellFormedCase& c : cases) {
     testing::ReadOutcome result = ReadWith(ReadOmmJson, c.json);
@@ -116,10 +120,66 @@ TEST(OmmJsonReaderTest, FailsOnWhatIsNoArrayOfObjectsWithItsLine) {
       {"a number in the array", "[{},\n1]", "line 2: JSON value is no object"},
       {"an array in the array", "[[]]", "line 1: JSON value is no object"},
       {"a string as the document", R"j("No GP data found")j", "line 1: JSON value is no object"},
+      {"a field's key given twice", R"j([{"OBJECT_ID":"1","OBJECT_ID":"2"}])j",
+       "object 1: OBJECT_ID given twice"},
+      {"a field's key given twice, once null",
+       "[{},\n{\"NORAD_CAT_ID\":null,\n\"NORAD_CAT_ID\":5}]", "line 2: NORAD_CAT_ID given twice"},
+      {"a Ctrl-Z within the document", "[{\"OBJECT_ID\":\"A\"},\x1a]",
+       "line 1: JSON document cut short"},
+      {"a Ctrl-Z within a string", "[{\"OBJECT_ID\":\"A\x1a\"}]", "line 1:17: JSON syntax error"},
   };
   for (const BadCase& c : cases) {
     testing::ReadOutcome result = ReadWith(ReadOmmJson, c.json);
     EXPECT_EQ(result.failure.value_or("no failure"), c.failure) << c.what;
+  }
+}
+
+// Each token (a string, a key, a number, a run of blanks) may be 64 KiB
+// long; one byte more is bad data on the token's line.
+TEST(OmmJsonReaderTest, TakesTokensOf64KiBAndNoLonger) {
+  const std::string longest(64 * 1024, '7');
+  const std::string blanks(64 * 1024, ' ');
+  auto read = [](const std::string& json) {
+    testing::ReadOutcome result = ReadWith(ReadOmmJson, json);
+    return result.failure.value_or(result.sets.size() == 1 ? "one set" : "no set");
+  };
+  EXPECT_EQ(read("[{\"OBJECT_NAME\":\"" + longest + "\"}]"), "one set");
+  EXPECT_EQ(read("[{\"OBJECT_NAME\":\n\"" + longest + "7\"}]"), "line 2: token longer than 64 KiB");
+  EXPECT_EQ(read("[{\"" + longest + "\":1}]"), "one set");
+  EXPECT_EQ(read("[{\"" + longest + "7\":1}]"), "line 1: token longer than 64 KiB");
+  EXPECT_EQ(read("[{\"MEAN_MOTION\":0." + longest.substr(2) + "}]"), "one set");
+  EXPECT_EQ(read("[{\"MEAN_MOTION\":\n0." + longest.substr(1) + "}]"),
+            "line 2: token longer than 64 KiB");
+  EXPECT_EQ(read("[" + blanks + "{}" + blanks + "]" + blanks), "one set");
+  EXPECT_EQ(read("[{}, " + blanks + "{}]"), "line 1: token longer than 64 KiB");
+  EXPECT_EQ(
+      ReadWith(ReadOmmJson, "[{\"OBJECT_NAME\":\"" + longest + "\"}]").sets.at(0).at("OBJECT_NAME"),
+      longest);
+}
+
+// Whatever the input, the reader holds no more of it than a token's limit
+// and a read: a token or a nesting without end is bad data well before the
+// input's end.
+TEST(OmmJsonReaderTest, StopsReadingAtATokenWithoutEnd) {
+  const std::size_t huge = 16 * 1024 * 1024;
+  struct Case {
+    const char* what;
+    std::string json;
+    std::string failure;
+  };
+  const std::vector<Case> cases = {
+      {"a string", "[{\"OBJECT_NAME\":\"" + std::string(huge, 'A'),
+       "line 1: token longer than 64 KiB"},
+      {"a key", "{\"" + std::string(huge, 'A'), "line 1: token longer than 64 KiB"},
+      {"a number", "[{\"BSTAR\":0." + std::string(huge, '0'), "line 1: token longer than 64 KiB"},
+      {"blanks", "[" + std::string(huge, ' '), "line 1: token longer than 64 KiB"},
+      {"line ends", "[" + std::string(huge, '\n'), "line 65537: token longer than 64 KiB"},
+      {"arrays in arrays", "{\"X\":" + std::string(huge, '['), "line 1: JSON nested too deep"},
+  };
+  for (const Case& c : cases) {
+    testing::BoundedRead read = testing::ReadAsItStreams(ReadOmmJson, c.json);
+    EXPECT_EQ(read.failure.value_or("no failure"), c.failure) << c.what;
+    EXPECT_LT(read.bytes_given, 80u * 1024) << c.what;
   }
 }
 

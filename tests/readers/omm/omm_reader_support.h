@@ -101,4 +101,26 @@ inline std::size_t MostBytesReadAhead(OmmReader reader, std::string bytes,
   return taken == message_ends.size() ? most : SIZE_MAX;
 }
 
+// What a reader made of bytes that reached it as from a pipe, a few KiB a
+// read: its failure, if any, and how many bytes it had read by then.
+struct BoundedRead {
+  std::optional<std::string> failure;
+  std::size_t bytes_given = 0;
+};
+
+inline BoundedRead ReadAsItStreams(OmmReader reader, std::string bytes) {
+  auto owned = std::make_unique<solvarra::testing::TrickleSource>(std::move(bytes), 4096);
+  solvarra::testing::TrickleSource& source = *owned;
+  text::TextReader input(std::move(owned), "pipe");
+  RecordingOmmSink sink;
+  BoundedRead result;
+  try {
+    reader(input, sink);
+  } catch (const BadOmmData& failure) {
+    result.failure = failure.what;
+  }
+  result.bytes_given = source.given();
+  return result;
+}
+
 }  // namespace solvarra::readers::testing

@@ -113,6 +113,12 @@ TEST(OmmXmlReaderTest, HandsEveryOmmsFieldsAsWritten) {
       {"a document in Latin-1 gives UTF-8",
        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><omm><OBJECT_NAME>\xe9</OBJECT_NAME></omm>",
        {{{"OBJECT_NAME", "\xc3\xa9"}}}},
+      {"a Ctrl-Z after the document, and what follows it",
+       "<omm><OBJECT_ID>A</OBJECT_ID></omm>\r\n\x1a<junk>",
+       {{{"OBJECT_ID", "A"}}}},
+      {"a field given once in each of two omms, and outside them",
+       "<ndm><EPOCH>1</EPOCH><omm><EPOCH>2</EPOCH></omm><omm><EPOCH>3</EPOCH></omm></ndm>",
+       {{{"EPOCH", "2"}}, {{"EPOCH", "3"}}}},
   };
   for (const WellFormedCase& c : cases) {
     testing::ReadOutcome result = ReadWith(ReadOmmXml, c.xml);
@@ -139,7 +145,7 @@ struct BadCase {
 TEST(OmmXmlReaderTest, FailsOnWhatIsNoOmmDocumentWithItsLine) {
   const std::vector<BadCase> cases = {
       {"a mismatched tag", "<ndm>\n<omm>\n  <EPOCH>x</EPOCX></omm></ndm>",
-       "line 3:13: mismatched tag"},
+       "line 3:19: mismatched tag"},
       {"a bare ampersand", "<omm><OBJECT_NAME>A & B</OBJECT_NAME></omm>",
        "line 1:22: not well-formed"},
       {"bytes after the document", "<ndm></ndm>\n<ndm/>", "line 2:1: junk after document element"},
@@ -151,6 +157,14 @@ TEST(OmmXmlReaderTest, FailsOnWhatIsNoOmmDocumentWithItsLine) {
        "omm 1: bad OBJECT_NAME"},
       {"another root", "<html><body>Service unavailable</body></html>",
        "line 1: XML root not <ndm> or <omm>"},
+      {"a field given twice in one omm",
+       "<ndm><omm>\n<metadata><NORAD_CAT_ID>5</NORAD_CAT_ID></metadata>\n"
+       "<data><NORAD_CAT_ID>6</NORAD_CAT_ID></data></omm></ndm>",
+       "omm 1: NORAD_CAT_ID given twice"},
+      {"an empty field given twice", "<ndm>\n<omm>\n<BSTAR/><BSTAR/></omm></ndm>",
+       "line 2: BSTAR given twice"},
+      {"a Ctrl-Z within the document", "<ndm><omm><OBJECT_ID>A</OBJECT_ID></omm>\x1a</ndm>",
+       "line 1: XML document cut short"},
   };
   for (const BadCase& c : cases) {
     testing::ReadOutcome result = ReadWith(ReadOmmXml, c.xml);
@@ -158,11 +172,46 @@ TEST(OmmXmlReaderTest, FailsOnWhatIsNoOmmDocumentWithItsLine) {
   }
 }
 
+// Each token (a name, a tag, a comment, a text) may be 64 KiB long; a
+// longer one is bad data on its line, found before the parser has read it
+// whole, so that a token without end is neither kept nor scanned again and
+// again.
+TEST(OmmXmlReaderTest, TakesTokensOf64KiBAndStopsReadingAtALongerOne) {
+  const std::string longest(64 * 1024, 'A');
+  const std::string well_formed[] = {
+      "<omm><OBJECT_NAME>" + longest + "</OBJECT_NAME></omm>",
+      "<omm><!--" + longest.substr(7) + "--></omm>",
+      // The parser takes names of up to 50,000 characters.
+      "<omm><" + std::string(50000, 'A') + "/></omm>",
+      "<omm><USER_DEFINED parameter=\"" + longest.substr(32) + "\"/></omm>",
+  };
+  for (const std::string& xml : well_formed) {
+    testing::BoundedRead read = testing::ReadAsItStreams(ReadOmmXml, xml);
+    EXPECT_FALSE(read.failure) << read.failure.value_or("") << " in " << xml.substr(0, 30);
+  }
+  const std::size_t huge = 16 * 1024 * 1024;
+  const std::string too_long[] = {
+      "<omm>\n<OBJECT_NAME>" + std::string(huge, 'A'),
+      "<omm>\n<!--" + std::string(huge, 'A'),
+      "<omm>\n<" + std::string(huge, 'A'),
+      "<omm>\n<x a=\"" + std::string(huge, 'A'),
+      "<omm>\n" + std::string(huge, ' '),
+      "<omm>\n<OBJECT_NAME>" + longest + "A</OBJECT_NAME></omm>",
+      "<omm>\n<!--" + longest + std::string(16 * 1024, 'A') + "--></omm>",
+  };
+  for (const std::string& xml : too_long) {
+    testing::BoundedRead read = testing::ReadAsItStreams(ReadOmmXml, xml);
+    EXPECT_EQ(read.failure.value_or("no failure"), "line 2: token longer than 64 KiB")
+        << xml.substr(0, 30);
+    EXPECT_LT(read.bytes_given, 128u * 1024) << xml.substr(0, 30);
+  }
+}
+
 // The messages before the fault were handed on as they closed.
 TEST(OmmXmlReaderTest, HandsTheOmmsBeforeAFault) {
   testing::ReadOutcome result =
       ReadWith(ReadOmmXml, "<ndm><omm><OBJECT_ID>A</OBJECT_ID></omm><omm><OBJECT_ID>B</omm>");
-  EXPECT_EQ(result.failure.value_or(""), "line 1:60: mismatched tag");
+  EXPECT_EQ(result.failure.value_or(""), "line 1:64: mismatched tag");
   EXPECT_EQ(result.sets, (std::vector<Fields>{{{"OBJECT_ID", "A"}}}));
 }
 
