@@ -55,6 +55,55 @@ TEST_F(ScreenDisplayTest, EachListedSatelliteTakesOneRowOfTheUpdatedColumn) {
   EXPECT_EQ(AttributeAt(console_.screen(), 65, 9), Attr(kCyan, kBlue));
 }
 
+// What the conversion shows stands in the panel, one line each: the input's
+// satellites in the panel's colour, cut to 40 characters and wrapped at its
+// width; the include questions by the name without its trailing blanks, in
+// the prompt colour with the key echoed in the answer colour (any key but Y
+// is a No); bad input in red, a bad date in the colour in use.
+TEST_F(ScreenDisplayTest, TheConversionsLinesStandOneBelowTheOtherInThePanel) {
+  const std::string long_name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghij";  // 46 characters
+  display_.ListInputSatellite(text::ShortString("FRESH 3     "));
+  display_.ListInputSatellite(text::ShortString(long_name));
+  terminal_.PushKeys("yN\r");
+  EXPECT_TRUE(display_.AskToInclude("FRESH 3   "));
+  EXPECT_FALSE(display_.AskToInclude("DECLINED"));
+  EXPECT_FALSE(display_.AskToInclude("ENTER MEANS NO"));
+  display_.ShowDataError("ERROR - QTH year date is  20 and is later than epoch year");
+  display_.ShowInvalidData("This isn't valid NASA data - halting");
+  const Screen& screen = console_.screen();
+  const std::vector<std::string> rows = {
+      "FRESH 3",
+      long_name.substr(0, 36),
+      long_name.substr(36, 4),
+      "Include satellite FRESH 3? y",
+      "Include satellite DECLINED? N",
+      "Include satellite ENTER MEANS NO?",
+      "ERROR - QTH year date is  20 and is",
+      "later than epoch year",
+      "This isn't valid NASA data - halting",
+  };
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    EXPECT_EQ(testing::PromptPanelRow(screen, static_cast<int>(row) + 1), rows[row]) << row;
+  }
+  const int left = kPromptPanelLayout.left;
+  const int top = kPromptPanelLayout.top;
+  EXPECT_EQ(AttributeAt(screen, left, top), Attr(kYellow, kBlue));
+  EXPECT_EQ(AttributeAt(screen, left, top + 3), Attr(kCyan, kBlue));
+  EXPECT_EQ(AttributeAt(screen, left + 27, top + 3), Attr(kYellow, kBlue));  // the key
+  EXPECT_EQ(AttributeAt(screen, left, top + 6), Attr(kCyan, kBlue));         // the colour in use
+  EXPECT_EQ(AttributeAt(screen, left, top + 8), Attr(kRed, kBlue));
+  EXPECT_EQ(display_.LastIncludeQuestion(), "Include satellite ENTER MEANS NO?");
+}
+
+// A refreshed old slot turns yellow in the list; the others keep its cyan.
+TEST_F(ScreenDisplayTest, ARefreshedSlotIsMarkedInTheList) {
+  for (const char* name : {"SAT1", "SAT2", "SAT3"}) display_.ListOldSatellite(name);
+  display_.HighlightSlot(3, "SAT3");
+  EXPECT_EQ(testing::RowTrimmed(console_.screen(), kListLayout.top + 2).substr(0, 4), "SAT3");
+  EXPECT_EQ(AttributeAt(console_.screen(), 1, kListLayout.top + 2), Attr(kYellow, kBlue));
+  EXPECT_EQ(AttributeAt(console_.screen(), 1, kListLayout.top + 1), Attr(kCyan, kBlue));
+}
+
 // The questions are written one below the other in the MessageArea, keys
 // read unechoed and given back as pressed; after them the conversion's panel
 // is active again, cleared, whatever it showed before.
