@@ -8,22 +8,15 @@
 #include "support/amsat_bulletin.h"
 #include "support/keplerian_records.h"
 #include "support/memory_session.h"
-#include "support/screen_text.h"
+#include "support/reader_run.h"
 
 namespace solvarra::readers {
 namespace {
 
-using console::kBlue;
-using console::kCyan;
-using console::kRed;
-using console::kYellow;
 using testing::AmsatBlock;
 using testing::AmsatSet;
-using testing::Attr;
-using testing::AttributeAt;
 using testing::CrLf;
 using testing::Join;
-using testing::PromptPanelRow;
 using testing::SplitCrLf;
 using Lines = std::vector<std::string>;
 
@@ -58,20 +51,26 @@ Lines CarriedSlots(std::initializer_list<int> refreshed) {
   return all;
 }
 
+// The AMSAT reader over the usual old file, what it shows recorded.
 class AmsatReaderTest : public ::testing::Test {
  protected:
-  end::RunEnd Run(const Lines& input, std::string_view keys) {
-    session_.files().Put("elements.txt", CrLf(input));
-    return session_.RunWithFiles(keys);
+  end::RunEnd Update(const Lines& input) { return Update(CrLf(input)); }
+  end::RunEnd Update(const std::string& bytes) {
+    run_.mode = keplerian::RunMode::kUpdate;
+    return run_.Run(InputFormat::kAmsat, bytes);
   }
-  Lines Output() { return SplitCrLf(session_.files().Contents("KEPC.NEW")); }
-  const console::Screen& screen() const { return session_.screen(); }
-  std::string Panel(int row) const { return PromptPanelRow(screen(), row); }
+  // A reload with `answers` ("YN..."), one for each question.
+  end::RunEnd Reload(const Lines& input, std::string_view answers) {
+    run_.mode = keplerian::RunMode::kReload;
+    return run_.Run(InputFormat::kAmsat, CrLf(input), answers);
+  }
+  Lines Output() const { return run_.output.lines; }
+  Lines Shown(std::string_view kind) const { return run_.display.Of(kind); }
 
-  testing::MemorySession session_;
+  testing::ReaderRun run_;
 };
 
-TEST(AmsatReaderUpdateTest, RefreshesTheMatchingBlocksBetweenHeaderAndFooterText) {
+TEST_F(AmsatReaderTest, AnUpdateRefreshesTheMatchingBlocksBetweenHeaderAndFooterText) {
   AmsatSet sat3;
   sat3.name = "AO-3";
   AmsatSet unknown;
@@ -90,27 +89,16 @@ TEST(AmsatReaderUpdateTest, RefreshesTheMatchingBlocksBetweenHeaderAndFooterText
   // As published, as saved on a system that ends lines with a line feed, and
   // as saved from packet with a Ctrl-Z after the text.
   for (const std::string& bytes : {crlf, lf, crlf + "\x1aSatellite: JUNK\r\n"}) {
-    testing::MemorySession session;
-    session.files().Put("elements.txt", bytes);
-    ASSERT_EQ(session.RunWithFiles("ua").kind, end::EndKind::kNormal);
+    ASSERT_EQ(Update(bytes).kind, end::EndKind::kNormal);
     Lines sat5 = {"SAT5",     "10005",    "  367.250000", "101.8190 ", "30.5332 ", "0.0027149",
                   "26.0422 ", "86.0803 ", "13.73431085 ", "2.30e-06 ", "436.5",    "0.0",
                   "180.0",    "5912",     "BBAAJJ",       "1",         "1"};
     Lines expected = Join({Sat3Record(), sat5, CarriedSlots({3, 5})});
-    EXPECT_EQ(session.files().Contents("KEPC.NEW"), CrLf(expected) + testing::FillerRecords(1));
-    const console::Screen& screen = session.screen();
-    // Every block is listed, one below the other: the panel's cursor comes
-    // back after each free-slot count.
-    EXPECT_EQ(PromptPanelRow(screen, 1), "AO-3");
-    EXPECT_EQ(PromptPanelRow(screen, 2), "NEWSAT");
-    EXPECT_EQ(PromptPanelRow(screen, 3), "AO-5");
-    EXPECT_EQ(PromptPanelRow(screen, 4), "");
-    EXPECT_EQ(AttributeAt(screen, 1, 10), Attr(kYellow, kBlue));  // slot 3
-    EXPECT_EQ(AttributeAt(screen, 1, 11), Attr(kCyan, kBlue));    // slot 4
-    EXPECT_EQ(AttributeAt(screen, 1, 12), Attr(kYellow, kBlue));  // slot 5
-    EXPECT_EQ(testing::UpdatedColumnRow(screen, 1), "SAT3");
-    EXPECT_EQ(testing::UpdatedColumnRow(screen, 2), "SAT5");
-    EXPECT_EQ(AttributeAt(screen, 65, 9), Attr(kYellow, kBlue));
+    EXPECT_EQ(run_.NewFile(), CrLf(expected) + testing::FillerRecords(1));
+    // Every block is listed; the matched ones mark their old slots.
+    EXPECT_EQ(Shown("input "), (Lines{"AO-3", "NEWSAT", "AO-5"}));
+    EXPECT_EQ(Shown("slot "), (Lines{"3: SAT3", "5: SAT5"}));
+    EXPECT_EQ(Shown("updated "), (Lines{"SAT3", "SAT5"}));
   }
 }
 
@@ -122,12 +110,10 @@ TEST_F(AmsatReaderTest, ReloadAsksAboutEveryBlockAndTheDeclinedOnesCostNoSlot) {
   AmsatSet unmatched;
   unmatched.name = "X-2";
   unmatched.catalog = "40001";
-  ASSERT_EQ(Run(Join({first, AmsatBlock(Sat5Set()), AmsatBlock(unmatched)}), "ranyY").kind,
+  ASSERT_EQ(Reload(Join({first, AmsatBlock(Sat5Set()), AmsatBlock(unmatched)}), "NYY").kind,
             end::EndKind::kNormal);
-  EXPECT_EQ(Panel(1), "Include satellite == X-1? n");
-  EXPECT_EQ(Panel(2), "Include satellite AO-5? y");
-  EXPECT_EQ(Panel(3), "Include satellite X-2? Y");
-  EXPECT_EQ(session_.state().free_slots, 12);
+  EXPECT_EQ(Shown("ask "), (Lines{"== X-1: N", "AO-5: Y", "X-2: Y"}));
+  EXPECT_EQ(run_.free_slots, 12);
   Lines output = Output();
   ASSERT_EQ(output.size(), 15u * 17u);
   // A matched satellite takes the old slot's name and retained lines, an
@@ -151,9 +137,9 @@ TEST_F(AmsatReaderTest, StopsAtOnceAfterTheFourteenthChosenSatellite) {
     if (n > 14) set.epoch = "not a number";  // never examined
     Append(input, AmsatBlock(set));
   }
-  ASSERT_EQ(Run(input, "ra" + std::string(16, 'y')).kind, end::EndKind::kNormal);
-  EXPECT_EQ(session_.terminal().KeysLeft(), 2u);
-  EXPECT_EQ(session_.state().free_slots, 0);
+  ASSERT_EQ(Reload(input, std::string(16, 'Y')).kind, end::EndKind::kNormal);
+  EXPECT_EQ(Shown("ask ").size(), 14u);
+  EXPECT_EQ(run_.free_slots, 0);
   Lines output = Output();
   ASSERT_EQ(output.size(), 15u * 17u);
   EXPECT_EQ(output[13 * 17], "N14");
@@ -164,36 +150,28 @@ TEST_F(AmsatReaderTest, AnInputWithoutASatelliteLineWritesNothing) {
   Lines input = Join({testing::BulletinHeader(),
                       {"Satellite:AO-7", "satellite: AO-7", "Satellite"},
                       testing::BulletinFooter()});
-  ASSERT_EQ(Run(input, "ra").kind, end::EndKind::kNormal);
-  EXPECT_EQ(session_.files().Contents("KEPC.NEW"), testing::FillerRecords(15));
-  EXPECT_EQ(session_.state().free_slots, 14);
-  EXPECT_EQ(Panel(1), "");
-  EXPECT_FALSE(session_.terminal().RanOutOfKeys());
+  ASSERT_EQ(Reload(input, "").kind, end::EndKind::kNormal);
+  EXPECT_EQ(run_.NewFile(), testing::FillerRecords(15));
+  EXPECT_EQ(run_.free_slots, 14);
+  EXPECT_EQ(run_.display.events, Lines{});
 }
 
-TEST(AmsatReaderCatalogTest, ExtraBlanksAfterTheCatalogLabelStayInTheCatalogNumber) {
+TEST_F(AmsatReaderTest, ExtraBlanksAfterTheCatalogLabelStayInTheCatalogNumber) {
   Lines block = AmsatBlock({});
   block[1] = "Catalog number:   10003";
-  {
-    testing::MemorySession session;  // update: listed, but no old slot matches
-    session.files().Put("elements.txt", CrLf(block));
-    ASSERT_EQ(session.RunWithFiles("ua").kind, end::EndKind::kNormal);
-    EXPECT_EQ(PromptPanelRow(session.screen(), 1), "SAT3");
-    EXPECT_EQ(session.files().Contents("KEPC.NEW"), testing::OldFile() + testing::FillerRecords(1));
-  }
-  {
-    testing::MemorySession session;  // reload: the record's catalog line has no blanks
-    session.files().Put("elements.txt", CrLf(block));
-    ASSERT_EQ(session.RunWithFiles("ray").kind, end::EndKind::kNormal);
-    Lines output = SplitCrLf(session.files().Contents("KEPC.NEW"));
-    EXPECT_EQ(output[1], "10003");
-    EXPECT_EQ(output[10], "145.0");
-  }
+  // An update: listed, but no old slot matches.
+  ASSERT_EQ(Update(block).kind, end::EndKind::kNormal);
+  EXPECT_EQ(Shown("input "), Lines{"SAT3"});
+  EXPECT_EQ(run_.NewFile(), testing::OldFile() + testing::FillerRecords(1));
+  // A reload: the record's catalog line has no blanks.
+  ASSERT_EQ(Reload(block, "Y").kind, end::EndKind::kNormal);
+  EXPECT_EQ(Output()[1], "10003");
+  EXPECT_EQ(Output()[10], "145.0");
 }
 
 // A six-digit number keys and is written in its Alpha-5 form, as the two-line
 // set of the same satellite gives it; other numbers stand as written.
-TEST(AmsatReaderCatalogTest, ASixDigitNumberKeysAndIsWrittenInAlpha5) {
+TEST_F(AmsatReaderTest, ASixDigitNumberKeysAndIsWrittenInAlpha5) {
   const std::pair<const char*, const char*> cases[] = {
       {"100001", "A0001"},
       {"339999", "Z9999"},
@@ -204,29 +182,24 @@ TEST(AmsatReaderCatalogTest, ASixDigitNumberKeysAndIsWrittenInAlpha5) {
     SCOPED_TRACE(number);
     Lines block = AmsatBlock({});
     block[1] = std::string("Catalog number: ") + number;
-    testing::MemorySession session;
     std::vector<std::string> old = SplitCrLf(testing::OldFile());
     old[1] = "A0001";
-    session.files().Put("KEPC.DAT", CrLf(old));
-    session.files().Put("elements.txt", CrLf(block));
-    ASSERT_EQ(session.RunWithFiles("ray").kind, end::EndKind::kNormal);
-    Lines output = SplitCrLf(session.files().Contents("KEPC.NEW"));
+    run_.old_file = CrLf(old);
+    ASSERT_EQ(Reload(block, "Y").kind, end::EndKind::kNormal);
+    Lines output = Output();
     EXPECT_EQ(output[1], written);
     EXPECT_EQ(output[0], std::string(number) == "100001" ? "SAT1" : "SAT3");  // slot 1 matched
   }
 }
 
 // A number past Z9999 fits no record: a reload does not offer it.
-TEST(AmsatReaderCatalogTest, ANumberPastZ9999IsNotOffered) {
+TEST_F(AmsatReaderTest, ANumberPastZ9999IsNotOffered) {
   Lines block = AmsatBlock({});
   block[1] = "Catalog number: 340000";
-  testing::MemorySession session;
-  session.files().Put("elements.txt", CrLf(Join({block, AmsatBlock({})})));
-  ASSERT_EQ(session.RunWithFiles("ray").kind, end::EndKind::kNormal);
-  EXPECT_FALSE(session.terminal().RanOutOfKeys());
-  EXPECT_EQ(PromptPanelRow(session.screen(), 1), "Number 340000 too large: SAT3");
-  EXPECT_EQ(PromptPanelRow(session.screen(), 2), "Include satellite SAT3? y");
-  Lines output = SplitCrLf(session.files().Contents("KEPC.NEW"));
+  ASSERT_EQ(Reload(Join({block, AmsatBlock({})}), "Y").kind, end::EndKind::kNormal);
+  EXPECT_EQ(run_.display.events.at(0), "not offered: Number 340000 too large: SAT3");
+  EXPECT_EQ(Shown("ask "), Lines{"SAT3: Y"});
+  Lines output = Output();
   EXPECT_EQ(output[1], "10003");
   EXPECT_EQ(output[17], ".");  // only the one record
 }
@@ -236,14 +209,13 @@ TEST_F(AmsatReaderTest, ASatelliteLineWhereTheCatalogLineIsDueIsTakenForIt) {
   third.name = "X-3";
   third.catalog = "40003";
   Lines input = Join({{"Satellite: A"}, AmsatBlock(Sat5Set()), AmsatBlock(third)});
-  ASSERT_EQ(Run(input, "rany").kind, end::EndKind::kNormal);
-  EXPECT_EQ(Panel(1), "Include satellite A? n");
-  EXPECT_EQ(Panel(2), "Include satellite X-3? y");  // AO-5 is never asked about
+  ASSERT_EQ(Reload(input, "NY").kind, end::EndKind::kNormal);
+  EXPECT_EQ(Shown("ask "), (Lines{"A: N", "X-3: Y"}));  // AO-5 is never asked about
   EXPECT_EQ(Output()[0], "X-3");
 }
 
 // The epoch is read from columns 18 to 31 of block line 3, whatever its label.
-TEST(AmsatReaderEpochTest, TheEpochFieldIsColumns18To31) {
+TEST_F(AmsatReaderTest, TheEpochFieldIsColumns18To31) {
   // A null written line: the epoch is refused.
   struct Case {
     const char* line;
@@ -261,17 +233,14 @@ TEST(AmsatReaderEpochTest, TheEpochFieldIsColumns18To31) {
       {"", nullptr},                                  // a blank line after the catalog line
   };
   for (const Case& c : cases) {
-    testing::MemorySession session;
     Lines block = AmsatBlock({});
     if (*c.line == '\0') {
       block.insert(block.begin() + 2, "");  // the block's lines move down by one
     } else {
       block[2] = c.line;
     }
-    session.files().Put("elements.txt", CrLf(block));
-    session.files().Put("KEPC.NEW", "EARLIER");
-    end::RunEnd end = session.RunWithFiles("ua");
-    Lines output = SplitCrLf(session.files().Contents("KEPC.NEW"));
+    end::RunEnd end = Update(block);
+    Lines output = Output();
     if (c.written != nullptr) {
       EXPECT_EQ(end.kind, end::EndKind::kNormal) << c.line;
       EXPECT_EQ(end.ExitStatus(), 0) << c.line;
@@ -281,25 +250,21 @@ TEST(AmsatReaderEpochTest, TheEpochFieldIsColumns18To31) {
     }
     EXPECT_EQ(end.kind, end::EndKind::kDataFailure) << c.line;
     EXPECT_EQ(end.ExitStatus(), 65) << c.line;
-    EXPECT_EQ(session.files().Contents("KEPC.NEW"), "EARLIER") << c.line;
-    EXPECT_EQ(PromptPanelRow(session.screen(), 2), "Error in epoch date") << c.line;
-    EXPECT_EQ(AttributeAt(session.screen(), 25, 9), Attr(kYellow, kBlue)) << c.line;
+    EXPECT_EQ(run_.display.events.back(), "error: Error in epoch date") << c.line;
+    EXPECT_EQ(Shown("input "), Lines{"SAT3"}) << c.line;  // the message below it
   }
 }
 
-TEST(AmsatReaderEpochTest, AnEpochBeforeTheQthYearEndsTheRunWithItsMessage) {
-  testing::MemorySession session;
+TEST_F(AmsatReaderTest, AnEpochBeforeTheQthYearEndsTheRunWithItsMessage) {
   AmsatSet set;
   set.epoch = "19300.50000000";
-  session.files().Put("elements.txt", CrLf(AmsatBlock(set)));
-  EXPECT_EQ(session.RunWithFiles("ua").kind, end::EndKind::kDataFailure);
-  EXPECT_EQ(PromptPanelRow(session.screen(), 2), "ERROR - QTH year date is  20 and is");
-  EXPECT_FALSE(session.files().Exists("KEPC.NEW"));  // the record begun is not kept
+  EXPECT_EQ(Update(AmsatBlock(set)).kind, end::EndKind::kDataFailure);
+  EXPECT_EQ(Shown("error: ").at(0),
+            "ERROR - QTH year date is  20 and is later than epoch year in keplerian data of  19");
 }
 
-// A value line without its label ends the run where it stands, and the
-// record begun is not kept: the earlier file stays.
-TEST(AmsatReaderBlockTest, ABrokenBlockEndsTheRunKeepingTheEarlierFile) {
+// A value line without its label ends the run where it stands.
+TEST_F(AmsatReaderTest, ABrokenBlockEndsTheRun) {
   struct Case {
     const char* what;
     std::function<void(Lines&)> change;
@@ -315,18 +280,14 @@ TEST(AmsatReaderBlockTest, ABrokenBlockEndsTheRunKeepingTheEarlierFile) {
       {"input ends after the node", [](Lines& b) { b.resize(6); }},
   };
   for (const Case& c : cases) {
-    testing::MemorySession session;
     Lines block = AmsatBlock({});
     c.change(block);
-    session.files().Put("elements.txt", CrLf(block));
-    session.files().Put("KEPC.NEW", "EARLIER");
-    end::RunEnd end = session.RunWithFiles("ua");
+    end::RunEnd end = Update(block);
     EXPECT_EQ(end.kind, end::EndKind::kDataFailure) << c.what;
     EXPECT_EQ(end.ExitStatus(), 65) << c.what;
-    EXPECT_EQ(session.files().Contents("KEPC.NEW"), "EARLIER") << c.what;
-    EXPECT_EQ(PromptPanelRow(session.screen(), 2), "Error in input data, program aborted")
+    EXPECT_EQ(run_.display.events.back(), "invalid: Error in input data, program aborted")
         << c.what;
-    EXPECT_EQ(AttributeAt(session.screen(), 25, 9), Attr(kRed, kBlue)) << c.what;
+    EXPECT_EQ(Shown("input "), Lines{"SAT3"}) << c.what;
   }
 }
 

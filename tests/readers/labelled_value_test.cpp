@@ -9,9 +9,6 @@
 namespace solvarra::readers {
 namespace {
 
-using testing::Attr;
-using testing::AttributeAt;
-
 TEST(LabelledValueTest, CutsTheValueAfterTheLabel) {
   struct Case {
     const char* line;
@@ -46,7 +43,7 @@ TEST(LabelledValueTest, ALineWithoutTheExactLabelHasNoValue) {
   }
 }
 
-TEST(LabelledValueTest, AMissingLabelEndsTheRunInRedKeepingTheEarlierFile) {
+TEST(LabelledValueTest, AMissingLabelEndsTheRunAsBadInputKeepingTheEarlierFile) {
   testing::MemorySession session;
   std::vector<std::string> block = testing::AmsatBlock({});
   block[4] = "Inclination:90.1616 deg";
@@ -58,12 +55,12 @@ TEST(LabelledValueTest, AMissingLabelEndsTheRunInRedKeepingTheEarlierFile) {
   EXPECT_EQ(session.files().Contents("KEPC.NEW"), "EARLIER");
   EXPECT_EQ(session.state().input_file, nullptr);
   EXPECT_FALSE(session.state().output_file.IsOpen());
-  // In the PromptPanel, below the name that update mode listed.
+  // In the PromptPanel, below the name that update mode listed; its colour
+  // is the screen display's.
   const console::Screen& screen = session.screen();
   EXPECT_EQ(testing::PromptPanelRow(screen, 1), "SAT3");
   EXPECT_EQ(testing::PromptPanelRow(screen, 2), "Error in input data, program aborted");
-  EXPECT_EQ(AttributeAt(screen, 25, 9), Attr(console::kRed, console::kBlue));
-  EXPECT_EQ(AttributeAt(screen, 60, 9), Attr(console::kRed, console::kBlue));
+  EXPECT_EQ(end.reason, "Error in input data, program aborted");
 }
 
 }  // namespace
