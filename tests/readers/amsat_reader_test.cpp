@@ -51,24 +51,7 @@ Lines CarriedSlots(std::initializer_list<int> refreshed) {
   return all;
 }
 
-// The AMSAT reader over the usual old file, what it shows recorded.
-class AmsatReaderTest : public ::testing::Test {
- protected:
-  end::RunEnd Update(const Lines& input) { return Update(CrLf(input)); }
-  end::RunEnd Update(const std::string& bytes) {
-    run_.mode = keplerian::RunMode::kUpdate;
-    return run_.Run(InputFormat::kAmsat, bytes);
-  }
-  // A reload with `answers` ("YN..."), one for each question.
-  end::RunEnd Reload(const Lines& input, std::string_view answers) {
-    run_.mode = keplerian::RunMode::kReload;
-    return run_.Run(InputFormat::kAmsat, CrLf(input), answers);
-  }
-  Lines Output() const { return run_.output.lines; }
-  Lines Shown(std::string_view kind) const { return run_.display.Of(kind); }
-
-  testing::ReaderRun run_;
-};
+class AmsatReaderTest : public testing::ReaderTest<InputFormat::kAmsat> {};
 
 TEST_F(AmsatReaderTest, AnUpdateRefreshesTheMatchingBlocksBetweenHeaderAndFooterText) {
   AmsatSet sat3;

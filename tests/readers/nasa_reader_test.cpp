@@ -25,23 +25,7 @@ std::vector<std::string> FreshRecord(const std::string& name, const std::string&
           "180.0",    "10246",       "BBAAJJ",       "1",          "1"};
 }
 
-// The NASA reader over the usual old file, what it shows recorded.
-class NasaReaderTest : public ::testing::Test {
- protected:
-  // An update, or a reload with `answers` ("YN..."), of the input's lines.
-  end::RunEnd Update(const Lines& input) {
-    run_.mode = keplerian::RunMode::kUpdate;
-    return run_.Run(InputFormat::kNasa, CrLf(input));
-  }
-  end::RunEnd Reload(const Lines& input, std::string_view answers) {
-    run_.mode = keplerian::RunMode::kReload;
-    return run_.Run(InputFormat::kNasa, CrLf(input), answers);
-  }
-  Lines Output() const { return run_.output.lines; }
-  Lines Shown(std::string_view kind) const { return run_.display.Of(kind); }
-
-  testing::ReaderRun run_;
-};
+class NasaReaderTest : public testing::ReaderTest<InputFormat::kNasa> {};
 
 TEST_F(NasaReaderTest, AnUpdateRefreshesMatchedSlotsAndCarriesTheRestForward) {
   auto end = Update(Join({NasaSet("FRESH 3     ", "10003"), NasaSet("STRANGER", "99999"),
@@ -262,7 +246,7 @@ TEST_F(NasaReaderTest, CarryForwardSkipsFillerSlotsAndKeepsEmptyOnes) {
       Join({OldRecord(1), SplitCrLf(testing::FillerRecords(1)), OldRecord(3)});
   old_lines[17] = ".   ";
   run_.old_file = CrLf(old_lines);
-  ASSERT_EQ(Update({}).kind, end::EndKind::kNormal);
+  ASSERT_EQ(Update(Lines{}).kind, end::EndKind::kNormal);
   std::vector<std::string> lines = Output();
   ASSERT_EQ(lines.size(), 255u);
   EXPECT_EQ(Record(lines, 1), OldRecord(1));

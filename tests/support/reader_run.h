@@ -6,6 +6,8 @@
 // is the screen display's own test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <optional>
 #include <string>
@@ -108,6 +110,28 @@ struct ReaderRun {
   RecordingLines output;
   keplerian::SlotTable slot_table;
   int free_slots = keplerian::kSlotsPerFile;
+};
+
+// A reader's tests: its conversions over the usual old file, what they
+// show recorded.
+template <readers::InputFormat kFormat>
+class ReaderTest : public ::testing::Test {
+ protected:
+  using Lines = std::vector<std::string>;
+  end::RunEnd Update(const Lines& input) { return Update(CrLf(input)); }
+  end::RunEnd Update(const std::string& bytes) {
+    run_.mode = keplerian::RunMode::kUpdate;
+    return run_.Run(kFormat, bytes);
+  }
+  // A reload with `answers` ("YN..."), one for each question.
+  end::RunEnd Reload(const Lines& input, std::string_view answers) {
+    run_.mode = keplerian::RunMode::kReload;
+    return run_.Run(kFormat, CrLf(input), answers);
+  }
+  Lines Output() const { return run_.output.lines; }
+  Lines Shown(std::string_view kind) const { return run_.display.Of(kind); }
+
+  ReaderRun run_;
 };
 
 }  // namespace solvarra::testing
