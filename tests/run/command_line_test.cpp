@@ -160,8 +160,8 @@ TEST(CommandLineTest, UsageErrorsSayWhatIsWrong) {
     EXPECT_EQ(std::get<UsageError>(parsed).message, c.message);
   }
   EXPECT_EQ(UsageErrorReport({"unrecognized option '--bogus'"}),
-            "solvarra: unrecognized option '--bogus'\n"
-            "Try 'solvarra --help' for more information.\n");
+            (std::array<std::string, 2>{"solvarra: unrecognized option '--bogus'",
+                                        "Try 'solvarra --help' for more information."}));
 }
 
 }  // namespace
