@@ -190,8 +190,7 @@ inline RunResult RunInWindow(Program program, const Scenario& scenario) {
   {
     // Standard error goes to a file of its own: the demo's elements are years
     // old by the clock, and the line that says so would scroll the screen.
-    TmuxSession session(dir.path(),
-                        ProgramCommand(program, scenario.arguments) + " 2> errors.txt");
+    TmuxSession session(dir.path(), ProgramCommand(program, scenario.arguments) + " 2> errors.txt");
     for (const Key& key : scenario.keys) {
       if (!key.wait_for.empty()) session.WaitForText(key.wait_for);
       if (key.named) {
