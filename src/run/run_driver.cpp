@@ -1,17 +1,21 @@
 #include "run/run_driver.h"
 
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
+#include "epoch/element_age.h"
 #include "epoch/epoch_rebase.h"
 #include "keplerian/carry_forward.h"
 #include "keplerian/keplerian_file.h"
 #include "readers/format_detection.h"
 #include "readers/input_format.h"
 #include "run/file_selection.h"
+#include "text/parse_real.h"
 #include "text/text_operations.h"
 
 namespace solvarra::run {
@@ -246,11 +250,13 @@ void WarnOfStaleQthYear(RunState& state, double latest_epoch_year) {
   if (warning) state.warnings.push_back(*warning);
 }
 
-void ConvertElements(const RunConfig& config, RunState& state,
-                     std::optional<NoElementSets> none_found) {
+// Converts the input; gives each record written with its set's epoch.
+std::vector<epoch::SlotEpoch> ConvertElements(const RunConfig& config, RunState& state,
+                                              std::optional<NoElementSets> none_found) {
   if (none_found) FailWithoutElementSets(state, *none_found);
   readers::Conversion conversion{state.slot_table, state.output_file, state.view,
                                  state.free_slots, state.qth_year,    state.run_mode};
+  conversion.qth_file_name = state.qth_file_name;
   auto convert = [&] {
     readers::EntryOf(state.input_format).convert(*state.input_file, conversion);
   };
@@ -266,6 +272,31 @@ void ConvertElements(const RunConfig& config, RunState& state,
   if (config.answers == Answers::kOptions && conversion.sets_found == 0)
     FailWithoutElementSets(state, {});
   WarnOfStaleQthYear(state, conversion.latest_epoch_year);
+  return std::move(conversion.written_epochs);
+}
+
+// The epochs of the old slots carried forward, from their day counts and the
+// QTH year; a slot whose line 3 is no number has none to tell.
+std::vector<epoch::SlotEpoch> CarriedEpochs(const RunState& state) {
+  std::vector<epoch::SlotEpoch> carried;
+  for (int slot : keplerian::SlotsToCarry(state.slot_table, state.free_slots)) {
+    text::ShortString day_count = state.slot_table.Line(3, slot);
+    text::TrimLeadingBlanks(day_count);
+    text::ParsedReal parsed = text::ParseReal(day_count.view());
+    if (parsed.error_position != 0) continue;
+    std::optional<double> moment = epoch::MomentOfDayCount(state.qth_year, parsed.value);
+    if (moment) carried.push_back({std::string(state.slot_table.Line(1, slot).view()), *moment});
+  }
+  return carried;
+}
+
+// Elements that stay in the file while their satellite left the source's
+// group grow old unseen: said once the screen is given back.
+void WarnOfElementAge(RunState& state, std::vector<epoch::SlotEpoch> slots) {
+  if (!state.today) return;
+  std::optional<std::string> warning = epoch::ElementAgeWarning(
+      std::move(slots), keplerian::kSlotsPerFile - state.free_slots, *state.today);
+  if (warning) state.warnings.push_back(*warning);
 }
 
 // FreeSlots + 1 filler records complete the new file to 15 records.
@@ -281,11 +312,14 @@ void RunSteps(const RunConfig& config, RunState& state) {
   ReadQthYear(state);
   LoadKeplerianFile(config, state);
   std::optional<NoElementSets> none_found = AskQuestions(config, state);
-  ConvertElements(config, state, none_found);
+  std::vector<epoch::SlotEpoch> slot_epochs = ConvertElements(config, state, none_found);
   if (state.run_mode == RunMode::kUpdate) {
+    std::vector<epoch::SlotEpoch> carried = CarriedEpochs(state);
+    slot_epochs.insert(slot_epochs.end(), carried.begin(), carried.end());
     state.free_slots = keplerian::CarryForwardSlots(state.slot_table, state.free_slots, state.view,
                                                     state.output_file);
   }
+  WarnOfElementAge(state, std::move(slot_epochs));
   WriteFillerRecords(state);
   // The closing message tells of a new file that is in place, so it comes
   // only once the file is; from then on the run ends as the success it is.
@@ -316,6 +350,11 @@ end::RunEnd RunSession(const RunConfig& config, RunState& state) {
   } catch (const end::RunEnd& thrown) {
     run_end = thrown;
     // A read that failed, for one, ends the run with names still kept back.
+    state.view.CompleteScreenAtEnd();
+  } catch (const std::bad_alloc&) {
+    // Whatever asked for the memory has let go of it on the way here, so the
+    // report can be made.
+    run_end = end::RunEnd::IoError(state.files.OutOfMemoryError(), "allocate memory");
     state.view.CompleteScreenAtEnd();
   }
   // A failure found in the data said why on the screen; the end carries it.

@@ -338,7 +338,8 @@ TEST_F(EndsTest, LongNamesAreUsedWholeAndShownWhole) {
   std::string output = directory + "/KEPC.DAT.new-2026";
   WriteFile(input, ReadFile("nasa.txt"));
   WriteFile(directory + "/KEPC.DAT", kEarlier);  // where the name's first 80 characters lead
-  Start(Program(input + " " + output + " KEPC.DAT"));
+  // The age of the example's elements is said below the screen.
+  Start(Program(input + " " + output + " KEPC.DAT") + " 2> errors.txt");
   AnswerTheQthPrompt();
   tmux_->Type("un");
   ASSERT_EQ(tmux_->WaitForExit(), 0) << tmux_->ScreenText();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -122,6 +123,7 @@ class Session {
     files_ = file_system ? file_system : std::make_shared<TestFileSystem>(write_call);
     state_ = std::make_unique<run::RunState>(*terminal_, *files_);
     state_->downloads = downloads;
+    state_->today = today;
     return run::RunSession(config, *state_);
   }
   // A run with all three names given: the QTH prompt takes the default.
@@ -138,6 +140,8 @@ class Session {
   // Where an input given as an address is fetched, when a test gives it.
   const run::Downloads* downloads = nullptr;
   int signal_after_keys = 0;  // a signal that arrives once the keys are used up
+  // The clock the runs tell the age of the elements by; none by default.
+  std::optional<double> today;
   bool standard_input_is_terminal = false;
 
  private:
