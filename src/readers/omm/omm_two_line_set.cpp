@@ -81,6 +81,17 @@ std::optional<CatalogField> ReadCatalogField(std::string_view text) {
   return field;
 }
 
+// The name line with a blank for every control byte (below 32, and 127): a
+// line end in a name (a CSV value over two lines, XML's "&#10;", JSON's
+// "\n") would split its record line in two and shift every record after it,
+// and the other control bytes are no part of a name either.
+void BlankControlBytes(text::ShortString& name_line) {
+  for (std::size_t index = 0; index < name_line.size(); ++index) {
+    auto byte = static_cast<unsigned char>(name_line[index]);
+    if (byte < 32 || byte == 127) name_line[index] = ' ';
+  }
+}
+
 constexpr std::bitset<kOmmFieldCount> RecordFieldMask() {
   std::bitset<kOmmFieldCount> mask;
   for (OmmField field : kRecordFields) mask.set(static_cast<std::size_t>(field));
@@ -145,6 +156,7 @@ std::optional<OmmFieldFault> WriteTwoLineStart(const OmmSet& message, TwoLineSet
   std::string_view classification = Trimmed(message.Value(OmmField::kClassificationType));
   if (classification.size() != 1) return OmmFieldFault{OmmField::kClassificationType, false};
   set.name_line.Assign(message.Value(OmmField::kObjectName));
+  BlankControlBytes(set.name_line);
   std::array<char, 8> start{'1', ' ', '0', '0', '0', '0', '0', classification[0]};
   if (catalog->fits) {
     set.number_past_alpha5.reset();

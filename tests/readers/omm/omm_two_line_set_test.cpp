@@ -144,6 +144,8 @@ TEST(OmmTwoLineSetTest, AValueThatIsNoNumberOrDoesNotFitItsFieldIsAFault) {
       {OmmField::kClassificationType, "UU"},
       {OmmField::kEpoch, "2026-05-13"},
       {OmmField::kEpoch, "26133.42450843"},
+      {OmmField::kEpoch, "1956-05-13T10:11:17"},  // two digits would write 2056
+      {OmmField::kEpoch, "2057-05-13T10:11:17"},  // and 1957
   };
   for (const auto& [field, value] : cases) {
     SCOPED_TRACE(std::string(kOmmFieldNames[static_cast<std::size_t>(field)]) + " " + value);
