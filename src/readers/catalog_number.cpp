@@ -37,26 +37,19 @@ std::optional<std::string> FiveCharacterCatalog(std::uint32_t number) {
   return text;
 }
 
-bool IsPastAlpha5(std::string_view digits) {
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
-    return false;
+CatalogReading ReadCatalogNumber(std::string_view text) {
+  CatalogReading reading;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return reading;
   }
-  std::size_t first = digits.find_first_not_of('0');
-  if (first == std::string_view::npos) return false;
-  digits.remove_prefix(first);
-  if (digits.size() != 6) return digits.size() > 6;
-  return digits >= "340000";
-}
-
-std::optional<std::string> Alpha5OfSixDigits(std::string_view digits) {
-  if (digits.size() != 6) return std::nullopt;
+  std::size_t first = text.find_first_not_of('0');
+  text.remove_prefix(first == std::string_view::npos ? text.size() : first);
+  // Past six significant digits it is far past Z9999; its value is not needed.
   std::uint32_t number = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  if (number < kFirstAlpha5Number) return std::nullopt;
-  return FiveCharacterCatalog(number);
+  for (char c : text.substr(0, 7)) number = number * 10 + static_cast<std::uint32_t>(c - '0');
+  bool fits = text.size() <= 6 && WriteFiveCharacterCatalog(number, reading.five.data());
+  reading.form = fits ? CatalogReading::Form::kFiveCharacters : CatalogReading::Form::kPastZ9999;
+  return reading;
 }
 
 }  // namespace solvarra::readers

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <cstdint>
 #include <string_view>
 
 #include "readers/catalog_number.h"
@@ -55,30 +54,6 @@ std::optional<std::string> MeanMotionDotField(std::string_view text) {
   std::optional<text::RoundedDecimal> value = text::RoundDecimal(text, 8);
   if (!value || !value->whole.empty()) return std::nullopt;
   return (value->negative ? "-." : " .") + value->fraction;
-}
-
-struct CatalogField {
-  std::string_view number;        // as written, trimmed
-  bool fits = false;              // false past Z9999
-  std::array<char, 5> five = {};  // the five characters when it fits
-};
-
-// A catalog number is a whole number of digits. Read for every message of
-// an input, so by hand.
-std::optional<CatalogField> ReadCatalogField(std::string_view text) {
-  CatalogField field;
-  field.number = Trimmed(text);
-  if (field.number.empty()) return std::nullopt;
-  std::uint32_t number = 0;
-  std::size_t significant = 0;
-  for (char c : field.number) {
-    if (c < '0' || c > '9') return std::nullopt;
-    if (significant > 0 || c != '0') ++significant;
-    // Past six digits it is far past Z9999; the value is not needed.
-    if (significant <= 6) number = number * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  field.fits = significant <= 6 && WriteFiveCharacterCatalog(number, field.five.data());
-  return field;
 }
 
 // The name line with a blank for every control byte (below 32, and 127): a
@@ -151,18 +126,21 @@ std::optional<OmmField> WriteLine2(const OmmSet& message, std::string_view catal
 
 std::optional<OmmFieldFault> WriteTwoLineStart(const OmmSet& message, TwoLineSet& set) {
   if (std::optional<OmmField> missing = MissingField(message)) return OmmFieldFault{*missing, true};
-  std::optional<CatalogField> catalog = ReadCatalogField(message.Value(OmmField::kNoradCatId));
-  if (!catalog) return OmmFieldFault{OmmField::kNoradCatId, false};
+  std::string_view number = Trimmed(message.Value(OmmField::kNoradCatId));
+  CatalogReading catalog = ReadCatalogNumber(number);
+  if (catalog.form == CatalogReading::Form::kNotDigits) {
+    return OmmFieldFault{OmmField::kNoradCatId, false};
+  }
   std::string_view classification = Trimmed(message.Value(OmmField::kClassificationType));
   if (classification.size() != 1) return OmmFieldFault{OmmField::kClassificationType, false};
   set.name_line.Assign(message.Value(OmmField::kObjectName));
   BlankControlBytes(set.name_line);
   std::array<char, 8> start{'1', ' ', '0', '0', '0', '0', '0', classification[0]};
-  if (catalog->fits) {
+  if (catalog.form == CatalogReading::Form::kFiveCharacters) {
     set.number_past_alpha5.reset();
-    std::copy(catalog->five.begin(), catalog->five.end(), start.begin() + 2);
+    std::copy(catalog.five.begin(), catalog.five.end(), start.begin() + 2);
   } else {
-    set.number_past_alpha5 = std::string(catalog->number);
+    set.number_past_alpha5 = std::string(number);
   }
   set.line1.Assign(std::string_view(start.data(), start.size()));
   return std::nullopt;

@@ -17,13 +17,20 @@ using testing::WriteFile;
 
 // The fields of one message but its name, as name and value.
 const std::vector<std::pair<std::string, std::string>> kFields = {
-    {"OBJECT_ID", "1998-067A"},       {"EPOCH", "2026-05-13T10:11:17.528352"},
-    {"MEAN_MOTION", "15.49203550"},   {"ECCENTRICITY", ".0007522"},
-    {"INCLINATION", "51.6310"},       {"RA_OF_ASC_NODE", "112.1825"},
-    {"ARG_OF_PERICENTER", "54.1994"}, {"MEAN_ANOMALY", "305.9693"},
-    {"EPHEMERIS_TYPE", "0"},          {"CLASSIFICATION_TYPE", "U"},
-    {"ELEMENT_SET_NO", "999"},        {"REV_AT_EPOCH", "56636"},
-    {"BSTAR", ".9508E-4"},            {"MEAN_MOTION_DOT", ".4829E-4"},
+    {"OBJECT_ID", "1998-067A"},
+    {"EPOCH", "2026-05-13T10:11:17.528352"},
+    {"MEAN_MOTION", "15.49203550"},
+    {"ECCENTRICITY", ".0007522"},
+    {"INCLINATION", "51.6310"},
+    {"RA_OF_ASC_NODE", "112.1825"},
+    {"ARG_OF_PERICENTER", "54.1994"},
+    {"MEAN_ANOMALY", "305.9693"},
+    {"EPHEMERIS_TYPE", "0"},
+    {"CLASSIFICATION_TYPE", "U"},
+    {"ELEMENT_SET_NO", "999"},
+    {"REV_AT_EPOCH", "56636"},
+    {"BSTAR", ".9508E-4"},
+    {"MEAN_MOTION_DOT", ".4829E-4"},
     {"MEAN_MOTION_DDOT", "0"},
 };
 
@@ -46,15 +53,15 @@ std::string Json(const std::string& name, const std::string& number) {
 }
 
 std::string Xml(const std::string& name, const std::string& number) {
-  std::string omm = "<omm><OBJECT_NAME>" + name + "</OBJECT_NAME><NORAD_CAT_ID>" + number +
-                    "</NORAD_CAT_ID>";
+  std::string omm =
+      "<omm><OBJECT_NAME>" + name + "</OBJECT_NAME><NORAD_CAT_ID>" + number + "</NORAD_CAT_ID>";
   for (const auto& [field, value] : kFields) omm += "<" + field + ">" + value + "</" + field + ">";
   return "<ndm>" + omm + "</omm></ndm>";
 }
 
 std::string Kvn(const std::string& name, const std::string& number) {
-  std::string message = "CCSDS_OMM_VERS = 2.0\r\nOBJECT_NAME = " + name +
-                        "\r\nNORAD_CAT_ID = " + number + "\r\n";
+  std::string message =
+      "CCSDS_OMM_VERS = 2.0\r\nOBJECT_NAME = " + name + "\r\nNORAD_CAT_ID = " + number + "\r\n";
   for (const auto& [field, value] : kFields) message += field + " = " + value + "\r\n";
   return message;
 }
@@ -70,7 +77,12 @@ TEST(OmmNamesTest, EveryControlByteOfANameIsABlankInEveryEncoding) {
       {"JSON escapes", Json(R"("AB\r\nCD\nEF\u0000G\u001b[31mH\u007f")", "25544"),
        "AB  CD EF G [31mH "},
       {"XML character references", Xml("AB&#13;&#10;CD&#x9;EF", "25544"), "AB  CD EF"},
-      {"KVN bytes", Kvn("AB\x1b]0;x\x07" "CD\x0c" "EF", "25544"), "AB ]0;x CD EF"},
+      {"KVN bytes",
+       Kvn("AB\x1b]0;x\x07"
+           "CD\x0c"
+           "EF",
+           "25544"),
+       "AB ]0;x CD EF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -94,6 +94,8 @@ TEST(OmmTwoLineSetTest, ValuesAreRoundedAndPaddedToTheirFields) {
       {OmmField::kNoradCatId, "99999", 1, 3, 7, "99999"},
       {OmmField::kNoradCatId, "100000", 1, 3, 7, "A0000"},
       {OmmField::kNoradCatId, "100001", 1, 3, 7, "A0001"},
+      {OmmField::kNoradCatId, "0100001", 1, 3, 7, "A0001"},
+      {OmmField::kNoradCatId, " 025544\t", 1, 3, 7, "25544"},
       {OmmField::kNoradCatId, "339999", 1, 3, 7, "Z9999"},
       {OmmField::kNoradCatId, "339999", 2, 3, 7, "Z9999"},
       {OmmField::kClassificationType, "S", 1, 8, 8, "S"},
@@ -109,7 +111,7 @@ TEST(OmmTwoLineSetTest, ValuesAreRoundedAndPaddedToTheirFields) {
 }
 
 TEST(OmmTwoLineSetTest, ANumberPastZ9999IsKeptAsWrittenAndNeverCut) {
-  for (const char* number : {"340000", "340001", "1234567"}) {
+  for (const char* number : {"340000", "340001", "1234567", "0340000"}) {
     OmmSet message = IssMessage();
     message.Set(OmmField::kNoradCatId, number);
     TwoLineSet set;
