@@ -12,6 +12,7 @@
 #include "readers/format_detection.h"
 #include "readers/input_format.h"
 #include "run/file_selection.h"
+#include "text/single_byte_source.h"
 #include "text/text_operations.h"
 
 namespace solvarra::run {
@@ -281,6 +282,17 @@ void RunSteps(const RunConfig& config, RunState& state) {
   state.view.ShowClosingMessage(state.input_file_name);
 }
 
+// A file read that is not the program's text ends the run as bad data,
+// wherever the reading stood, and says so in red.
+void RunStepsOverText(const RunConfig& config, RunState& state) {
+  try {
+    RunSteps(config, state);
+  } catch (const text::NotSingleByteText& refused) {
+    state.view.ShowNotText(refused.message);
+    throw end::RunEnd::DataFailure(refused.message);
+  }
+}
+
 // Only a run that went through to its end has put a new file in place; every
 // other end, a failure found in the data too, drops what it wrote and leaves
 // what stood under the output name untouched.
@@ -297,7 +309,7 @@ end::RunEnd CloseRunFiles(RunState& state, end::RunEnd run_end) {
 end::RunEnd RunSession(const RunConfig& config, RunState& state) {
   end::RunEnd run_end = end::RunEnd::Normal();
   try {
-    RunSteps(config, state);
+    RunStepsOverText(config, state);
   } catch (const end::RunEnd& thrown) {
     run_end = thrown;
     // A read that failed, for one, ends the run with names still kept back.

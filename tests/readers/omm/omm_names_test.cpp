@@ -6,65 +6,19 @@
 #include <vector>
 
 #include "support/keplerian_records.h"
+#include "support/omm_documents.h"
 #include "support/session.h"
 
 namespace solvarra::readers {
 namespace {
 
+using testing::Csv;
+using testing::Json;
+using testing::Kvn;
 using testing::ReadFile;
 using testing::SplitCrLf;
 using testing::WriteFile;
-
-// The fields of one message but its name, as name and value.
-const std::vector<std::pair<std::string, std::string>> kFields = {
-    {"OBJECT_ID", "1998-067A"},
-    {"EPOCH", "2026-05-13T10:11:17.528352"},
-    {"MEAN_MOTION", "15.49203550"},
-    {"ECCENTRICITY", ".0007522"},
-    {"INCLINATION", "51.6310"},
-    {"RA_OF_ASC_NODE", "112.1825"},
-    {"ARG_OF_PERICENTER", "54.1994"},
-    {"MEAN_ANOMALY", "305.9693"},
-    {"EPHEMERIS_TYPE", "0"},
-    {"CLASSIFICATION_TYPE", "U"},
-    {"ELEMENT_SET_NO", "999"},
-    {"REV_AT_EPOCH", "56636"},
-    {"BSTAR", ".9508E-4"},
-    {"MEAN_MOTION_DOT", ".4829E-4"},
-    {"MEAN_MOTION_DDOT", "0"},
-};
-
-// One message of each encoding with the name as that encoding writes it
-// and catalog number `number`.
-std::string Csv(const std::string& name, const std::string& number) {
-  std::string header = "OBJECT_NAME,NORAD_CAT_ID";
-  std::string row = name + "," + number;
-  for (const auto& [field, value] : kFields) {
-    header += "," + field;
-    row += "," + value;
-  }
-  return header + "\r\n" + row + "\r\n";
-}
-
-std::string Json(const std::string& name, const std::string& number) {
-  std::string object = "{\"OBJECT_NAME\":" + name + ",\"NORAD_CAT_ID\":" + number;
-  for (const auto& [field, value] : kFields) object += ",\"" + field + "\":\"" + value + "\"";
-  return "[" + object + "}]";
-}
-
-std::string Xml(const std::string& name, const std::string& number) {
-  std::string omm =
-      "<omm><OBJECT_NAME>" + name + "</OBJECT_NAME><NORAD_CAT_ID>" + number + "</NORAD_CAT_ID>";
-  for (const auto& [field, value] : kFields) omm += "<" + field + ">" + value + "</" + field + ">";
-  return "<ndm>" + omm + "</omm></ndm>";
-}
-
-std::string Kvn(const std::string& name, const std::string& number) {
-  std::string message =
-      "CCSDS_OMM_VERS = 2.0\r\nOBJECT_NAME = " + name + "\r\nNORAD_CAT_ID = " + number + "\r\n";
-  for (const auto& [field, value] : kFields) message += field + " = " + value + "\r\n";
-  return message;
-}
+using testing::Xml;
 
 TEST(OmmNamesTest, EveryControlByteOfANameIsABlankInEveryEncoding) {
   struct Case {
