@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "support/memory_file_system.h"
@@ -101,6 +102,29 @@ TEST(SingleByteSourceTest, Utf16WithItsMarkIsReadAsTheTextItHolds) {
         EXPECT_EQ(TextOf(c.bytes, per_read, asked), c.text);
       }
     }
+  }
+}
+
+// However the reads cut the bytes, into whatever pieces, the text is the
+// same: the mark, a pair of surrogates and an odd byte may each stand across
+// two reads.
+TEST(SingleByteSourceTest, TheTextDoesNotDependOnWhereTheReadsEnd) {
+  std::mt19937 random(20270103);
+  // Code units of every kind: ASCII, beyond it, both halves of a pair.
+  const char16_t units[] = {u'A', u'\r', u'\n', 0x00E9, 0x20AC, 0xD83D, 0xDE00, 0xDC00, 0xFFFF};
+  for (int trial = 0; trial < 300; ++trial) {
+    bool little_endian = trial % 2 == 0;
+    std::string bytes = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+    std::size_t length = random() % 40;
+    for (std::size_t i = 0; i < length; ++i) {
+      char16_t unit = units[random() % std::size(units)];
+      char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+      bytes += little_endian ? std::string{low, high} : std::string{high, low};
+    }
+    if (random() % 4 == 0) bytes += 'x';  // an odd last byte
+    SCOPED_TRACE(trial);
+    std::string whole = TextOf(bytes, SIZE_MAX, 64 * 1024);
+    EXPECT_EQ(TextOf(bytes, 1 + random() % 5, 1 + random() % 7), whole);
   }
 }
 
