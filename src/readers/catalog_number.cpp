@@ -1,5 +1,6 @@
 #include "readers/catalog_number.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace solvarra::readers {
@@ -16,6 +17,15 @@ void WriteDigits(char* digits, std::uint32_t value, int count) {
     digits[index] = static_cast<char>('0' + value % 10);
     value /= 10;
   }
+}
+
+// Whether `text` is five digits: the number as nearly every set writes it,
+// its own five characters.
+bool IsFiveDigits(std::string_view text) {
+  if (text.size() != 5) return false;
+  bool digits = true;
+  for (char c : text) digits &= c >= '0' && c <= '9';
+  return digits;
 }
 
 }  // namespace
@@ -38,16 +48,23 @@ std::optional<std::string> FiveCharacterCatalog(std::uint32_t number) {
 }
 
 CatalogReading ReadCatalogNumber(std::string_view text) {
+  // Read for every set of an input, so in one pass by hand.
   CatalogReading reading;
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+  if (IsFiveDigits(text)) {
+    std::copy(text.begin(), text.end(), reading.five.begin());
+    reading.form = CatalogReading::Form::kFiveCharacters;
     return reading;
   }
-  std::size_t first = text.find_first_not_of('0');
-  text.remove_prefix(first == std::string_view::npos ? text.size() : first);
-  // Past six significant digits it is far past Z9999; its value is not needed.
   std::uint32_t number = 0;
-  for (char c : text.substr(0, 7)) number = number * 10 + static_cast<std::uint32_t>(c - '0');
-  bool fits = text.size() <= 6 && WriteFiveCharacterCatalog(number, reading.five.data());
+  std::size_t significant = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return reading;
+    if (significant > 0 || c != '0') ++significant;
+    // Past six digits it is far past Z9999; its value is not needed.
+    if (significant <= 6) number = number * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (text.empty()) return reading;
+  bool fits = significant <= 6 && WriteFiveCharacterCatalog(number, reading.five.data());
   reading.form = fits ? CatalogReading::Form::kFiveCharacters : CatalogReading::Form::kPastZ9999;
   return reading;
 }
