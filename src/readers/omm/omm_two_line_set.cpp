@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cstdint>
 #include <string_view>
 
 #include "readers/catalog_number.h"
 #include "readers/omm/iso_epoch.h"
+#include "text/byte_scan.h"
 #include "text/decimal_text.h"
 
 namespace solvarra::readers {
@@ -56,14 +58,26 @@ std::optional<std::string> MeanMotionDotField(std::string_view text) {
   return (value->negative ? "-." : " .") + value->fraction;
 }
 
-// The name line with a blank for every control byte (below 32, and 127): a
-// line end in a name (a CSV value over two lines, XML's "&#10;", JSON's
-// "\n") would split its record line in two and shift every record after it,
-// and the other control bytes are no part of a name either.
-void BlankControlBytes(text::ShortString& name_line) {
-  for (std::size_t index = 0; index < name_line.size(); ++index) {
-    auto byte = static_cast<unsigned char>(name_line[index]);
-    if (byte < 32 || byte == 127) name_line[index] = ' ';
+bool IsControlByte(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte < 32 || byte == 127;
+}
+
+// The name line: the name's first 80 characters, with a blank for every
+// control byte (below 32, and 127). A line end in a name (a CSV value over
+// two lines, XML's "&#10;", JSON's "\n") would split its record line in two
+// and shift every record after it, and the other control bytes are no part
+// of a name either. Written for every message, so the name is looked at
+// eight bytes at a time up to its first control byte, which most never hold.
+void WriteNameLine(std::string_view name, text::ShortString& name_line) {
+  name = name.substr(0, text::kShortStringCapacity);
+  std::size_t first = text::ScanBytes(
+      name.data(), name.size(),
+      [](std::uint64_t word) { return text::BytesBelow(word, 32) | text::BytesEqual(word, 127); },
+      IsControlByte);
+  name_line.Assign(name);
+  for (std::size_t index = first; index < name.size(); ++index) {
+    if (IsControlByte(name_line[index])) name_line[index] = ' ';
   }
 }
 
@@ -133,8 +147,7 @@ std::optional<OmmFieldFault> WriteTwoLineStart(const OmmSet& message, TwoLineSet
   }
   std::string_view classification = Trimmed(message.Value(OmmField::kClassificationType));
   if (classification.size() != 1) return OmmFieldFault{OmmField::kClassificationType, false};
-  set.name_line.Assign(message.Value(OmmField::kObjectName));
-  BlankControlBytes(set.name_line);
+  WriteNameLine(message.Value(OmmField::kObjectName), set.name_line);
   std::array<char, 8> start{'1', ' ', '0', '0', '0', '0', '0', classification[0]};
   if (catalog.form == CatalogReading::Form::kFiveCharacters) {
     set.number_past_alpha5.reset();
