@@ -7,7 +7,8 @@ program reads them (with echo on, the terminal itself would send them back to
 the screen and they would be counted as the program's output). Then this
 runner tells the benchmark it is ready, waits for the word to start, writes
 the pane's size as JSON and runs the command (the measure launcher), which
-runs the program with the pane as its controlling terminal. When it has
+runs the program with the pane as its controlling terminal, its standard
+error in DIRECTORY/errors.txt. When it has
 ended, the runner says so and keeps the pane open, showing what the program
 left on it, until it is told to go.
 
@@ -44,7 +45,10 @@ def main():
     wait_for(os.path.join(directory, "go"))
     with open(os.path.join(directory, "size.json"), "w") as out:
         json.dump(terminal_size(sys.stdin.fileno()), out)
-    subprocess.call(command)
+    # Standard error goes to a file: the bench's sets are old by the clock,
+    # and the line that says so is no part of the screen measured.
+    with open(os.path.join(directory, "errors.txt"), "wb") as errors:
+        subprocess.call(command, stderr=errors)
     open(os.path.join(directory, "finished"), "w").close()
     wait_for(os.path.join(directory, "release"))
 

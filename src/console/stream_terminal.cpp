@@ -48,7 +48,7 @@ void StreamTerminal::Finish(const Screen& screen) {
   finished_ = true;
   std::optional<end::RunEnd> failure;
   try {
-    device_->Write(ScreenAsText(screen.Cells(), line_end_));
+    if (!screen_omitted_) device_->Write(ScreenAsText(screen.Cells(), line_end_));
   } catch (const end::RunEnd& end) {
     failure = end;
   }

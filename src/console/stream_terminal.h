@@ -34,8 +34,9 @@ class StreamTerminal final : public Terminal {
   EndRequest PendingEnd() override;
   // The keys are read unbuffered, one at a time, so none wait here.
   void DiscardPendingKeys() override {}
-  // Writes the screen as 25 lines of text, once.
+  // Writes the screen as 25 lines of text, once, unless it is omitted.
   void Finish(const Screen& screen) override;
+  void OmitFinalScreen() override { screen_omitted_ = true; }
 
  private:
   // The key that `byte` gives, or nothing: the LF of a CR LF pair, or a
@@ -47,6 +48,7 @@ class StreamTerminal final : public Terminal {
   bool keys_ended_ = false;
   bool last_was_carriage_return_ = false;
   bool finished_ = false;
+  bool screen_omitted_ = false;
 };
 
 }  // namespace solvarra::console

@@ -51,6 +51,11 @@ class Terminal {
   // Shows the final screen and gives the terminal back in the state it was
   // found in. Safe to call more than once; the destructor calls it too.
   virtual void Finish(const Screen& screen) = 0;
+
+  // The new file went to the stream that the final screen would be written
+  // to as text: Finish then gives the terminal back without writing it. A
+  // terminal that draws in a window of its own writes nothing there anyway.
+  virtual void OmitFinalScreen() {}
 };
 
 }  // namespace solvarra::console

@@ -56,6 +56,11 @@ std::array<std::string, 2> EpochBeforeQthYearMessage(double qth_year, double epo
           "You must go get a set of Keplerian elements that are no earlier than " + qth};
 }
 
+std::string QthYearAdvice(double epoch_year, const std::string& qth_file_name) {
+  return "set line " + std::to_string(kQthYearLine) + " of " + qth_file_name + " to " +
+         YearText(epoch_year) + " or earlier";
+}
+
 double FullYear(double year) {
   if (year < 0 || year >= 100) return year;
   return year + (year >= kFirstYearOf1900s ? 1900 : 2000);

@@ -33,6 +33,10 @@ RebasedEpoch RebaseEpoch(double qth_year, double epoch);
 // The two lines that say an epoch's year is earlier than the QTH year.
 std::array<std::string, 2> EpochBeforeQthYearMessage(double qth_year, double epoch_year);
 
+// What to set after that message, for a report off the screen: "set line 5
+// of qthc.dat to 26 or earlier".
+std::string QthYearAdvice(double epoch_year, const std::string& qth_file_name);
+
 // The year in four digits that a two-digit year stands for, as the element
 // sets' own convention reads it: 57 to 99 are 1957 to 1999, 0 to 56 are
 // 2000 to 2056. A year outside 0 to 99 is taken as written.

@@ -4,6 +4,7 @@
 // system itself.
 #pragma once
 
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -21,11 +22,18 @@
 
 namespace solvarra::platform {
 
+// The standard streams (input, output, error) the process was started
+// without. Each then stands on the null device, and a name that stands for
+// it (/dev/stdout) names no file.
+struct ProcessStart {
+  std::array<bool, 3> missing_streams{};
+};
+
 // Makes the process ready before anything is opened: a standard descriptor
 // the program was started without would be taken by the first file opened
 // (element lines read as keys, the screen written into the new file), so
 // each such one stands on the null device.
-void PrepareProcess();
+ProcessStart PrepareProcess();
 
 // Whether the process has a controlling terminal to draw on and read keys
 // from; without one the keys come from standard input.
@@ -64,8 +72,25 @@ std::string_view SignalStatusHelp();
 // when the terminal refuses its set-up.
 std::unique_ptr<console::Terminal> OpenTerminal();
 
-// The system's files.
-std::unique_ptr<run::FileSystem> OpenFileSystem();
+// The system's files, for a process that started as `start` says.
+std::unique_ptr<run::FileSystem> OpenFileSystem(const ProcessStart& start);
+
+enum class StandardStream { kOutput, kError };
+
+// Whether `name` leads to the file that the standard stream writes to (as
+// /dev/stdout does); false for an empty name.
+bool IsStandardStream(const std::string& name, StandardStream stream);
+
+// From now on a signal that ends the process in its handler (SIGQUIT,
+// SIGUSR1, SIGALRM ...) first writes why on standard error, as the run's
+// other ends of an option run do.
+void SayWhySignalsEnd();
+
+// The time now, in days since 1970-01-01 00:00 UTC with the day's fraction.
+double CurrentDay();
+
+// The system's number and words for memory that ran out.
+end::IoError OutOfMemoryError();
 
 // A shorter wait for another run's lock than an unwatched run takes, for
 // the end-to-end tests alone: SOLVARRA_TEST_LOCK_WAIT_MS, in milliseconds.

@@ -35,22 +35,38 @@ void WriteRetainedLines(const Conversion& conversion, int matched_slot, int firs
   }
 }
 
+// The two lines on the screen; the reason off it adds what to set.
+[[noreturn]] void FailEpochBeforeQthYear(Conversion& conversion, double epoch_year) {
+  std::string reason;
+  for (const std::string& line :
+       epoch::EpochBeforeQthYearMessage(conversion.qth_year, epoch_year)) {
+    conversion.display.ShowDataError(line);
+    reason += line + "; ";
+  }
+  throw end::RunEnd::DataFailure(reason +
+                                 epoch::QthYearAdvice(epoch_year, conversion.qth_file_name));
+}
+
 // Parses the epoch text, rebases it against the QTH year and writes record
-// line 3.
-void WriteEpochLine(Conversion& conversion, std::string_view epoch_text) {
+// line 3; gives the epoch as parsed.
+double WriteEpochLine(Conversion& conversion, std::string_view epoch_text) {
   text::ParsedReal parsed = text::ParseReal(epoch_text);
   if (parsed.error_position != 0) FailEpochDate(conversion.display);
   epoch::RebasedEpoch epoch = epoch::RebaseEpoch(conversion.qth_year, parsed.value);
-  if (epoch.before_qth_year) {
-    for (const std::string& line :
-         epoch::EpochBeforeQthYearMessage(conversion.qth_year, epoch.epoch_year)) {
-      conversion.display.ShowDataError(line);
-    }
-    throw end::RunEnd::DataFailure();
-  }
+  if (epoch.before_qth_year) FailEpochBeforeQthYear(conversion, epoch.epoch_year);
   if (epoch.epoch_year > conversion.latest_epoch_year)
     conversion.latest_epoch_year = epoch.epoch_year;
   conversion.output.WriteLine(text::FormatFixed(epoch.day_count, 12, 6));
+  return parsed.value;
+}
+
+// Keeps the record's name and its epoch for the age of the new file's slots.
+void NoteEpochWritten(Conversion& conversion, const text::ShortString& name, double epoch) {
+  std::optional<double> moment = epoch::MomentOfSetEpoch(epoch);
+  if (!moment) return;
+  std::string_view shown = name.view();
+  while (shown.ends_with(' ')) shown.remove_suffix(1);
+  conversion.written_epochs.push_back({std::string(shown), *moment});
 }
 
 void WriteSatelliteRecord(Conversion& conversion, const keplerian::SlotMatch& match,
@@ -58,7 +74,7 @@ void WriteSatelliteRecord(Conversion& conversion, const keplerian::SlotMatch& ma
   text::LineSink& output = conversion.output;
   output.WriteLine(match.name_to_write);
   source.WriteCatalogLine(output);
-  WriteEpochLine(conversion, source.EpochText());
+  NoteEpochWritten(conversion, match.name_to_write, WriteEpochLine(conversion, source.EpochText()));
   source.WriteElementLines(output);
   WriteRetainedLines(conversion, match.slot, 11, 13);
   source.WriteRevolutionLine(output);

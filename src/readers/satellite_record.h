@@ -15,7 +15,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "epoch/element_age.h"
 #include "keplerian/found_satellite.h"
 #include "keplerian/run_mode.h"
 #include "keplerian/slot_table.h"
@@ -36,6 +38,10 @@ struct Conversion {
   // The latest epoch year written (two digits, as the sets give it); below 0
   // while none was.
   double latest_epoch_year = -1;
+  // The QTH file's name, for the advice when a set is older than its year.
+  std::string qth_file_name{};
+  // Each record written, its name and its set's own epoch, in order.
+  std::vector<epoch::SlotEpoch> written_epochs{};
 };
 
 // The lines of a record that come from the element set, each taken from the

@@ -47,6 +47,9 @@ class RunView : public Display, public text::WaitObserver {
   // How long a wait for another run's lock may last (RunConfig), as
   // LockWaitLimit answers it from then on.
   virtual void LimitLockWaits(std::optional<std::chrono::milliseconds> limit) = 0;
+  // A file read is not the program's text (UTF-16, binary data): one line in
+  // red where the questions stand, kept as the data failure's reason.
+  virtual void ShowNotText(std::string_view line) = 0;
 
   // The one-key questions stand together, from BeginQuestions to
   // EndQuestions, which clears the conversion's panel for it to start in.

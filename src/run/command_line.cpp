@@ -268,8 +268,8 @@ std::string VersionText() {
   return "solvarra " + std::string(end::kProgramVersion) + "\n" + kCopyright;
 }
 
-std::string UsageErrorReport(const UsageError& error) {
-  return "solvarra: " + error.message + "\nTry 'solvarra --help' for more information.\n";
+std::array<std::string, 2> UsageErrorReport(const UsageError& error) {
+  return {"solvarra: " + error.message, "Try 'solvarra --help' for more information."};
 }
 
 }  // namespace solvarra::run

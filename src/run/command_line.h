@@ -7,6 +7,7 @@
 // "--" or as "./-name".
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,7 +69,8 @@ std::optional<UsageError> StandardInputRefusal(const CommandLine& line, Standard
 std::string HelpText(std::string_view how_output_is_replaced, std::string_view signal_statuses);
 std::string VersionText();
 
-// The two lines a usage error is reported with on standard error.
-std::string UsageErrorReport(const UsageError& error);
+// The two lines a usage error is reported with on standard error, each
+// without its line break.
+std::array<std::string, 2> UsageErrorReport(const UsageError& error);
 
 }  // namespace solvarra::run

@@ -68,6 +68,9 @@ class FileSystem {
   // wait (the open of a FIFO, a lock, a write).
   virtual std::unique_ptr<FileCommit> CreateForWriting(const std::string& name,
                                                        text::WaitObserver* observer) = 0;
+  // The system's number and words for memory that ran out, for the report
+  // of a run that ends so.
+  virtual end::IoError OutOfMemoryError() const = 0;
 };
 
 }  // namespace solvarra::run

@@ -1,17 +1,22 @@
 #include "run/run_driver.h"
 
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
+#include "epoch/element_age.h"
 #include "epoch/epoch_rebase.h"
 #include "keplerian/carry_forward.h"
 #include "keplerian/keplerian_file.h"
 #include "readers/format_detection.h"
 #include "readers/input_format.h"
 #include "run/file_selection.h"
+#include "text/parse_real.h"
+#include "text/single_byte_source.h"
 #include "text/text_operations.h"
 
 namespace solvarra::run {
@@ -251,11 +256,13 @@ void WarnOfStaleQthYear(RunState& state, double latest_epoch_year) {
   if (warning) state.warnings.push_back(*warning);
 }
 
-void ConvertElements(const RunConfig& config, RunState& state,
-                     std::optional<NoElementSets> none_found) {
+// Converts the input; gives each record written with its set's epoch.
+std::vector<epoch::SlotEpoch> ConvertElements(const RunConfig& config, RunState& state,
+                                              std::optional<NoElementSets> none_found) {
   if (none_found) FailWithoutElementSets(state, *none_found);
   readers::Conversion conversion{state.slot_table, state.output_file, state.view,
                                  state.free_slots, state.qth_year,    state.run_mode};
+  conversion.qth_file_name = state.qth_file_name;
   auto convert = [&] {
     if (state.nasa_encoding && state.input_format == InputFormat::kNasa) {
       readers::ConvertNasaEncoding(*state.nasa_encoding, *state.input_file, conversion);
@@ -275,6 +282,31 @@ void ConvertElements(const RunConfig& config, RunState& state,
   if (config.answers == Answers::kOptions && conversion.sets_found == 0)
     FailWithoutElementSets(state, {});
   WarnOfStaleQthYear(state, conversion.latest_epoch_year);
+  return std::move(conversion.written_epochs);
+}
+
+// The epochs of the old slots carried forward, from their day counts and the
+// QTH year; a slot whose line 3 is no number has none to tell.
+std::vector<epoch::SlotEpoch> CarriedEpochs(const RunState& state) {
+  std::vector<epoch::SlotEpoch> carried;
+  for (int slot : keplerian::SlotsToCarry(state.slot_table, state.free_slots)) {
+    text::ShortString day_count = state.slot_table.Line(3, slot);
+    text::TrimLeadingBlanks(day_count);
+    text::ParsedReal parsed = text::ParseReal(day_count.view());
+    if (parsed.error_position != 0) continue;
+    std::optional<double> moment = epoch::MomentOfDayCount(state.qth_year, parsed.value);
+    if (moment) carried.push_back({std::string(state.slot_table.Line(1, slot).view()), *moment});
+  }
+  return carried;
+}
+
+// Elements that stay in the file while their satellite left the source's
+// group grow old unseen: said once the screen is given back.
+void WarnOfElementAge(RunState& state, std::vector<epoch::SlotEpoch> slots) {
+  if (!state.today) return;
+  std::optional<std::string> warning = epoch::ElementAgeWarning(
+      std::move(slots), keplerian::kSlotsPerFile - state.free_slots, *state.today);
+  if (warning) state.warnings.push_back(*warning);
 }
 
 // FreeSlots + 1 filler records complete the new file to 15 records.
@@ -290,11 +322,14 @@ void RunSteps(const RunConfig& config, RunState& state) {
   ReadQthYear(state);
   LoadKeplerianFile(config, state);
   std::optional<NoElementSets> none_found = AskQuestions(config, state);
-  ConvertElements(config, state, none_found);
+  std::vector<epoch::SlotEpoch> slot_epochs = ConvertElements(config, state, none_found);
   if (state.run_mode == RunMode::kUpdate) {
+    std::vector<epoch::SlotEpoch> carried = CarriedEpochs(state);
+    slot_epochs.insert(slot_epochs.end(), carried.begin(), carried.end());
     state.free_slots = keplerian::CarryForwardSlots(state.slot_table, state.free_slots, state.view,
                                                     state.output_file);
   }
+  WarnOfElementAge(state, std::move(slot_epochs));
   WriteFillerRecords(state);
   // The closing message tells of a new file that is in place, so it comes
   // only once the file is; from then on the run ends as the success it is.
@@ -302,6 +337,17 @@ void RunSteps(const RunConfig& config, RunState& state) {
   state.view.PassPointOfNoReturn();
   state.view.ShowClosingMessage(state.input_file_name);
   if (!state.input_note.empty()) state.view.ShowInputNote(state.input_note);
+}
+
+// A file read that is not the program's text ends the run as bad data,
+// wherever the reading stood, and says so in red.
+void RunStepsOverText(const RunConfig& config, RunState& state) {
+  try {
+    RunSteps(config, state);
+  } catch (const text::NotSingleByteText& refused) {
+    state.view.ShowNotText(refused.message);
+    throw end::RunEnd::DataFailure(refused.message);
+  }
 }
 
 // Only a run that went through to its end has put a new file in place; every
@@ -321,10 +367,15 @@ end::RunEnd RunSession(const RunConfig& config, RunState& state) {
   end::RunEnd run_end = end::RunEnd::Normal();
   state.view.LimitLockWaits(config.lock_wait_limit);
   try {
-    RunSteps(config, state);
+    RunStepsOverText(config, state);
   } catch (const end::RunEnd& thrown) {
     run_end = thrown;
     // A read that failed, for one, ends the run with names still kept back.
+    state.view.CompleteScreenAtEnd();
+  } catch (const std::bad_alloc&) {
+    // Whatever asked for the memory has let go of it on the way here, so the
+    // report can be made.
+    run_end = end::RunEnd::IoError(state.files.OutOfMemoryError(), "allocate memory");
     state.view.CompleteScreenAtEnd();
   }
   // A failure found in the data said why on the screen; the end carries it.

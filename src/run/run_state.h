@@ -61,6 +61,10 @@ struct RunState {
   // What the run warns of once the screen is given back, one line each
   // (without the program's name).
   std::vector<std::string> warnings;
+  // The moment the run tells the age of the new file's elements against
+  // (days since 1970-01-01 00:00 UTC, as the system's clock gives it); none
+  // is told without one.
+  std::optional<double> today;
 };
 
 }  // namespace solvarra::run

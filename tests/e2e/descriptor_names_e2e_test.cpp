@@ -13,8 +13,6 @@
 namespace solvarra::testing {
 namespace {
 
-constexpr const char* kClosing = "have been updated from nasa.txt";
-
 class DescriptorNameTest : public ::testing::Test {
  protected:
   DescriptorNameTest() {
@@ -35,21 +33,21 @@ class DescriptorNameTest : public ::testing::Test {
   std::string updated_;
 };
 
+// The file is all the descriptor gets: no final screen follows it on
+// standard output, and no warning on standard error.
 TEST_F(DescriptorNameTest, TheFileBehindADescriptorIsWrittenAsItIsOpenAndNeverReplaced) {
   ASSERT_EQ(::symlink("/proc/self/fd/1", "to-output"), 0);
   struct Case {
     const char* name;
     const char* command;  // after the program's name
     const char* earlier;  // what the file held before
-    bool screen_follows;  // the final screen goes to the same descriptor after the file
   };
   const Case cases[] = {
-      {"/dev/stdout appended to", "-u nasa.txt /dev/stdout < /dev/null >> log.txt", "LOG\n", true},
-      {"/dev/stderr", "-u nasa.txt /dev/stderr < /dev/null > screen.txt 2>> log.txt", "LOG\n",
-       false},
-      {"/dev/fd/7", "-u nasa.txt /dev/fd/7 < /dev/null > screen.txt 7>> log.txt", "PRE\n", false},
-      {"/proc/self/fd/1", "-u nasa.txt /proc/self/fd/1 < /dev/null >> log.txt", "LOG\n", true},
-      {"a link to /proc/self/fd/1", "-u nasa.txt to-output < /dev/null >> log.txt", "LOG\n", true},
+      {"/dev/stdout appended to", "-u nasa.txt /dev/stdout < /dev/null >> log.txt", "LOG\n"},
+      {"/dev/stderr", "-u nasa.txt /dev/stderr < /dev/null > screen.txt 2>> log.txt", "LOG\n"},
+      {"/dev/fd/7", "-u nasa.txt /dev/fd/7 < /dev/null > screen.txt 7>> log.txt", "PRE\n"},
+      {"/proc/self/fd/1", "-u nasa.txt /proc/self/fd/1 < /dev/null >> log.txt", "LOG\n"},
+      {"a link to /proc/self/fd/1", "-u nasa.txt to-output < /dev/null >> log.txt", "LOG\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,12 +56,7 @@ TEST_F(DescriptorNameTest, TheFileBehindADescriptorIsWrittenAsItIsOpenAndNeverRe
     ASSERT_EQ(::stat("log.txt", &before), 0);
     EXPECT_EQ(RunInBash(c.command), 0) << ReadFile("errors.txt");
     std::string log = ReadFile("log.txt");
-    std::string expected = c.earlier + updated_;
-    EXPECT_TRUE(log.starts_with(expected)) << log.size() << " bytes: " << log.substr(0, 40);
-    EXPECT_EQ(log.size() > expected.size(), c.screen_follows);
-    if (c.screen_follows) {
-      EXPECT_NE(log.find(kClosing, expected.size()), std::string::npos);
-    }
+    EXPECT_TRUE(log == c.earlier + updated_) << log.size() << " bytes: " << log.substr(0, 40);
     struct stat after {};
     ASSERT_EQ(::stat("log.txt", &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -74,7 +67,7 @@ TEST_F(DescriptorNameTest, TheFileBehindADescriptorIsWrittenAsItIsOpenAndNeverRe
   EXPECT_TRUE(S_ISLNK(link.st_mode));
 }
 
-TEST_F(DescriptorNameTest, APipeNamedAsOutputGetsTheWholeFile) {
+TEST_F(DescriptorNameTest, APipeNamedAsOutputGetsTheWholeFileAndNothingElse) {
   for (const char* command : {"-u nasa.txt /dev/stdout < /dev/null | cat > piped.txt",
                               "-u nasa.txt >(cat > piped.txt) < /dev/null > screen.txt"}) {
     SCOPED_TRACE(command);
@@ -83,8 +76,24 @@ TEST_F(DescriptorNameTest, APipeNamedAsOutputGetsTheWholeFile) {
     // A process substitution's reader may still be writing when bash ends.
     EXPECT_TRUE(WaitUntil([&] { return ReadFile("piped.txt").size() >= updated_.size(); },
                           std::chrono::seconds(10)));
-    EXPECT_TRUE(ReadFile("piped.txt").starts_with(updated_)) << ReadFile("piped.txt").size();
+    EXPECT_TRUE(ReadFile("piped.txt") == updated_) << ReadFile("piped.txt").size();
   }
+}
+
+// A standard stream the program was started without stands on the null
+// device; its name is no file to write the new file to.
+TEST_F(DescriptorNameTest, AClosedStandardOutputAsTheOutputIsABadDescriptor) {
+  std::string earlier = ReadFile("KEPC.DAT");
+  for (const char* name : {"/dev/stdout", "/proc/self/fd/1", "/dev/fd/1"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RunInBash(std::string("-u nasa.txt ") + name + " < /dev/null >&-"), 9);
+    EXPECT_EQ(ReadFile("errors.txt"),
+              std::string("Runtime error 009 at create ") + name + ": Bad file descriptor.\n");
+  }
+  // Standard output closed is no fault where it is not the output.
+  EXPECT_EQ(RunInBash("-u nasa.txt KEPC.DAT KEPC.DAT < /dev/null >&-"), 0)
+      << ReadFile("errors.txt");
+  EXPECT_NE(ReadFile("KEPC.DAT"), earlier);
 }
 
 TEST_F(DescriptorNameTest, ADescriptorOpenOnlyForReadingIsAnIoErrorBeforeAnyQuestion) {

@@ -19,8 +19,10 @@ class ProgramTest : public ::testing::Test {
  protected:
   ProgramTest() { CopyExampleFiles(); }
   // The program started as `make run` starts it, waiting at the first prompt.
+  // Standard error goes to errors.txt: the example's elements are old, and
+  // their age is said below the screen.
   TmuxSession& Start(const std::string& input = "nasa.txt") {
-    tmux_.emplace(dir_.path(), Quoted(kBinary) + " " + input);
+    tmux_.emplace(dir_.path(), Quoted(kBinary) + " " + input + " 2> errors.txt");
     EXPECT_TRUE(tmux_->WaitForText("Enter output file name")) << tmux_->ScreenText();
     return *tmux_;
   }
@@ -60,6 +62,11 @@ TEST_F(ProgramTest, TheExampleUpdateRefreshesTheFileAndEndsWithTheClosingMessage
   ASSERT_EQ(lines.size(), 255u);
   EXPECT_EQ(Record(lines, 1)[0], "AO-7");
   EXPECT_EQ(Record(lines, 1)[2], "  300.903635");  // the fresh epoch of the example set
+  // The example's sets are of 2020: by the system's clock every slot is stale.
+  EXPECT_TRUE(ReadFile("errors.txt")
+                  .starts_with("solvarra: warning: 14 of 14 satellites have elements more than "
+                               "14 days old: "))
+      << ReadFile("errors.txt");
 }
 
 TEST_F(ProgramTest, TheExampleBulletinGivesTheSameNumbersAsTheNasaSets) {

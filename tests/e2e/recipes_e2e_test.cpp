@@ -68,7 +68,8 @@ TEST_F(RecipesTest, TheCrontabLineUpdatesTheFileAndMailsNothing) {
   ASSERT_NE(line.find("solvarra -u '" + kMainSource), std::string::npos) << line;
   std::string expected = FromFile();
   ASSERT_EQ(RunAsCron(Swapped(line, kMainSource, source_.Url(""))), 0) << ReadFile("cron-mail.txt");
-  EXPECT_EQ(ReadFile("cron-mail.txt"), "");
+  // The demo sets are years old: the mail says so, and says nothing else.
+  EXPECT_EQ(WithoutAgeWarning(ReadFile("cron-mail.txt")), "");
   EXPECT_EQ(ReadFile("home/tracking/KEPC.DAT"), expected);
   EXPECT_NE(ReadFile("home/tracking/last-run.txt").find("Satellites in yellow have been updated"),
             std::string::npos);

@@ -42,6 +42,7 @@ TEST_F(UnattendedTest, AFailedOptionRunSaysWhyOnStandardError) {
   WriteFile("gp.csv", "GP data has not updated since your last successful download\r\n");
   WriteFile("bad-qth.dat", QthFile("20 "));
   WriteFile("later-qth.dat", QthFile("30"));
+  WriteFile("junk.xml", "<ndm>\n</ndm>\n<x/>\n");
   struct Case {
     const char* options;
     const char* names;
@@ -59,7 +60,10 @@ TEST_F(UnattendedTest, AFailedOptionRunSaysWhyOnStandardError) {
        "Error converting QTH year"},
       {"-u -q later-qth.dat", "nasa.txt KEPC.NEW KEPC.DAT", "later-qth.dat\run",
        "ERROR - QTH year date is  30 and is later than epoch year in keplerian data of  20; "
-       "You must go get a set of Keplerian elements that are no earlier than  30"},
+       "You must go get a set of Keplerian elements that are no earlier than  30; "
+       "set line 5 of later-qth.dat to 20 or earlier"},
+      // The panel cuts it at its width; standard error has it whole.
+      {"-u", "junk.xml KEPC.NEW KEPC.DAT", "\run", "Line 3:1: junk after document element"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.options) + " " + c.names);
@@ -69,7 +73,7 @@ TEST_F(UnattendedTest, AFailedOptionRunSaysWhyOnStandardError) {
     EXPECT_FALSE(FileExists("KEPC.NEW"));
     int typed = Run(c.names, c.keys);
     EXPECT_TRUE(typed == 65 || typed == 0) << typed;  // no element sets found by hand is 0
-    EXPECT_EQ(ReadFile("errors.txt"), "");
+    EXPECT_EQ(WithoutAgeWarning(ReadFile("errors.txt")), "");
   }
 }
 
@@ -102,7 +106,7 @@ TEST_F(UnattendedTest, AQuestionLeftOpenWithoutATerminalIsAUsageError) {
   }
   // Keys piped in still answer; a run without options still ends as a break.
   EXPECT_EQ(Run("-q qthc.dat nasa.txt KEPC.NEW KEPC.DAT", "un"), 0);
-  EXPECT_EQ(ReadFile("errors.txt"), "");
+  EXPECT_EQ(WithoutAgeWarning(ReadFile("errors.txt")), "");
   EXPECT_EQ(Run("nasa.txt KEPC.NEW KEPC.DAT", "\r"), 255);
   EXPECT_EQ(ReadFile("errors.txt"), "");
 }
@@ -149,7 +153,7 @@ TEST_F(UnattendedTest, AStaleQthYearIsWarnedOfInEveryRun) {
     SCOPED_TRACE(c.arguments);
     std::remove("KEPC.NEW");
     EXPECT_EQ(Run(c.arguments, c.keys), 0);
-    EXPECT_EQ(ReadFile("errors.txt"), c.warning);
+    EXPECT_EQ(WithoutAgeWarning(ReadFile("errors.txt")), c.warning);
     EXPECT_EQ(SplitCrLf(ReadFile("KEPC.NEW")).size(), 255u);
   }
   // The day count is the one the file has always had: 300.9 + 366 (2020).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/keplerian_records.h"
+#include "support/program_run.h"
 #include "wine_runs.h"
 
 namespace solvarra::testing {
@@ -111,7 +112,8 @@ TEST(WindowsFilesTest, TwoRunsThatWriteOneFileAtOnceTakeTurns) {
     std::system((both + "wait").c_str());
     for (const char* input : {"nasa.txt", "amsat.txt"}) {
       EXPECT_EQ(ReadFile(std::string(input) + ".status"), "0\n") << round << " " << input;
-      EXPECT_EQ(ReadFile(std::string(input) + ".errors"), "") << round << " " << input;
+      EXPECT_EQ(WithoutAgeWarning(ReadFile(std::string(input) + ".errors")), "")
+          << round << " " << input;
       fs::remove(std::string(input) + ".status");
       fs::remove(std::string(input) + ".errors");
     }

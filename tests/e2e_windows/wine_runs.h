@@ -188,7 +188,9 @@ inline RunResult RunInWindow(Program program, const Scenario& scenario) {
   if (scenario.setup) scenario.setup(dir.path());
   RunResult result;
   {
-    TmuxSession session(dir.path(), ProgramCommand(program, scenario.arguments));
+    // Standard error goes to a file of its own: the demo's elements are years
+    // old by the clock, and the line that says so would scroll the screen.
+    TmuxSession session(dir.path(), ProgramCommand(program, scenario.arguments) + " 2> errors.txt");
     for (const Key& key : scenario.keys) {
       if (!key.wait_for.empty()) session.WaitForText(key.wait_for);
       if (key.named) {
@@ -208,6 +210,7 @@ inline RunResult RunInWindow(Program program, const Scenario& scenario) {
     result.terminal_restored = session.TerminalRestored();
   }
   result.files = FilesIn(dir.path());
+  result.files.erase("errors.txt");
   return result;
 }
 

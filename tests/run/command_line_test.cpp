@@ -164,8 +164,8 @@ TEST(CommandLineTest, UsageErrorsSayWhatIsWrong) {
     EXPECT_EQ(std::get<UsageError>(parsed).message, c.message);
   }
   EXPECT_EQ(UsageErrorReport({"unrecognized option '--bogus'"}),
-            "solvarra: unrecognized option '--bogus'\n"
-            "Try 'solvarra --help' for more information.\n");
+            (std::array<std::string, 2>{"solvarra: unrecognized option '--bogus'",
+                                        "Try 'solvarra --help' for more information."}));
 }
 
 // A run by hand on a terminal waits for another run's lock as long as the

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,16 +43,23 @@ struct Fault {
     lacks_resources = true;
     return *this;
   }
+  // A read that runs out of memory: it throws std::bad_alloc.
+  Fault& OutOfMemory() {
+    out_of_memory = true;
+    return *this;
+  }
 
   FileOperation operation;
   end::IoError error;
   int nth = 1;
   std::string name;
   bool lacks_resources = false;
+  bool out_of_memory = false;
 };
 
 // The errors the in-memory files give of themselves.
 inline end::IoError NoSuchFile() { return end::IoError::OfSystem(2, "No such file or directory"); }
+inline end::IoError OutOfMemory() { return end::IoError::OfSystem(12, "Cannot allocate memory"); }
 inline end::IoError IsADirectory() { return end::IoError::Own(end::ErrorKind::kIsDirectory, 21); }
 
 // The faults still to strike, the events so far ("open KEPC.DAT", "lock
@@ -117,7 +125,10 @@ class MemorySource : public text::ByteSource {
 
   text::ReadResult Read(char* buffer, std::size_t count) override {
     if (journal_) {
-      if (auto fault = journal_->Strike(FileOperation::kRead, name_)) return {0, fault->error};
+      if (auto fault = journal_->Strike(FileOperation::kRead, name_)) {
+        if (fault->out_of_memory) throw std::bad_alloc();
+        return {0, fault->error};
+      }
     }
     while (piece_ < pieces_.size() && taken_ == pieces_[piece_].size()) NextPiece();
     if (closed_ || piece_ == pieces_.size()) return {};
@@ -226,6 +237,7 @@ class MemoryFileSystem final : public run::FileSystem {
   // The new file takes its bytes at the commit: see MemoryCommit.
   std::unique_ptr<run::FileCommit> CreateForWriting(const std::string& name,
                                                     text::WaitObserver* observer) override;
+  end::IoError OutOfMemoryError() const override { return OutOfMemory(); }
 
   bool standard_input_is_terminal = false;
   std::size_t read_size = SIZE_MAX;   // the most bytes one read gives

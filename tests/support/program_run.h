@@ -51,6 +51,20 @@ inline int RunWithoutTerminal(const std::string& dir, const std::string& argumen
   return std::stoi(CommandOutput(command));
 }
 
+// Standard error without the line on the age of the new file's elements:
+// the example's sets are years old by the system's clock, which the real
+// binary runs by, and the days that line counts grow.
+inline std::string WithoutAgeWarning(const std::string& errors) {
+  std::istringstream lines(errors);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("solvarra: warning: ") && line.find(" days old: ") != std::string::npos)
+      continue;
+    kept += line + "\n";
+  }
+  return kept;
+}
+
 // The setpriv command that runs the program as the unprivileged user nobody.
 inline const std::string kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
 

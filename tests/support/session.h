@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,6 +38,7 @@ class Session {
     view_ = std::make_unique<ScreenView>(*terminal_);
     state_ = std::make_unique<run::RunState>(view_->display, FilesForRun());
     state_->downloads = downloads;
+    state_->today = today;
     return run::RunSession(config, *state_);
   }
   // A run with all three names given: the QTH prompt takes the default.
@@ -50,6 +52,8 @@ class Session {
   // Where an input given as an address is fetched, when a test gives it.
   const run::Downloads* downloads = nullptr;
   int signal_after_keys = 0;  // a signal that arrives once the keys are used up
+  // The clock the runs tell the age of the elements by; none by default.
+  std::optional<double> today;
   bool standard_input_is_terminal = false;
 
  protected:

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 
+#include "end/run_end.h"
 #include "platform/posix/descriptor_source.h"
+#include "platform/posix/output_target.h"
 #include "platform/posix/system_errors.h"
 
 namespace solvarra::platform {
@@ -69,9 +71,19 @@ std::optional<text::FileKey> PosixFileSystem::IdentityOf(const std::string& name
 
 std::unique_ptr<run::FileCommit> PosixFileSystem::CreateForWriting(const std::string& name,
                                                                    text::WaitObserver* observer) {
+  // The null device stands where the descriptor was missing: the bytes
+  // would be thrown away while the run says they were written.
+  OutputTarget target = FindOutputTarget(name);
+  if (target.kind == OutputTarget::Kind::kDescriptor && target.descriptor >= 0 &&
+      target.descriptor < static_cast<int>(missing_streams_.size()) &&
+      missing_streams_[static_cast<std::size_t>(target.descriptor)]) {
+    throw end::RunEnd::IoError(SystemError(EBADF), "create " + name);
+  }
   auto commit = std::make_unique<PosixFileCommit>();
   commit->Create(name, write_call_, observer);
   return commit;
 }
+
+end::IoError PosixFileSystem::OutOfMemoryError() const { return SystemError(ENOMEM); }
 
 }  // namespace solvarra::platform

@@ -17,6 +17,8 @@ volatile std::sig_atomic_t g_window_resized = 0;
 volatile std::sig_atomic_t g_stop_requested = 0;
 volatile std::sig_atomic_t g_continued = 0;
 volatile std::sig_atomic_t g_new_file_in_place = 0;
+// Set once for the whole process: whether a signal that ends it says why.
+volatile std::sig_atomic_t g_say_why_signals_end = 0;
 
 // What the rescue needs, written before it is armed.
 struct TerminalRescue {
@@ -32,6 +34,30 @@ void OnResize(int) { g_window_resized = 1; }
 void OnStop(int) { g_stop_requested = 1; }
 void OnContinue(int) { g_continued = 1; }
 
+// Appends `text` to `line` at `length`, within `capacity`.
+void Append(char* line, std::size_t& length, std::size_t capacity, const char* text) {
+  while (*text != '\0' && length < capacity) line[length++] = *text++;
+}
+
+// "solvarra: ended by signal N; nothing written" and a line break on
+// standard error, built without allocating: the handler may not. The line
+// holds no byte of the input, so it needs no caret form.
+void WriteSignalReason(int signal_number) {
+  char line[96];
+  std::size_t length = 0;
+  Append(line, length, sizeof line, "solvarra: ended by signal ");
+  char digits[12];
+  std::size_t count = 0;
+  for (unsigned value = static_cast<unsigned>(signal_number); count == 0 || value != 0;
+       value /= 10) {
+    digits[count++] = static_cast<char>('0' + value % 10);
+  }
+  while (count > 0 && length < sizeof line) line[length++] = digits[--count];
+  Append(line, length, sizeof line,
+         g_new_file_in_place ? "; the new file was written\n" : "; nothing written\n");
+  [[maybe_unused]] ssize_t ignored = ::write(STDERR_FILENO, line, length);
+}
+
 // Only async-signal-safe calls. The signal, raised again with its default
 // action, is delivered when the handler returns (a crash signal by the
 // faulting instruction run again), so the process ends as that signal ends
@@ -43,6 +69,8 @@ void OnFatalSignal(int signal_number) {
         ::write(g_terminal_rescue.fd, kLeaveScreen, sizeof kLeaveScreen - 1);
     ::tcsetattr(g_terminal_rescue.fd, TCSANOW, &g_terminal_rescue.saved);
   }
+  // Below the screen given back, as the run's own reasons stand.
+  if (g_say_why_signals_end) WriteSignalReason(signal_number);
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
@@ -139,6 +167,8 @@ EndRequest PendingSignalEnd() {
 }
 
 void MarkNewFileInPlace() { g_new_file_in_place = 1; }
+
+void SayWhyFatalSignalsEnd() { g_say_why_signals_end = 1; }
 
 SignalsHeldBack::SignalsHeldBack() {
   sigset_t all;

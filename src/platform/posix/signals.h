@@ -68,6 +68,12 @@ void InstallRunSignalHandlers(SignalHandlers& handlers, bool job_control);
 // A termination signal, else a break, that arrived and was not yet acted on.
 EndRequest PendingSignalEnd();
 
+// From now on a signal that ends the process in its handler writes one line
+// on standard error first: "solvarra: ended by signal N; nothing written"
+// (after a crash once the new file stands: "...; the new file was written").
+// Option runs ask for it: each of their other ends says why too.
+void SayWhyFatalSignalsEnd();
+
 // Once the new file stands under the output's name, the run ends as the
 // success it is: from then on a signal that would end the process (SIGQUIT,
 // SIGUSR1, SIGALRM ...) no longer does. A crash still ends it.

@@ -23,17 +23,21 @@ constexpr DWORD kStandardHandles[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_E
 
 }  // namespace
 
-void PrepareProcess() {
+ProcessStart PrepareProcess() {
   // A standard handle the program was started without reads as an empty
   // input and takes what is written to it, as the null device does.
-  for (DWORD which : kStandardHandles) {
+  ProcessStart start;
+  for (std::size_t stream = 0; stream < start.missing_streams.size(); ++stream) {
+    DWORD which = kStandardHandles[stream];
     HANDLE handle = ::GetStdHandle(which);
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    start.missing_streams[stream] = true;
     HANDLE null_device =
         ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                       nullptr, OPEN_EXISTING, 0, nullptr);
     if (null_device != INVALID_HANDLE_VALUE) ::SetStdHandle(which, null_device);
   }
+  return start;
 }
 
 std::optional<end::IoError> PrintToStandardOutput(const std::string& text) {
@@ -75,6 +79,33 @@ std::unique_ptr<console::Terminal> OpenTerminal() {
       StreamDeviceOf(::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE)), "\r\n");
 }
 
-std::unique_ptr<run::FileSystem> OpenFileSystem() { return std::make_unique<WindowsFileSystem>(); }
+// No name stands for a standard handle on Windows, so a missing one is never
+// the output.
+std::unique_ptr<run::FileSystem> OpenFileSystem(const ProcessStart&) {
+  return std::make_unique<WindowsFileSystem>();
+}
+
+// No name leads to a standard stream itself (CON is the console, not what a
+// stream is redirected to), and a file that a stream is redirected to is
+// held open by it and not replaced.
+bool IsStandardStream(const std::string&, StandardStream) { return false; }
+
+// A console's control events end the run through the run's own end, which
+// says why; no handler ends the process itself.
+void SayWhySignalsEnd() {}
+
+double CurrentDay() {
+  // FILETIME counts 100-nanosecond ticks from 1601-01-01 00:00 UTC.
+  constexpr double kTicksPerDay = 864e9;
+  constexpr double kDaysFrom1601To1970 = 134774;
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER ticks{};
+  ticks.LowPart = now.dwLowDateTime;
+  ticks.HighPart = now.dwHighDateTime;
+  return static_cast<double>(ticks.QuadPart) / kTicksPerDay - kDaysFrom1601To1970;
+}
+
+end::IoError OutOfMemoryError() { return SystemError(ERROR_NOT_ENOUGH_MEMORY); }
 
 }  // namespace solvarra::platform

@@ -88,4 +88,8 @@ std::unique_ptr<run::FileCommit> WindowsFileSystem::CreateForWriting(const std::
   return commit;
 }
 
+end::IoError WindowsFileSystem::OutOfMemoryError() const {
+  return SystemError(ERROR_NOT_ENOUGH_MEMORY);
+}
+
 }  // namespace solvarra::platform

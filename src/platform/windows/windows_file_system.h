@@ -26,6 +26,7 @@ class WindowsFileSystem final : public run::FileSystem {
   std::optional<text::FileKey> IdentityOf(const std::string& name) override;
   std::unique_ptr<run::FileCommit> CreateForWriting(const std::string& name,
                                                     text::WaitObserver* observer) override;
+  end::IoError OutOfMemoryError() const override;
 
  private:
   // Keeps the identity of a disk file opened for reading.

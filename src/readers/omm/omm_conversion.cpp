@@ -48,11 +48,12 @@ void OmmConversion::WriteLines(text::ShortString& line1, text::ShortString& line
   line2 = two_line_set_.line2;
 }
 
+// The panel shows as much as its width holds; the end carries it whole.
 void OmmConversion::FailBadData(std::string_view what) {
-  std::string line(what.substr(0, report::kDataMessageWidth));
-  if (!line.empty()) line[0] = text::UpperCase(line[0]);
-  conversion_.display.ShowInvalidData(line);
-  throw end::RunEnd::DataFailure();
+  std::string whole(what);
+  if (!whole.empty()) whole[0] = text::UpperCase(whole[0]);
+  conversion_.display.ShowInvalidData(std::string_view(whole).substr(0, report::kDataMessageWidth));
+  throw end::RunEnd::DataFailure(whole);
 }
 
 void ConvertOmmElements(OmmReader reader, text::TextReader& input, Conversion& conversion) {

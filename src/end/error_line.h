@@ -1,0 +1,24 @@
+// The lines the program writes on standard error. A reason there may hold
+// bytes of the input (a satellite's name, a file's name), and the terminal
+// that shows standard error would obey them: each control byte is written in
+// caret form instead, so that a reason stays one line and no escape sequence
+// reaches the terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace solvarra::end {
+
+// `text` with each control byte in caret form: a byte below 0x20 as "^" and
+// the letter 0x40 above it (ESC "^[", CR "^M", LF "^J"), DEL as "^?"; a C1
+// control in UTF-8 (C2 80 to C2 9F, which a terminal reading UTF-8 obeys as
+// ESC and a letter) as "M-" and the caret form of its low bits ("M-^[").
+std::string CaretForm(std::string_view text);
+
+// `line` as standard error gets it: in caret form, ended by a line break. A
+// line break at its very end is the line's own end; any other is shown as
+// "^J". The platform writes it (in the encoding its standard error takes).
+std::string ErrorLine(std::string_view line);
+
+}  // namespace solvarra::end
