@@ -105,6 +105,15 @@ void ScreenDisplay::ShowQthYearError(std::string_view line) {
   });
 }
 
+void ScreenDisplay::ShowNotText(std::string_view line) {
+  KeepDataFailureLine(line);
+  AfterHeldNames([&] {
+    RestoreWindowState(console_, areas_.message);
+    console_.SetTextColour(kErrorColour);
+    console_.WriteLine(line);
+  });
+}
+
 void ScreenDisplay::BeginQuestions() {
   AfterHeldNames([&] {
     SaveWindowState(console_, before_questions_);

@@ -60,6 +60,7 @@ class ScreenDisplay final : public report::RunView {
   void ShowInputNote(std::string_view line) override;
   // At the MessageArea's top-left corner, in its colours.
   void ShowQthYearError(std::string_view line) override;
+  void ShowNotText(std::string_view line) override;
   // The MessageArea is made active as it was left; EndQuestions comes back
   // to the area that was active before and clears it. Nothing is kept back
   // while the questions stand: BeginQuestions writes what was.

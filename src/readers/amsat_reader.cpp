@@ -56,10 +56,13 @@ class AmsatBlock final : public ElementSource {
   void WriteCatalogLine(text::LineSink& output) override {
     std::optional<text::ShortString> value = LabelledValue(kCatalogLabel, catalog_line_);
     if (value) {
-      // A six-digit number is written in the five characters it keys by.
+      // The number is written in the five characters it keys by; a plain
+      // five-digit number is so written as it stands.
       std::string_view number = value->view().substr(0, value->view().find(text::kBlank));
-      if (std::optional<std::string> alpha5 = Alpha5OfSixDigits(number)) {
-        output.WriteLine(*alpha5 + std::string(value->view().substr(number.size())));
+      CatalogReading reading = ReadCatalogNumber(number);
+      if (reading.form == CatalogReading::Form::kFiveCharacters) {
+        output.WriteLine(std::string(reading.FiveView()) +
+                         std::string(value->view().substr(number.size())));
         return;
       }
     }
@@ -140,11 +143,14 @@ void ConvertAmsatElements(text::TextReader& input, Conversion& conversion) {
     input.ReadLine(catalog_line);
     CutAfterLabel(kCatalogLabel, catalog_line, text::FindText(kCatalogLabel, catalog_line),
                   satellite.catalog_number);
-    // 100000 to 339999 key by their Alpha-5 form, as their two-line sets do.
-    if (std::optional<std::string> alpha5 = Alpha5OfSixDigits(satellite.catalog_number.view())) {
-      satellite.catalog_number.Assign(*alpha5);
+    // A number keys by its five characters, as its two-line set does (100000
+    // to 339999 in the Alpha-5 form); a text that is not digits alone (a
+    // blank after the label's) keys as it stands.
+    CatalogReading reading = ReadCatalogNumber(satellite.catalog_number.view());
+    if (reading.form == CatalogReading::Form::kFiveCharacters) {
+      satellite.catalog_number.Assign(reading.FiveView());
     }
-    if (IsPastAlpha5(satellite.catalog_number.view())) {
+    if (reading.form == CatalogReading::Form::kPastZ9999) {
       // No record holds it; the rest of its block is passed over.
       PassOverNumberPastAlpha5(conversion, satellite);
       continue;

@@ -1,5 +1,6 @@
 #include "readers/catalog_number.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace solvarra::readers {
@@ -16,6 +17,15 @@ void WriteDigits(char* digits, std::uint32_t value, int count) {
     digits[index] = static_cast<char>('0' + value % 10);
     value /= 10;
   }
+}
+
+// Whether `text` is five digits: the number as nearly every set writes it,
+// its own five characters.
+bool IsFiveDigits(std::string_view text) {
+  if (text.size() != 5) return false;
+  bool digits = true;
+  for (char c : text) digits &= c >= '0' && c <= '9';
+  return digits;
 }
 
 }  // namespace
@@ -37,26 +47,26 @@ std::optional<std::string> FiveCharacterCatalog(std::uint32_t number) {
   return text;
 }
 
-bool IsPastAlpha5(std::string_view digits) {
-  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
-    return false;
+CatalogReading ReadCatalogNumber(std::string_view text) {
+  // Read for every set of an input, so in one pass by hand.
+  CatalogReading reading;
+  if (IsFiveDigits(text)) {
+    std::copy(text.begin(), text.end(), reading.five.begin());
+    reading.form = CatalogReading::Form::kFiveCharacters;
+    return reading;
   }
-  std::size_t first = digits.find_first_not_of('0');
-  if (first == std::string_view::npos) return false;
-  digits.remove_prefix(first);
-  if (digits.size() != 6) return digits.size() > 6;
-  return digits >= "340000";
-}
-
-std::optional<std::string> Alpha5OfSixDigits(std::string_view digits) {
-  if (digits.size() != 6) return std::nullopt;
   std::uint32_t number = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + static_cast<std::uint32_t>(c - '0');
+  std::size_t significant = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return reading;
+    if (significant > 0 || c != '0') ++significant;
+    // Past six digits it is far past Z9999; its value is not needed.
+    if (significant <= 6) number = number * 10 + static_cast<std::uint32_t>(c - '0');
   }
-  if (number < kFirstAlpha5Number) return std::nullopt;
-  return FiveCharacterCatalog(number);
+  if (text.empty()) return reading;
+  bool fits = significant <= 6 && WriteFiveCharacterCatalog(number, reading.five.data());
+  reading.form = fits ? CatalogReading::Form::kFiveCharacters : CatalogReading::Form::kPastZ9999;
+  return reading;
 }
 
 }  // namespace solvarra::readers

@@ -6,6 +6,7 @@
 // number has no five-character form at all.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,11 +22,24 @@ std::optional<std::string> FiveCharacterCatalog(std::uint32_t number);
 // The same into `five`; false, and nothing written, from 340000 on.
 bool WriteFiveCharacterCatalog(std::uint32_t number, char* five);
 
-// True for a text of digits alone whose number is 340000 or more.
-bool IsPastAlpha5(std::string_view digits);
+// What a catalog number's text comes to.
+struct CatalogReading {
+  enum class Form {
+    kFiveCharacters,  // `five` holds them
+    kPastZ9999,       // a number of 340000 or more: no five characters hold it
+    kNotDigits,       // empty, or not digits alone: no number to read
+  };
+  Form form = Form::kNotDigits;
+  std::array<char, 5> five = {};
+  std::string_view FiveView() const { return {five.data(), five.size()}; }
+};
 
-// The Alpha-5 form of a catalog number written as six digits from 100000 to
-// 339999 (as an AMSAT bulletin writes it); nothing for any other text.
-std::optional<std::string> Alpha5OfSixDigits(std::string_view digits);
+// The one rule by which every reader reads a catalog number: a text of
+// digits alone is the number it writes, leading zeros counting for nothing
+// ("0100001" is 100001, "A0001"; "7530" is "07530"), in its five characters
+// or past Z9999. A plain five-digit text is its own five characters. Any
+// other text (a blank, a sign, a letter) is no number here: the caller keeps
+// it as written or refuses it.
+CatalogReading ReadCatalogNumber(std::string_view text);
 
 }  // namespace solvarra::readers

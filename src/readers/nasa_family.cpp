@@ -45,6 +45,19 @@ bool IsWebPage(std::string_view text) {
   return start.starts_with("<html") || start.starts_with("<!doctype html");
 }
 
+// Whether the input opens as a two-line file does: a first line, whatever it
+// holds, then a line 1 and a line 2. Such a file is two-line text even where
+// its first name looks like the start of a document ("[TEST]", "<1>").
+bool OpensWithTwoLineSet(text::TextReader& input) {
+  text::ShortString name_line, line1, line2;
+  input.BeginLookAhead(kLookedAtBytes);
+  input.ReadLine(name_line);
+  input.ReadLine(line1);
+  input.ReadLine(line2);
+  input.EndLookAhead();
+  return line1.view().starts_with("1 ") && line2.view().starts_with("2 ");
+}
+
 std::string_view FirstLine(std::string_view text) {
   std::string_view line = text.substr(0, text.find_first_of("\r\n"));
   while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
@@ -65,6 +78,7 @@ void ShowAnswer(report::Display& display, std::string_view answer) {
 }  // namespace
 
 NasaEncoding DetectNasaEncoding(text::TextReader& input) {
+  if (OpensWithTwoLineSet(input)) return NasaEncoding::kTwoLine;
   std::string bytes = FirstBytes(input);
   std::string_view text = bytes;
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());

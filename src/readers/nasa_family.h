@@ -19,9 +19,11 @@ enum class NasaEncoding {
   kGpDataNotUpdated,
 };
 
-// The encoding of the input, from its first bytes after blank lines and a
-// UTF-8 byte-order mark; what was read is read again (the input is looked
-// ahead in). Two-line sets when it is none of the others.
+// The encoding of the input; what was read is read again (the input is
+// looked ahead in). Two-line sets when its first line is followed by a line
+// 1 and a line 2 (lines that begin with "1 " and "2 "), whatever that first
+// line holds; else the first bytes after blank lines and a UTF-8 byte-order
+// mark tell, and two-line sets when they tell none of the others.
 NasaEncoding DetectNasaEncoding(text::TextReader& input);
 
 // Reads the input in the encoding it holds and writes the records it takes:

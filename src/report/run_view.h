@@ -50,6 +50,9 @@ class RunView : public Display, public text::WaitObserver {
   virtual void ShowInputNote(std::string_view line) = 0;
   // The QTH file's year did not read: the message where the questions stand.
   virtual void ShowQthYearError(std::string_view line) = 0;
+  // A file read is not the program's text (UTF-16, binary data): one line in
+  // red where the questions stand, kept as the data failure's reason.
+  virtual void ShowNotText(std::string_view line) = 0;
 
   // The one-key questions stand together, from BeginQuestions to
   // EndQuestions, which clears the conversion's panel for it to start in.

@@ -6,6 +6,7 @@
 #include "console/line_input.h"
 #include "end/run_end.h"
 #include "run/url_input.h"
+#include "text/single_byte_source.h"
 #include "text/url_text.h"
 
 namespace solvarra::run {
@@ -18,13 +19,17 @@ struct ReadFilePrompt {
   std::string_view not_found_label;  // "Input file ", ...
   std::string_view default_name;     // empty: no default, the input file
   bool never_the_output = false;     // refused when it is the output file
+  // What the file is to be, for the refusal of one in UTF-16 or with NUL
+  // bytes; none for the input, whose UTF-16 text is converted.
+  std::optional<std::string_view> text_kind = std::nullopt;
 };
 
 constexpr ReadFilePrompt kInputPrompt{"Enter input file name: ", "Input file ", ""};
-constexpr ReadFilePrompt kOldFilePrompt{"Enter old keplerian file name (default KEPC.DAT): ",
-                                        "Old Keplerian file ", kDefaultOldFileName};
+constexpr ReadFilePrompt kOldFilePrompt{
+    "Enter old keplerian file name (default KEPC.DAT): ", "Old Keplerian file ",
+    kDefaultOldFileName, false, "a Keplerian file"};
 constexpr ReadFilePrompt kQthPrompt{"Enter QTH file name (default QTHC.DAT): ", "QTH file ",
-                                    kDefaultQthFileName, true};
+                                    kDefaultQthFileName, true, "a QTH file"};
 
 // The name a default stands for. The QTH prompt offers QTHC.DAT and the
 // file is mostly qthc.dat: the default is qthc.dat, or QTHC.DAT when only
@@ -43,18 +48,30 @@ void AskForName(RunState& state, const ReadFilePrompt& prompt, std::string& name
   if (offers_default && name.empty()) name = DefaultName(state, prompt);
 }
 
+// The file's bytes as the program's text: UTF-16 converted or refused,
+// binary data refused (text::SingleByteSource).
+std::unique_ptr<text::TextReader> TextReaderOf(RunState& state, const ReadFilePrompt& prompt,
+                                               std::unique_ptr<text::ByteSource> source,
+                                               std::string name) {
+  std::optional<std::string> kind;
+  if (prompt.text_kind) kind = std::string(*prompt.text_kind);
+  auto text = std::make_unique<text::SingleByteSource>(std::move(source), name, std::move(kind));
+  return std::make_unique<text::TextReader>(std::move(text), std::move(name), &state.view);
+}
+
 // Opens a file to be read; the input file's empty name is standard input,
 // and so is its name where `standard_input_named` ("-" on the command line).
 // Standard input that is the terminal holds keys, not element sets: reading
 // it as the input would wait for ever, unseen. `error` tells why a file did not open.
 std::unique_ptr<text::TextReader> OpenForReading(const RunConfig& config, RunState& state,
-                                                 const std::string& name, bool is_input,
-                                                 bool standard_input_named, end::IoError& error) {
+                                                 const ReadFilePrompt& prompt,
+                                                 const std::string& name, bool standard_input_named,
+                                                 end::IoError& error) {
+  bool is_input = prompt.default_name.empty();
   if (is_input && (name.empty() || standard_input_named)) {
     error = end::IoError::Own(end::ErrorKind::kIsTerminal);
     if (config.standard_input_is_terminal) return nullptr;
-    return std::make_unique<text::TextReader>(state.files.StandardInput(), "standard input",
-                                              &state.view);
+    return TextReaderOf(state, prompt, state.files.StandardInput(), "standard input");
   }
   std::string path = name;
   if (is_input && state.downloads && text::IsUrl(name)) {
@@ -68,7 +85,7 @@ std::unique_ptr<text::TextReader> OpenForReading(const RunConfig& config, RunSta
   if (opened.lacks_resources) throw end::RunEnd::IoError(opened.error, "open " + name);
   error = opened.error;
   if (!opened.source) return nullptr;
-  return std::make_unique<text::TextReader>(std::move(opened.source), name, &state.view);
+  return TextReaderOf(state, prompt, std::move(opened.source), name);
 }
 
 // A name not given: asked for, or where the options answer, the default
@@ -108,11 +125,10 @@ std::optional<std::string> RefusalOf(const RunState& state, const ReadFilePrompt
 std::unique_ptr<text::TextReader> OpenAskingAgain(const RunConfig& config, RunState& state,
                                                   const ReadFilePrompt& prompt, std::string& name,
                                                   bool standard_input_named = false) {
-  bool is_input = prompt.default_name.empty();
   for (;; standard_input_named = false) {
     end::IoError error;
     std::unique_ptr<text::TextReader> file =
-        OpenForReading(config, state, name, is_input, standard_input_named, error);
+        OpenForReading(config, state, prompt, name, standard_input_named, error);
     std::optional<std::string> refusal = RefusalOf(state, prompt, name, file, error);
     if (!refusal) return file;
     file.reset();

@@ -16,6 +16,7 @@
 #include "readers/input_format.h"
 #include "run/file_selection.h"
 #include "text/parse_real.h"
+#include "text/single_byte_source.h"
 #include "text/text_operations.h"
 
 namespace solvarra::run {
@@ -329,6 +330,17 @@ void RunSteps(const RunConfig& config, RunState& state) {
   if (!state.input_note.empty()) state.view.ShowInputNote(state.input_note);
 }
 
+// A file read that is not the program's text ends the run as bad data,
+// wherever the reading stood, and says so in red.
+void RunStepsOverText(const RunConfig& config, RunState& state) {
+  try {
+    RunSteps(config, state);
+  } catch (const text::NotSingleByteText& refused) {
+    state.view.ShowNotText(refused.message);
+    throw end::RunEnd::DataFailure(refused.message);
+  }
+}
+
 // Only a run that went through to its end has put a new file in place; every
 // other end, a failure found in the data too, drops what it wrote and leaves
 // what stood under the output name untouched.
@@ -346,7 +358,7 @@ end::RunEnd RunSession(const RunConfig& config, RunState& state) {
   end::RunEnd run_end = end::RunEnd::Normal();
   state.screen_view.LimitLockWaits(config.lock_wait_limit);
   try {
-    RunSteps(config, state);
+    RunStepsOverText(config, state);
   } catch (const end::RunEnd& thrown) {
     run_end = thrown;
     // A read that failed, for one, ends the run with names still kept back.

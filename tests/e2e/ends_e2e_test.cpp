@@ -375,7 +375,8 @@ TEST_F(EndsTest, SignalsEndTheReadOfAnInputThatWaitsOrNeverEnds) {
       // the pipe; the shell does not wait for it.
       {"a pipe that stalls",
        "(head -c 1500 nasa.txt; sleep 30 & echo $! > writer.pid) | " + Program(""), "\r\r\r\run"},
-      {"an input without end", Program("/dev/zero KEPC.NEW KEPC.DAT"), "\run"},
+      // Bytes without end and without a line end, none of them a NUL.
+      {"an input without end", "tr '\\0' x < /dev/zero | " + Program(""), "\r\r\r\run"},
   };
   const std::vector<std::pair<int, int>> signals = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGINT, 255}};
   for (const Input& input : inputs) {

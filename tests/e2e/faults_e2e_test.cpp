@@ -167,15 +167,16 @@ TEST_F(FaultTest, CtrlCInTheMiddleOfALargeReloadKeepsTheEarlierFile) {
 TEST_F(FaultTest, AnInputWithoutLineEndsEndsWith65UnderAMemoryLimit) {
   if (kSanitizerRuntime) GTEST_SKIP() << "a sanitizer's runtime needs more address space";
   std::string earlier = ReadFile("KEPC.DAT");
-  EXPECT_EQ(RunWithoutTerminal("-u /dev/zero KEPC.DAT KEPC.DAT", "",
-                               "sh -c 'ulimit -v 65536; exec \"$0\" \"$@\"'"),
+  // Bytes without end and without a line end, none of them a NUL.
+  EXPECT_EQ(RunWithoutTerminal("-u - KEPC.DAT KEPC.DAT", "",
+                               R"(sh -c 'ulimit -v 65536; tr "\0" x < /dev/zero | "$0" "$@"')"),
             65)
       << ReadFile("errors.txt");
-  EXPECT_NE(ReadFile("screen.txt").find("No element sets found in /dev/zero"), std::string::npos);
+  EXPECT_NE(ReadFile("screen.txt").find("No element sets found in -"), std::string::npos);
   // The reason, and no word of memory running out.
   EXPECT_EQ(ReadFile("errors.txt"),
-            "solvarra: No element sets found in /dev/zero; Only its first 256 KiB looked at: give "
-            "-f to read it all\n");
+            "solvarra: No element sets found in -; Only its first 256 KiB looked at: give -f to "
+            "read it all\n");
   EXPECT_EQ(ReadFile("KEPC.DAT"), earlier);
 }
 

@@ -15,6 +15,9 @@ byte for byte:
   name. The
   two-line names are padded with blanks and the OMM names are not, so the
   names are compared without their trailing blanks.
+The whole-file update and the first reload also run each input saved as
+Notepad's "Unicode" (UTF-16 with a byte-order mark, either byte order), which
+must give the file of the same input as it stands, byte for byte.
 Sets whose name line begins with "1", "2" or a blank are no sets to the
 two-line reader (their name line is dropped as one), so they stay out of the
 groups.
@@ -47,12 +50,32 @@ def nasa_bytes(sets):
     return "".join(f"{name}\r\n{line1}\r\n{line2}\r\n" for name, line1, line2 in sets).encode()
 
 
-def write_inputs(directory, sets):
+# The byte orders of UTF-16 and the mark that begins a file in each.
+UTF16_MARKS = {"utf-16-le": b"\xff\xfe", "utf-16-be": b"\xfe\xff"}
+
+
+def write_inputs(directory, sets, unicode):
     os.makedirs(directory, exist_ok=True)
     files = {NASA: nasa_bytes(sets), **write_omm.documents(sets)}
+    for name, data in list(files.items()):
+        for codec, mark in UTF16_MARKS.items() if unicode else ():
+            files[f"{name}.{codec}"] = mark + data.decode("utf-8").encode(codec)
     for name, data in files.items():
         with open(os.path.join(directory, name), "wb") as out:
             out.write(data)
+
+
+def unicode_faults(binary, directory, input_name, reload, keys, expected):
+    """The runs of the input's UTF-16 copies, if any, that do not give `expected`."""
+    faults = []
+    for codec in UTF16_MARKS:
+        name = f"{input_name}.{codec}"
+        if not os.path.exists(os.path.join(directory, name)):
+            continue
+        got, fault = run(binary, directory, name, reload, keys)
+        if fault or got != expected:
+            faults.append(f"{directory} {name}: {fault or first_difference(expected, got)}")
+    return faults
 
 
 def old_file(template, chosen):
@@ -99,7 +122,7 @@ def compare_runs(binary, directory, reload, keys, check_nasa):
     nasa, fault = run(binary, directory, NASA, reload, keys)
     if fault:
         return [f"{directory} two-line run: {fault}"]
-    faults = check_nasa(nasa)
+    faults = check_nasa(nasa) + unicode_faults(binary, directory, NASA, reload, keys, nasa)
     if reload:
         nasa = without_trailing_name_blanks(nasa)
     for encoding in write_omm.ENCODINGS:
@@ -107,6 +130,7 @@ def compare_runs(binary, directory, reload, keys, check_nasa):
         if fault:
             faults.append(f"{directory} {encoding}: {fault}")
             continue
+        faults += unicode_faults(binary, directory, encoding, reload, keys, got)
         if reload:
             got = without_trailing_name_blanks(got)
         if got != nasa:
@@ -137,9 +161,9 @@ def takes_every_set(chosen):
     return check
 
 
-def prepare(work, name, sets, old, qth):
+def prepare(work, name, sets, old, qth, unicode=False):
     directory = os.path.join(work, name)
-    write_inputs(directory, sets)
+    write_inputs(directory, sets, unicode)
     with open(os.path.join(directory, "KEPC.DAT"), "wb") as out:
         out.write(old)
     shutil.copyfile(qth, os.path.join(directory, "qthc.dat"))
@@ -156,10 +180,10 @@ def plan(sets, template, qth, work):
     for number, group in enumerate(groups, start=1):
         update = prepare(work, f"update-{number:03}", group, old_file(template, group), qth)
         runs.append((update, False, b"", refreshes_every_slot(group)))
-        reload = prepare(work, f"reload-{number:03}", group, unkeyed, qth)
+        reload = prepare(work, f"reload-{number:03}", group, unkeyed, qth, unicode=number == 1)
         runs.append((reload, True, b"R" + b"Y" * len(group), takes_every_set(group)))
     spread = [usable[round(j * (len(usable) - 1) / (SLOTS - 1))] for j in range(SLOTS)]
-    whole = prepare(work, "update-whole-file", sets, old_file(template, spread), qth)
+    whole = prepare(work, "update-whole-file", sets, old_file(template, spread), qth, unicode=True)
     runs.append((whole, False, b"", refreshes_every_slot(spread)))
     return runs
 

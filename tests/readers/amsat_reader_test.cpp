@@ -191,14 +191,14 @@ TEST(AmsatReaderCatalogTest, ExtraBlanksAfterTheCatalogLabelStayInTheCatalogNumb
   }
 }
 
-// A six-digit number keys and is written in its Alpha-5 form, as the two-line
-// set of the same satellite gives it; other numbers stand as written.
-TEST(AmsatReaderCatalogTest, ASixDigitNumberKeysAndIsWrittenInAlpha5) {
+// A number keys and is written in its five characters, as the two-line set
+// of the same satellite gives it (Alpha-5 past 99999), leading zeros counting
+// for nothing; a plain five-digit number stands as written.
+TEST(AmsatReaderCatalogTest, ANumberKeysAndIsWrittenInItsFiveCharacters) {
   const std::pair<const char*, const char*> cases[] = {
-      {"100001", "A0001"},
-      {"339999", "Z9999"},
-      {"100000", "A0000"},
-      {"99999", "99999"},
+      {"100001", "A0001"},       {"339999", "Z9999"}, {"100000", "A0000"}, {"0100001", "A0001"},
+      {"000100001 x", "A0001 "}, {"99999", "99999"},  {"07530", "07530"},  {"00000", "00000"},
+      {"7530", "07530"},         {"025544", "25544"}, {"7530A", "7530A"},  // not digits alone
   };
   for (const auto& [number, written] : cases) {
     SCOPED_TRACE(number);
@@ -212,23 +212,28 @@ TEST(AmsatReaderCatalogTest, ASixDigitNumberKeysAndIsWrittenInAlpha5) {
     ASSERT_EQ(session.RunWithFiles("ray").kind, end::EndKind::kNormal);
     Lines output = SplitCrLf(testing::ReadFile("KEPC.NEW"));
     EXPECT_EQ(output[1], written);
-    EXPECT_EQ(output[0], std::string(number) == "100001" ? "SAT1" : "SAT3");  // slot 1 matched
+    // Slot 1 matched; a text with a word after the number keys as it stands.
+    EXPECT_EQ(output[0], std::string(written) == "A0001" ? "SAT1" : "SAT3");
   }
 }
 
 // A number past Z9999 fits no record: a reload does not offer it.
 TEST(AmsatReaderCatalogTest, ANumberPastZ9999IsNotOffered) {
-  Lines block = AmsatBlock({});
-  block[1] = "Catalog number: 340000";
-  testing::Session session;
-  testing::WriteFile("elements.txt", CrLf(Join({block, AmsatBlock({})})));
-  ASSERT_EQ(session.RunWithFiles("ray").kind, end::EndKind::kNormal);
-  EXPECT_FALSE(session.terminal().RanOutOfKeys());
-  EXPECT_EQ(PromptPanelRow(session.screen(), 1), "Number 340000 too large: SAT3");
-  EXPECT_EQ(PromptPanelRow(session.screen(), 2), "Include satellite SAT3? y");
-  Lines output = SplitCrLf(testing::ReadFile("KEPC.NEW"));
-  EXPECT_EQ(output[1], "10003");
-  EXPECT_EQ(output[17], ".");  // only the one record
+  for (const char* number : {"340000", "0340000", "1000000"}) {
+    SCOPED_TRACE(number);
+    Lines block = AmsatBlock({});
+    block[1] = std::string("Catalog number: ") + number;
+    testing::Session session;
+    testing::WriteFile("elements.txt", CrLf(Join({block, AmsatBlock({})})));
+    ASSERT_EQ(session.RunWithFiles("ray").kind, end::EndKind::kNormal);
+    EXPECT_FALSE(session.terminal().RanOutOfKeys());
+    EXPECT_EQ(PromptPanelRow(session.screen(), 1),
+              "Number " + std::string(number) + " too large: SAT3");
+    EXPECT_EQ(PromptPanelRow(session.screen(), 2), "Include satellite SAT3? y");
+    Lines output = SplitCrLf(testing::ReadFile("KEPC.NEW"));
+    EXPECT_EQ(output[1], "10003");
+    EXPECT_EQ(output[17], ".");  // only the one record
+  }
 }
 
 TEST_F(AmsatReaderTest, ASatelliteLineWhereTheCatalogLineIsDueIsTakenForIt) {

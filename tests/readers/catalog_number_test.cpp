@@ -19,24 +19,41 @@ TEST(CatalogNumberTest, FiveCharactersUpToZ9999AndNonePastIt) {
   EXPECT_EQ(FiveCharacterCatalog(999999), std::nullopt);
 }
 
-TEST(CatalogNumberTest, OnlySixDigitsInTheAlpha5RangeTakeItsForm) {
-  const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"100000", "A0000"},       {"100001", "A0001"},      {"339999", "Z9999"},
-      {"340000", std::nullopt},  {"099999", std::nullopt}, {"25544", std::nullopt},
-      {"1000010", std::nullopt}, {"10000A", std::nullopt}, {"", std::nullopt},
+TEST(CatalogNumberTest, DigitsReadAsTheirNumberWhateverTheirLeadingZeros) {
+  using Form = CatalogReading::Form;
+  struct Case {
+    const char* text;
+    Form form;
+    const char* five;
   };
-  for (const auto& [digits, form] : cases) {
-    SCOPED_TRACE(digits);
-    EXPECT_EQ(Alpha5OfSixDigits(digits), form);
-  }
-}
-
-TEST(CatalogNumberTest, NumbersPastZ9999AreToldFromTheirDigits) {
-  for (const char* digits : {"340000", "340001", "999999", "1000000", "0340000"}) {
-    EXPECT_TRUE(IsPastAlpha5(digits)) << digits;
-  }
-  for (const char* digits : {"339999", "100001", "25544", "0", "", "34000a", " 340000"}) {
-    EXPECT_FALSE(IsPastAlpha5(digits)) << digits;
+  const Case cases[] = {
+      {"25544", Form::kFiveCharacters, "25544"},  // a plain five-digit text is itself
+      {"07530", Form::kFiveCharacters, "07530"},
+      {"00000", Form::kFiveCharacters, "00000"},
+      {"7530", Form::kFiveCharacters, "07530"},
+      {"025544", Form::kFiveCharacters, "25544"},
+      {"100000", Form::kFiveCharacters, "A0000"},
+      {"100001", Form::kFiveCharacters, "A0001"},
+      {"0100001", Form::kFiveCharacters, "A0001"},
+      {"0000000000339999", Form::kFiveCharacters, "Z9999"},
+      {"340000", Form::kPastZ9999, ""},
+      {"0340000", Form::kPastZ9999, ""},
+      {"1000000", Form::kPastZ9999, ""},
+      {"99999999999999999999999", Form::kPastZ9999, ""},
+      {"", Form::kNotDigits, ""},
+      {" 25544", Form::kNotDigits, ""},
+      {"25544 ", Form::kNotDigits, ""},
+      {"A0001", Form::kNotDigits, ""},
+      {"-5", Form::kNotDigits, ""},
+      {"34000a", Form::kNotDigits, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CatalogReading reading = ReadCatalogNumber(c.text);
+    EXPECT_EQ(reading.form, c.form);
+    if (c.form == Form::kFiveCharacters) {
+      EXPECT_EQ(reading.FiveView(), c.five);
+    }
   }
 }
 

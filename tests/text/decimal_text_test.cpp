@@ -38,6 +38,11 @@ TEST(DecimalTextTest, RoundsHalfAwayFromZeroOnTheDigitsAsWritten) {
       {"516E-1", 4, "51.6000"},
       {"99.999999995", 8, "100.00000000"},  // the carry runs into a new digit
       {"0.99999995", 7, "1.0000000"},
+      // Every digit is dropped, and the first of them still rounds.
+      {"5e-09", 8, "0.00000001"},
+      {"-5e-09", 8, "-0.00000001"},
+      {"4.9e-09", 8, "0.00000000"},
+      {"5e-10", 8, "0.00000000"},
       {"5.", 0, "5."},
       {"+7", 2, "7.00"},
       {"  51.6310\t", 4, "51.6310"},

@@ -9,6 +9,11 @@ namespace {
 
 constexpr std::uint64_t kMicrosecondsPerDay = 86'400'000'000;
 constexpr std::uint64_t kFractionUnits = 100'000'000;  // 8 decimals of a day
+// The years that two digits stand for, as the two-line format reads them:
+// 57 to 99 are 1957 to 1999, 00 to 56 are 2000 to 2056. Any other year would
+// be written as one a century away.
+constexpr int kFirstTwoDigitYear = 1957;
+constexpr int kLastTwoDigitYear = 2056;
 
 struct IsoDateTime {
   int year = 0, month = 0, day = 0;
@@ -127,6 +132,7 @@ std::optional<std::string> TwoLineEpochOfIso(std::string_view text) {
       ++year;
     }
   }
+  if (year < kFirstTwoDigitYear || year > kLastTwoDigitYear) return std::nullopt;
   std::string epoch;
   AppendNumber(epoch, static_cast<std::uint64_t>(year % 100), 2);
   AppendNumber(epoch, static_cast<std::uint64_t>(day), 3);

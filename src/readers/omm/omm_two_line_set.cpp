@@ -8,6 +8,7 @@
 
 #include "readers/catalog_number.h"
 #include "readers/omm/iso_epoch.h"
+#include "text/byte_scan.h"
 #include "text/decimal_text.h"
 
 namespace solvarra::readers {
@@ -57,28 +58,27 @@ std::optional<std::string> MeanMotionDotField(std::string_view text) {
   return (value->negative ? "-." : " .") + value->fraction;
 }
 
-struct CatalogField {
-  std::string_view number;        // as written, trimmed
-  bool fits = false;              // false past Z9999
-  std::array<char, 5> five = {};  // the five characters when it fits
-};
+bool IsControlByte(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte < 32 || byte == 127;
+}
 
-// A catalog number is a whole number of digits. Read for every message of
-// an input, so by hand.
-std::optional<CatalogField> ReadCatalogField(std::string_view text) {
-  CatalogField field;
-  field.number = Trimmed(text);
-  if (field.number.empty()) return std::nullopt;
-  std::uint32_t number = 0;
-  std::size_t significant = 0;
-  for (char c : field.number) {
-    if (c < '0' || c > '9') return std::nullopt;
-    if (significant > 0 || c != '0') ++significant;
-    // Past six digits it is far past Z9999; the value is not needed.
-    if (significant <= 6) number = number * 10 + static_cast<std::uint32_t>(c - '0');
+// The name line: the name's first 80 characters, with a blank for every
+// control byte (below 32, and 127). A line end in a name (a CSV value over
+// two lines, XML's "&#10;", JSON's "\n") would split its record line in two
+// and shift every record after it, and the other control bytes are no part
+// of a name either. Written for every message, so the name is looked at
+// eight bytes at a time up to its first control byte, which most never hold.
+void WriteNameLine(std::string_view name, text::ShortString& name_line) {
+  name = name.substr(0, text::kShortStringCapacity);
+  std::size_t first = text::ScanBytes(
+      name.data(), name.size(),
+      [](std::uint64_t word) { return text::BytesBelow(word, 32) | text::BytesEqual(word, 127); },
+      IsControlByte);
+  name_line.Assign(name);
+  for (std::size_t index = first; index < name.size(); ++index) {
+    if (IsControlByte(name_line[index])) name_line[index] = ' ';
   }
-  field.fits = significant <= 6 && WriteFiveCharacterCatalog(number, field.five.data());
-  return field;
 }
 
 constexpr std::bitset<kOmmFieldCount> RecordFieldMask() {
@@ -140,17 +140,20 @@ std::optional<OmmField> WriteLine2(const OmmSet& message, std::string_view catal
 
 std::optional<OmmFieldFault> WriteTwoLineStart(const OmmSet& message, TwoLineSet& set) {
   if (std::optional<OmmField> missing = MissingField(message)) return OmmFieldFault{*missing, true};
-  std::optional<CatalogField> catalog = ReadCatalogField(message.Value(OmmField::kNoradCatId));
-  if (!catalog) return OmmFieldFault{OmmField::kNoradCatId, false};
+  std::string_view number = Trimmed(message.Value(OmmField::kNoradCatId));
+  CatalogReading catalog = ReadCatalogNumber(number);
+  if (catalog.form == CatalogReading::Form::kNotDigits) {
+    return OmmFieldFault{OmmField::kNoradCatId, false};
+  }
   std::string_view classification = Trimmed(message.Value(OmmField::kClassificationType));
   if (classification.size() != 1) return OmmFieldFault{OmmField::kClassificationType, false};
-  set.name_line.Assign(message.Value(OmmField::kObjectName));
+  WriteNameLine(message.Value(OmmField::kObjectName), set.name_line);
   std::array<char, 8> start{'1', ' ', '0', '0', '0', '0', '0', classification[0]};
-  if (catalog->fits) {
+  if (catalog.form == CatalogReading::Form::kFiveCharacters) {
     set.number_past_alpha5.reset();
-    std::copy(catalog->five.begin(), catalog->five.end(), start.begin() + 2);
+    std::copy(catalog.five.begin(), catalog.five.end(), start.begin() + 2);
   } else {
-    set.number_past_alpha5 = std::string(catalog->number);
+    set.number_past_alpha5 = std::string(number);
   }
   set.line1.Assign(std::string_view(start.data(), start.size()));
   return std::nullopt;

@@ -12,7 +12,8 @@
 namespace solvarra::readers {
 
 struct TwoLineSet {
-  text::ShortString name_line;  // OBJECT_NAME, its first 80 characters
+  // OBJECT_NAME, its first 80 characters, each control byte a blank.
+  text::ShortString name_line;
   text::ShortString line1;
   text::ShortString line2;
   // Set instead of the lines for a catalog number of 340000 or more, which

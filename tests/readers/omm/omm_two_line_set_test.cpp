@@ -94,6 +94,8 @@ TEST(OmmTwoLineSetTest, ValuesAreRoundedAndPaddedToTheirFields) {
       {OmmField::kNoradCatId, "99999", 1, 3, 7, "99999"},
       {OmmField::kNoradCatId, "100000", 1, 3, 7, "A0000"},
       {OmmField::kNoradCatId, "100001", 1, 3, 7, "A0001"},
+      {OmmField::kNoradCatId, "0100001", 1, 3, 7, "A0001"},
+      {OmmField::kNoradCatId, " 025544\t", 1, 3, 7, "25544"},
       {OmmField::kNoradCatId, "339999", 1, 3, 7, "Z9999"},
       {OmmField::kNoradCatId, "339999", 2, 3, 7, "Z9999"},
       {OmmField::kClassificationType, "S", 1, 8, 8, "S"},
@@ -109,7 +111,7 @@ TEST(OmmTwoLineSetTest, ValuesAreRoundedAndPaddedToTheirFields) {
 }
 
 TEST(OmmTwoLineSetTest, ANumberPastZ9999IsKeptAsWrittenAndNeverCut) {
-  for (const char* number : {"340000", "340001", "1234567"}) {
+  for (const char* number : {"340000", "340001", "1234567", "0340000"}) {
     OmmSet message = IssMessage();
     message.Set(OmmField::kNoradCatId, number);
     TwoLineSet set;
@@ -144,6 +146,8 @@ TEST(OmmTwoLineSetTest, AValueThatIsNoNumberOrDoesNotFitItsFieldIsAFault) {
       {OmmField::kClassificationType, "UU"},
       {OmmField::kEpoch, "2026-05-13"},
       {OmmField::kEpoch, "26133.42450843"},
+      {OmmField::kEpoch, "1956-05-13T10:11:17"},  // two digits would write 2056
+      {OmmField::kEpoch, "2057-05-13T10:11:17"},  // and 1957
   };
   for (const auto& [field, value] : cases) {
     SCOPED_TRACE(std::string(kOmmFieldNames[static_cast<std::size_t>(field)]) + " " + value);
