@@ -5,8 +5,8 @@
 
 #include "end/run_end.h"
 #include "run/url_input.h"
-#include "text/url_text.h"
 #include "text/single_byte_source.h"
+#include "text/url_text.h"
 
 namespace solvarra::run {
 
