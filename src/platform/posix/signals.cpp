@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 
-#include "platform/posix/temporary_file.h"
-
 namespace solvarra::platform {
 
 namespace {
@@ -27,6 +25,20 @@ struct TerminalRescue {
   termios saved{};
 };
 TerminalRescue g_terminal_rescue;
+
+// The cleanups registered, each written before the count that lets the
+// handlers see it.
+struct SignalCleanups {
+  SignalCleanup entries[kMostSignalCleanups] = {};
+  volatile std::sig_atomic_t count = 0;
+};
+SignalCleanups g_signal_cleanups;
+
+void RunSignalCleanups() {
+  for (std::sig_atomic_t index = 0; index < g_signal_cleanups.count; ++index) {
+    g_signal_cleanups.entries[index]();
+  }
+}
 
 void OnBreak(int) { g_break_requested = 1; }
 void OnTermination(int signal_number) { g_termination_signal = signal_number; }
@@ -63,7 +75,7 @@ void WriteSignalReason(int signal_number) {
 // faulting instruction run again), so the process ends as that signal ends
 // it and the shell reports it as usual.
 void OnFatalSignal(int signal_number) {
-  RemoveTemporaryFileInSignal();
+  RunSignalCleanups();
   if (g_terminal_rescue.armed) {
     [[maybe_unused]] ssize_t ignored =
         ::write(g_terminal_rescue.fd, kLeaveScreen, sizeof kLeaveScreen - 1);
@@ -90,13 +102,19 @@ constexpr int kRescuedSignals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, 
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 // The second net: a run that leaves through exit() without restoring the
-// terminal still gets it back.
+// terminal still gets it back, and what is still registered is cleaned up.
 void RescueAtExit() {
+  RunSignalCleanups();
   if (!g_terminal_rescue.armed) return;
   g_terminal_rescue.armed = 0;
   [[maybe_unused]] ssize_t ignored =
       ::write(g_terminal_rescue.fd, kLeaveScreen, sizeof kLeaveScreen - 1);
   ::tcsetattr(g_terminal_rescue.fd, TCSAFLUSH, &g_terminal_rescue.saved);
+}
+
+void RegisterExitRescue() {
+  static const bool registered = std::atexit(RescueAtExit) == 0;
+  (void)registered;
 }
 
 bool TakeFlag(volatile std::sig_atomic_t& flag) {
@@ -166,6 +184,18 @@ EndRequest PendingSignalEnd() {
   return {};
 }
 
+bool RegisterSignalCleanup(SignalCleanup cleanup) {
+  RegisterExitRescue();
+  std::sig_atomic_t count = g_signal_cleanups.count;
+  for (std::sig_atomic_t index = 0; index < count; ++index) {
+    if (g_signal_cleanups.entries[index] == cleanup) return true;
+  }
+  if (count == kMostSignalCleanups) return false;
+  g_signal_cleanups.entries[count] = cleanup;
+  g_signal_cleanups.count = count + 1;
+  return true;
+}
+
 void MarkNewFileInPlace() { g_new_file_in_place = 1; }
 
 void SayWhyFatalSignalsEnd() { g_say_why_signals_end = 1; }
@@ -186,8 +216,7 @@ bool TakeResize() { return TakeFlag(g_window_resized); }
 bool ResizePending() { return g_window_resized != 0; }
 
 void ArmTerminalRescue(int fd, const termios& saved) {
-  static const bool registered = std::atexit(RescueAtExit) == 0;
-  (void)registered;
+  RegisterExitRescue();
   g_terminal_rescue.armed = 0;
   g_terminal_rescue.fd = fd;
   g_terminal_rescue.saved = saved;

@@ -1,8 +1,9 @@
 // The process's signals during a run. Handlers only set flags that the run
 // looks at when a wait or a system call returns, with one exception: a signal
 // that would end the process (SIGQUIT, SIGUSR1, a crash ...) gives the
-// terminal back and removes the registered temporary file (temporary_file.h)
-// right in its handler, with async-signal-safe calls only, and then ends the
+// terminal back and runs the cleanups registered with it (the temporary
+// file's removal registers itself) right in its handler, with
+// async-signal-safe calls only, and then ends the
 // process by that signal's own default action; once the new file stands, such
 // a signal (a crash aside) is let pass, and the run ends as its success.
 //
@@ -73,6 +74,15 @@ EndRequest PendingSignalEnd();
 // (after a crash once the new file stands: "...; the new file was written").
 // Option runs ask for it: each of their other ends says why too.
 void SayWhyFatalSignalsEnd();
+
+// A cleanup that a signal ending the process runs in its handler, and the
+// exit runs as a second net: async-signal-safe calls only, and nothing to do
+// once what it cleans up is gone. The module that makes a resource registers
+// the cleanup of it, once; there is room for kMostSignalCleanups, and false
+// tells that there was none left.
+using SignalCleanup = void (*)();
+inline constexpr int kMostSignalCleanups = 4;
+bool RegisterSignalCleanup(SignalCleanup cleanup);
 
 // Once the new file stands under the output's name, the run ends as the
 // success it is: from then on a signal that would end the process (SIGQUIT,

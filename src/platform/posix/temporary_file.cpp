@@ -12,14 +12,11 @@
 
 #include "platform/posix/output_target.h"
 #include "platform/posix/signals.h"
+#include "text/temporary_name.h"
 
 namespace solvarra::platform {
 
 namespace {
-
-constexpr int kTemporaryNameAttempts = 100;
-// ".NAME." and six characters: the name is cut so that the whole fits.
-constexpr std::size_t kTemporaryNameExtra = 8;
 
 // Read by a signal handler: the path is written before it is armed.
 struct RegisteredName {
@@ -28,10 +25,18 @@ struct RegisteredName {
 };
 RegisteredName g_temporary_file;
 
+// Removes the registered name, with async-signal-safe calls only: the
+// cleanup a signal that ends the process runs in its handler.
+void RemoveTemporaryFileInSignal() {
+  if (g_temporary_file.armed) ::unlink(g_temporary_file.path);
+}
+
 // Registers `path` (copied) as the name to remove should a signal end the
 // process. A path longer than the system's paths cannot be registered; no
 // such name can be made either.
 void RegisterTemporaryFile(const std::string& path) {
+  static const bool cleanup_registered = RegisterSignalCleanup(RemoveTemporaryFileInSignal);
+  (void)cleanup_registered;
   g_temporary_file.armed = 0;
   if (path.size() >= sizeof g_temporary_file.path) return;
   std::memcpy(g_temporary_file.path, path.c_str(), path.size() + 1);
@@ -40,17 +45,14 @@ void RegisterTemporaryFile(const std::string& path) {
 
 // `.NAME.` beside the target; six characters follow it.
 std::string TemporaryPrefix(const std::string& target) {
-  std::string base = BaseNameOf(target);
-  if (base.size() > NAME_MAX - kTemporaryNameExtra) base.resize(NAME_MAX - kTemporaryNameExtra);
-  return DirectoryOf(target) + "/." + base + ".";
+  return DirectoryOf(target) + "/" +
+         text::TemporaryNamePrefix<char>(BaseNameOf(target), std::size_t{NAME_MAX});
 }
 
 // `.NAME.XXXXXX` beside the target, with six random characters.
 std::string TemporaryName(const std::string& target, std::minstd_rand& random) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string name = TemporaryPrefix(target);
-  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  text::AppendTemporaryNameCharacters(name, random);
   return name;
 }
 
@@ -81,7 +83,7 @@ int MakeNamedTemporary(const std::string& target, std::string& path) {
 
 int LinkUnderTemporaryName(int fd, const std::string& target, std::string& path) {
   std::minstd_rand random(std::random_device{}());
-  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+  for (int attempt = 0; attempt < text::kTemporaryNameAttempts; ++attempt) {
     std::string name = TemporaryName(target, random);
     SignalsHeldBack held_back;
     int error = LinkDescriptor(fd, name);
@@ -104,9 +106,5 @@ void RemoveTemporaryName(std::string& path) noexcept {
 }
 
 void ForgetTemporaryFile() { g_temporary_file.armed = 0; }
-
-void RemoveTemporaryFileInSignal() {
-  if (g_temporary_file.armed) ::unlink(g_temporary_file.path);
-}
 
 }  // namespace solvarra::platform

@@ -4,7 +4,8 @@
 // A temporary name goes through these states:
 // - none: no name leads to the new file (an unnamed file, or none yet);
 // - registered: a name leads to it; the commit's error paths and Discard
-//   remove it, and so does the rescue of a signal that ends the process;
+//   remove it, and so does the cleanup this file registers with the signal
+//   handlers (signals.h), run by a signal that ends the process or at exit;
 // - forgotten: renamed over the output, or removed; nothing is left to do.
 // A name is made and registered with every signal held back, so that no
 // signal but SIGKILL finds it made and not registered. There is at most one
@@ -29,9 +30,5 @@ void RemoveTemporaryName(std::string& path) noexcept;
 
 // The name was renamed over the output: there is nothing left to remove.
 void ForgetTemporaryFile();
-
-// Removes the registered name, with async-signal-safe calls only: called
-// from the handler of a signal that ends the process.
-void RemoveTemporaryFileInSignal();
 
 }  // namespace solvarra::platform

@@ -6,6 +6,7 @@
 #include "platform/windows/file_identity.h"
 #include "platform/windows/names.h"
 #include "platform/windows/system_errors.h"
+#include "text/temporary_name.h"
 
 namespace solvarra::platform {
 
@@ -13,11 +14,9 @@ namespace {
 
 using end::RunEnd;
 
-constexpr int kTemporaryNameAttempts = 100;
+using text::kTemporaryNameAttempts;
 // The longest name of one directory entry.
 constexpr std::size_t kMostNameCharacters = 255;
-// ".NAME." and six characters: the name is cut so that the whole fits.
-constexpr std::size_t kTemporaryNameExtra = 8;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // How long, and how often, a replace that another program's open of the
 // file refuses is tried again.
@@ -36,15 +35,11 @@ std::size_t BaseNameStart(const std::wstring& path) {
 
 // `.NAME.XXXXXX` beside the target, with six random characters.
 std::wstring TemporaryName(const std::wstring& target, std::minstd_rand& random) {
-  static constexpr wchar_t kLetters[] =
-      L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::size_t start = BaseNameStart(target);
-  std::wstring base = target.substr(start);
-  if (base.size() > kMostNameCharacters - kTemporaryNameExtra) {
-    base.resize(kMostNameCharacters - kTemporaryNameExtra);
-  }
-  std::wstring name = target.substr(0, start) + L"." + base + L".";
-  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters / sizeof(wchar_t) - 1)];
+  std::wstring name =
+      target.substr(0, start) + text::TemporaryNamePrefix<wchar_t>(
+                                    std::wstring_view(target).substr(start), kMostNameCharacters);
+  text::AppendTemporaryNameCharacters(name, random);
   return name;
 }
 
