@@ -10,6 +10,8 @@
 #include "readers/omm/omm_json_reader.h"
 #include "readers/omm/omm_kvn_reader.h"
 #include "readers/omm/omm_xml_reader.h"
+#include "text/blank_trim.h"
+#include "text/byte_order_mark.h"
 
 namespace solvarra::readers {
 
@@ -18,7 +20,6 @@ namespace {
 // The first line is what tells the encodings apart; a CSV header of all
 // the fields takes some 250 bytes.
 constexpr std::size_t kLookedAtBytes = 4096;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kNoGpData = "No GP data found";
 constexpr std::string_view kGpDataNotUpdated =
     "GP data has not updated since your last successful download";
@@ -30,9 +31,9 @@ std::string FirstBytes(text::TextReader& input) {
     std::string_view taken = input.TakeBytes();
     if (taken.empty()) break;
     bytes += taken;
-    if (bytes.find_first_of("\r\n", bytes.find_first_not_of(" \t\r\n")) != std::string::npos) {
-      break;
-    }
+    // The first line that holds more than blanks has ended.
+    std::string_view text = text::TrimFront(bytes, text::kSpacesTabsAndLineEnds);
+    if (text.find_first_of("\r\n") != std::string_view::npos) break;
   }
   input.EndLookAhead();
   return bytes;
@@ -59,9 +60,7 @@ bool OpensWithTwoLineSet(text::TextReader& input) {
 }
 
 std::string_view FirstLine(std::string_view text) {
-  std::string_view line = text.substr(0, text.find_first_of("\r\n"));
-  while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-  return line;
+  return text::TrimBack(text.substr(0, text.find_first_of("\r\n")), text::kSpaces);
 }
 
 // Shows the line in red, broken between words to fit the panel.
@@ -81,10 +80,9 @@ NasaEncoding DetectNasaEncoding(text::TextReader& input) {
   if (OpensWithTwoLineSet(input)) return NasaEncoding::kTwoLine;
   std::string bytes = FirstBytes(input);
   std::string_view text = bytes;
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  std::size_t start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string_view::npos) return NasaEncoding::kTwoLine;
-  text.remove_prefix(start);
+  text::SkipByteOrderMark(text);
+  text = text::TrimFront(text, text::kSpacesTabsAndLineEnds);
+  if (text.empty()) return NasaEncoding::kTwoLine;
   if (text[0] == '[' || text[0] == '{') return NasaEncoding::kOmmJson;
   if (text[0] == '<' && !IsWebPage(text)) return NasaEncoding::kOmmXml;
   if (text.starts_with("CCSDS_OMM_VERS")) return NasaEncoding::kOmmKvn;

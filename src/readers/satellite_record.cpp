@@ -3,6 +3,7 @@
 #include "end/run_end.h"
 #include "epoch/epoch_rebase.h"
 #include "keplerian/slot_matching.h"
+#include "text/blank_trim.h"
 #include "text/format_fixed.h"
 #include "text/parse_real.h"
 
@@ -64,8 +65,7 @@ double WriteEpochLine(Conversion& conversion, std::string_view epoch_text) {
 void NoteEpochWritten(Conversion& conversion, const text::ShortString& name, double epoch) {
   std::optional<double> moment = epoch::MomentOfSetEpoch(epoch);
   if (!moment) return;
-  std::string_view shown = name.view();
-  while (shown.ends_with(' ')) shown.remove_suffix(1);
+  std::string_view shown = text::TrimBack(name.view(), text::kSpaces);
   conversion.written_epochs.push_back({std::string(shown), *moment});
 }
 

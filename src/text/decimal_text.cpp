@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "text/blank_trim.h"
+
 namespace solvarra::text {
 
 namespace {
@@ -9,13 +11,6 @@ namespace {
 constexpr int kLargestExponent = 400;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsSpace(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimSpaces(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // The number as its digits and a power of ten: value = digits * 10^scale.
 struct DecimalDigits {
@@ -89,7 +84,7 @@ void Increment(std::string& digits) {
 }  // namespace
 
 std::optional<RoundedDecimal> RoundDecimal(std::string_view text, int decimals) {
-  std::optional<DecimalDigits> number = ReadDecimal(TrimSpaces(text));
+  std::optional<DecimalDigits> number = ReadDecimal(Trim(text, kSpacesAndTabs));
   if (!number) return std::nullopt;
   // The value in units of the last decimal kept: digits * 10^shift.
   int shift = number->scale + decimals;

@@ -1,18 +1,14 @@
 #include "text/text_operations.h"
 
+#include "text/blank_trim.h"
+
 namespace solvarra::text {
 
 void TrimLeadingBlanks(ShortString& text) {
-  std::size_t blanks = 0;
-  while (blanks < text.size() && text[blanks] == kBlank) ++blanks;
-  text.Erase(0, blanks);
+  text.Erase(0, text.size() - TrimFront(text.view(), kSpaces).size());
 }
 
-void TrimTrailingBlanks(ShortString& text) {
-  std::size_t length = text.size();
-  while (length > 0 && text[length - 1] == kBlank) --length;
-  text.Truncate(length);
-}
+void TrimTrailingBlanks(ShortString& text) { text.Truncate(TrimBack(text.view(), kSpaces).size()); }
 
 void DeleteFirstOccurrence(std::string_view pattern, ShortString& text) {
   std::size_t position = FindText(pattern, text);

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "text/blank_trim.h"
+
 namespace solvarra::readers {
 
 namespace {
@@ -114,9 +116,7 @@ void AppendNumber(std::string& text, std::uint64_t value, int digits) {
 }  // namespace
 
 std::optional<std::string> TwoLineEpochOfIso(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  std::optional<IsoDateTime> date = ReadIsoDateTime(text);
+  std::optional<IsoDateTime> date = ReadIsoDateTime(text::Trim(text, text::kSpacesAndTabs));
   if (!date) return std::nullopt;
   // Rounded half up: the fraction is never negative.
   std::uint64_t fraction =

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "end/run_end.h"
+#include "text/blank_trim.h"
+#include "text/byte_order_mark.h"
 #include "text/popcount_clones.h"
 #include "text/simd_scan.h"
 
@@ -19,7 +21,6 @@ namespace solvarra::readers {
 namespace {
 
 constexpr std::size_t kLongestValue = 64 * 1024;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The bytes that end an unquoted value's run of plain characters.
 constexpr std::array<bool, 256> MakeSpecialBytes() {
@@ -122,11 +123,8 @@ class CsvParser {
 
 bool CsvParser::Take(std::string_view bytes) {
   if (at_start_) {
-    std::size_t common = std::min(bytes.size(), kByteOrderMark.size());
     // The mark is looked for in the first chunk alone, which holds it whole.
-    if (bytes.substr(0, common) == kByteOrderMark.substr(0, common) && common == 3) {
-      bytes.remove_prefix(3);
-    }
+    text::SkipByteOrderMark(bytes);
     at_start_ = false;
   }
   std::size_t index = 0;
@@ -295,7 +293,7 @@ void CsvParser::AppendToValue(std::string_view text) {
   if (value_.size() + text.size() > kLongestValue) Fail("value longer than 64 KiB");
   value_ += text;
   // A line of blanks and tabs is a blank line, passed over as an empty one.
-  if (text.find_first_not_of(" \t") != std::string_view::npos) row_has_text_ = true;
+  if (!text::TrimFront(text, text::kSpacesAndTabs).empty()) row_has_text_ = true;
 }
 
 void CsvParser::EndValue() {
@@ -311,8 +309,7 @@ void CsvParser::EndValue() {
 }
 
 void CsvParser::MapColumn(std::string_view name) {
-  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  name = text::Trim(name, text::kSpaces);
   if (std::optional<OmmField> field = OmmFieldNamed(name)) {
     auto index = static_cast<std::size_t>(*field);
     // A second column of a field would key or fill every row with either.

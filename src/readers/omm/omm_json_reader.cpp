@@ -11,13 +11,12 @@
 #include <string_view>
 
 #include "readers/omm/omm_document_text.h"
+#include "text/byte_order_mark.h"
 #include "text/text_file.h"
 
 namespace solvarra::readers {
 
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Whether two short names are equal: a byte loop, which for a field's
 // dozen bytes costs less than the call that `==` makes.
@@ -163,7 +162,7 @@ void JsonStream::SkipBlankRun() {
 }
 
 void JsonStream::SkipByteOrderMark() {
-  for (char mark : kByteOrderMark) {
+  for (char mark : text::kUtf8ByteOrderMark) {
     if (Peek() != mark) return;
     Take();
   }

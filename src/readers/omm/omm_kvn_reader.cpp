@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "end/run_end.h"
+#include "text/blank_trim.h"
+#include "text/byte_order_mark.h"
 #include "text/simd_scan.h"
 #include "text/text_file.h"
 
@@ -18,22 +20,9 @@ namespace {
 
 constexpr std::size_t kLongestLine = 64 * 1024;
 constexpr std::string_view kVersionKey = "CCSDS_OMM_VERS";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-constexpr std::array<bool, 256> MakeBlanks() {
-  std::array<bool, 256> blanks{};
-  blanks[' '] = blanks['\t'] = true;
-  return blanks;
-}
-constexpr std::array<bool, 256> kBlanks = MakeBlanks();
-// A blank or a tab, looked up rather than compared twice: asked of each
-// line's ends and of the blanks around its "=".
-constexpr bool IsBlank(char c) { return kBlanks[static_cast<unsigned char>(c)]; }
-
-std::string_view TrimmedBack(std::string_view text) {
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+// A blank or a tab: asked of each line's ends and of the blanks around its "=".
+constexpr bool IsBlank(char c) { return text::kSpacesAndTabs.Has(c); }
 
 // The keys a line is looked up by: the message's fields in the order of
 // OmmField, then the version key that opens a message.
@@ -106,7 +95,8 @@ std::optional<std::size_t> KeyIndex(std::string_view key) {
 std::string_view WithoutUnit(std::string_view value) {
   if (value.ends_with(']')) {
     std::size_t open = value.rfind('[');
-    if (open != std::string_view::npos) value = TrimmedBack(value.substr(0, open));
+    if (open != std::string_view::npos)
+      value = text::TrimBack(value.substr(0, open), text::kSpacesAndTabs);
   }
   return value;
 }
@@ -356,11 +346,9 @@ class KvnMessages {
 };
 
 bool KvnMessages::TakeLine(std::string_view line) {
+  line = text::Trim(line, text::kSpacesAndTabs);
   const char* begin = line.data();
   const char* end = begin + line.size();
-  while (begin != end && IsBlank(*begin)) ++begin;
-  while (end != begin && IsBlank(end[-1])) --end;
-  line = std::string_view(begin, static_cast<std::size_t>(end - begin));
   // A comment or a blank line carries no value.
   if (line.empty() || line.starts_with("COMMENT")) return true;
   LineKey key;
@@ -436,7 +424,7 @@ void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink) {
   std::string_view line;
   if (!lines.Next(line)) return;
   // A UTF-8 byte-order mark may open the text, as editors on Windows write it.
-  if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+  text::SkipByteOrderMark(line);
   do {
     if (!messages.TakeLine(line)) return;
   } while (lines.Next(line));

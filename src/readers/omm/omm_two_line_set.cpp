@@ -8,6 +8,7 @@
 
 #include "readers/catalog_number.h"
 #include "readers/omm/iso_epoch.h"
+#include "text/blank_trim.h"
 #include "text/byte_scan.h"
 #include "text/decimal_text.h"
 
@@ -23,11 +24,7 @@ constexpr std::array<OmmField, 12> kRecordFields{
     OmmField::kNoradCatId,      OmmField::kRevAtEpoch,  OmmField::kMeanMotionDot,
 };
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
+std::string_view Trimmed(std::string_view text) { return text::Trim(text, text::kSpacesAndTabs); }
 
 // A value of `decimals` decimals, right-aligned in `width` columns with
 // blanks; nothing for a negative value or one too wide.

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "readers/omm/omm_document_text.h"
+#include "text/blank_trim.h"
 
 namespace solvarra::readers {
 
@@ -27,14 +28,6 @@ namespace {
 constexpr std::size_t kMostBytesFed = 16 * 1024;
 
 std::string_view ViewOf(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
-
-// The text without the blanks, tabs and line ends that indent it.
-std::string_view TrimXmlBlanks(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t\r\n";
-  std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
 
 // An error in a few words, for the panel's width: libxml2's own ("Opening
 // and ending tag mismatch: EPOCH line 3 and EPOCX") name the tags, which the
@@ -208,7 +201,7 @@ void OmmXmlParser::BeginField(OmmField field) {
 
 void OmmXmlParser::EndElement() {
   text_run_ = 0;
-  if (field_) set_.Set(*field_, TrimXmlBlanks(text_));
+  if (field_) set_.Set(*field_, text::Trim(text_, text::kSpacesTabsAndLineEnds));
   field_.reset();
   bool closes_set = depth_ == set_depth_;
   --depth_;
