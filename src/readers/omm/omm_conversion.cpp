@@ -12,7 +12,7 @@ namespace {
 
 // "Line 12: no EPOCH", "Line 12: bad MEAN_MOTION".
 std::string FieldFaultText(const OmmSet& set, const OmmFieldFault& fault) {
-  std::string text = set.place.empty() ? std::string("OMM data") : set.place;
+  std::string text = set.place.Noted() ? set.place.Text() : std::string("OMM data");
   text += fault.missing ? ": no " : ": bad ";
   text += kOmmFieldNames[static_cast<std::size_t>(fault.field)];
   return text;

@@ -72,23 +72,8 @@ class CsvParser {
   void MapColumn(std::string_view name);
   // A blank line before the header: the columns it gave are forgotten.
   void ForgetHeader();
-  // "line N" of the row's first line. Rows mostly follow line by line, so
-  // the number is counted up in its text rather than written anew.
-  void SetPlace() {
-    if (row_line_ == place_line_ + 1) {
-      std::size_t digit = place_.size();
-      while (digit > 5 && place_[digit - 1] == '9') place_[--digit] = '0';
-      if (digit == 5) {
-        place_.insert(place_.begin() + 5, '1');
-      } else {
-        ++place_[digit - 1];
-      }
-    } else {
-      place_ = "line " + std::to_string(row_line_);
-    }
-    place_line_ = row_line_;
-    set_.place.assign(place_);
-  }
+  // The row's first line.
+  void SetPlace() { set_.place = text::TextPlace::OfLine(row_line_); }
   [[noreturn]] void Fail(std::string_view what) {
     sink_.FailBadData("line " + std::to_string(row_line_) + ": " + std::string(what));
     throw end::RunEnd::DataFailure();  // the sink ends the run; a call of it is not seen so
@@ -117,8 +102,6 @@ class CsvParser {
   // WriteCommas writes past the last.
   std::array<std::size_t, kFastColumns + 10> bounds_;
   OmmSet set_;
-  std::string place_ = "line 0";
-  std::size_t place_line_ = 0;  // the line place_ names
 };
 
 bool CsvParser::Take(std::string_view bytes) {

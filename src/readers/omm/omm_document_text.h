@@ -21,17 +21,15 @@ inline constexpr std::size_t kLongestOmmToken = 64 * 1024;
 // A message's place: the line it begins on, or, on the first line (a whole
 // document written as one line, as a source's compact answer is), its
 // count, named by `noun`.
-inline std::string OmmDocumentPlace(std::uint64_t line, std::uint64_t count,
-                                    std::string_view noun) {
-  if (line > 1) return "line " + std::to_string(line);
-  return std::string(noun) + " " + std::to_string(count);
+inline text::TextPlace OmmDocumentPlace(std::uint64_t line, std::uint64_t count,
+                                        std::string_view noun) {
+  return {line, count, noun};
 }
 
 // A place and its field whose value is no number or text ("line 12: bad
 // EPOCH"), as the sink says of a value it cannot take.
-inline std::string BadOmmField(std::string_view place, OmmField field) {
-  return std::string(place) + ": bad " +
-         std::string(kOmmFieldNames[static_cast<std::size_t>(field)]);
+inline std::string BadOmmField(const text::TextPlace& place, OmmField field) {
+  return place.Text() + ": bad " + std::string(kOmmFieldNames[static_cast<std::size_t>(field)]);
 }
 
 // "line 12:5: " for a fault at a byte of a line.

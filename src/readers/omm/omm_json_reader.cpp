@@ -259,7 +259,8 @@ bool OmmJsonHandler::Key(const char* name, rapidjson::SizeType length, bool) {
   std::size_t index = static_cast<std::size_t>(*field_);
   last_named_ = index;
   if (named_.test(index)) {
-    FailOmmDocument(sink_, set_.place + ": " + std::string(kOmmFieldNames[index]) + " given twice");
+    FailOmmDocument(sink_,
+                    set_.place.Text() + ": " + std::string(kOmmFieldNames[index]) + " given twice");
   }
   named_.set(index);
   return true;

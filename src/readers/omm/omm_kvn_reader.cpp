@@ -387,7 +387,7 @@ bool KvnMessages::TakeKeyLine(const LineKey& key, std::string_view value) {
 bool KvnMessages::StartMessage() {
   if (in_message_ && !sink_.TakeSet(set_)) return false;
   set_.Clear();
-  set_.place = "line " + std::to_string(lines_.number());
+  set_.place = text::TextPlace::OfLine(lines_.number());
   in_message_ = true;
   have_first_key_ = false;
   place_ = 0;

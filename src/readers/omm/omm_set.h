@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "text/text_file.h"
+#include "text/text_place.h"
 
 namespace solvarra::readers {
 
@@ -57,9 +58,9 @@ std::optional<OmmField> OmmFieldNamed(std::string_view name);
 struct OmmSet {
   std::array<std::string, kOmmFieldCount> values;
   std::bitset<kOmmFieldCount> given;
-  // Where the message stands in the input, for a message about it: "row 12",
-  // "line 40".
-  std::string place;
+  // Where the message stands in the input, written out only for a message
+  // about it: "line 40", "object 3".
+  text::TextPlace place;
 
   void Set(OmmField field, std::string_view value) {
     values[static_cast<std::size_t>(field)].assign(value);
@@ -86,7 +87,7 @@ struct OmmSet {
     }
     given.reset();
     viewed.reset();
-    place.clear();
+    place = {};
   }
 
   // The values given by SetView, which Value gives instead of `values`.

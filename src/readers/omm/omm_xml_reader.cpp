@@ -192,7 +192,8 @@ void OmmXmlParser::StartElement(std::string_view local) {
 void OmmXmlParser::BeginField(OmmField field) {
   std::size_t index = static_cast<std::size_t>(field);
   if (named_.test(index)) {
-    FailOmmDocument(sink_, set_.place + ": " + std::string(kOmmFieldNames[index]) + " given twice");
+    FailOmmDocument(sink_,
+                    set_.place.Text() + ": " + std::string(kOmmFieldNames[index]) + " given twice");
   }
   named_.set(index);
   field_ = field;

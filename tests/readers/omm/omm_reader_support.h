@@ -45,7 +45,7 @@ class RecordingOmmSink final : public OmmSetSink {
   bool TakeSet(const OmmSet& set) override {
     if (on_take) on_take(set);
     sets.push_back(FieldsOf(set));
-    places.push_back(set.place);
+    places.push_back(set.place.Text());
     return sets.size() < limit_;
   }
   [[noreturn]] void FailBadData(std::string_view what) override {

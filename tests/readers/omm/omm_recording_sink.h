@@ -22,7 +22,7 @@ class RecordingSink final : public OmmSetSink {
   };
 
   bool TakeSet(const OmmSet& set) override {
-    Message message{set.place, {}};
+    Message message{set.place.Text(), {}};
     for (std::size_t index = 0; index < kOmmFieldCount; ++index) {
       if (set.given.test(index))
         message.fields[std::string(kOmmFieldNames[index])] =
