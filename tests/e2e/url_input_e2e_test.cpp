@@ -127,6 +127,8 @@ TEST_F(UrlInputProgramTest, EveryFailureEndsWith69AndSaysWhy) {
       {source.Url("/missing"), "HTTP 404, the group or query does not exist; check the address"},
       {source.Url("/broken"), "HTTP 500, the source failed; try again later"},
       {source.Url("/short"), "HTTP 200, the download was cut short; nothing kept"},
+      {source.Url("/reset"), "the download was cut short; nothing kept"},
+      {source.Url("/dropped"), "HTTP 200, the download was cut short; nothing kept"},
       {source.Url("/stall"), "HTTP 200, no data came for 2 seconds; try again later"},
       {source.Url("/loop"), "HTTP 302, more than 5 redirects; check the address"},
       {"http://127.0.0.1:1/sets", "the connection was refused; check the address"},

@@ -72,7 +72,9 @@ class MemoryCache final : public run::CacheFolder {
     Put(name, std::string(bytes));
     return std::nullopt;
   }
-  std::string PathOf(const std::string& name) const override { return "cache/" + name; }
+  run::OpenedFile OpenForReading(const std::string& name) override {
+    return files_.OpenForReading(PathOf(name), nullptr);
+  }
 
   // Keeps a file as if a run had, `age` seconds ago.
   void Put(const std::string& name, std::string bytes, std::int64_t age = 0) {
@@ -91,6 +93,7 @@ class MemoryCache final : public run::CacheFolder {
   std::vector<std::string> locks_taken;
 
  private:
+  static std::string PathOf(const std::string& name) { return "cache/" + name; }
   struct Kept {
     std::string bytes;
     std::int64_t modified = 0;

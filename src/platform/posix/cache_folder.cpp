@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/posix/descriptor_source.h"
 #include "platform/posix/descriptor_writes.h"
 #include "platform/posix/file_lock.h"
 #include "platform/posix/system_errors.h"
@@ -150,6 +151,17 @@ std::optional<end::IoError> PosixCacheFolder::Keep(const std::string& name,
     error = LastSystemError();
   if (error) ::unlinkat(folder_, temporary.c_str(), 0);
   return error;
+}
+
+run::OpenedFile PosixCacheFolder::OpenForReading(const std::string& name) {
+  int fd = OpenRegular(folder_, name, O_RDONLY);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0) {
+    end::IoError error = LastSystemError();
+    if (fd >= 0) ::close(fd);
+    return {nullptr, error, false};
+  }
+  return {std::make_unique<DescriptorSource>(fd, true, info), {}, false};
 }
 
 }  // namespace solvarra::platform

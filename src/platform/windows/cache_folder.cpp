@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "platform/windows/handle_source.h"
 #include "platform/windows/names.h"
 #include "platform/windows/system_errors.h"
 
@@ -51,8 +52,11 @@ std::wstring WindowsCacheFolder::WidePathOf(const std::string& name) const {
   return Folder() + L"\\" + WideName(name);
 }
 
-std::string WindowsCacheFolder::PathOf(const std::string& name) const {
-  return Cp437Text(WidePathOf(name));
+run::OpenedFile WindowsCacheFolder::OpenForReading(const std::string& name) {
+  HANDLE file = ::CreateFileW(WidePathOf(name).c_str(), GENERIC_READ, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {nullptr, LastSystemError(), false};
+  return {std::make_unique<HandleSource>(file, true), {}, false};
 }
 
 std::optional<end::IoError> WindowsCacheFolder::Prepare() {
