@@ -64,11 +64,11 @@ std::optional<end::IoError> WindowsCacheFolder::Prepare() {
   if (!CreateFolder(LocalAppData() + L"\\solvarra") || !CreateFolder(Folder()))
     return LastSystemError();
   DWORD attributes = ::GetFileAttributesW(Folder().c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastSystemError();
   // A link would lead the copies elsewhere.
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return SystemError(ERROR_ACCESS_DENIED);
-  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return end::IoError::OfSystem(ERROR_ACCESS_DENIED, "it is a junction or symbolic link");
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return SystemError(ERROR_DIRECTORY);
   return std::nullopt;
 }
 
