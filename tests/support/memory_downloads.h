@@ -73,6 +73,7 @@ class MemoryCache final : public run::CacheFolder {
     return std::nullopt;
   }
   run::OpenedFile OpenForReading(const std::string& name) override {
+    if (open_error) return {nullptr, *open_error, false};
     return files_.OpenForReading(PathOf(name), nullptr);
   }
 
@@ -90,6 +91,7 @@ class MemoryCache final : public run::CacheFolder {
   std::int64_t now = 1'000'000;
   std::optional<end::IoError> prepare_error;
   std::optional<end::IoError> keep_error;
+  std::optional<end::IoError> open_error;
   std::vector<std::string> locks_taken;
 
  private:
