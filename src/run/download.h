@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "end/io_error.h"
+#include "run/file_system.h"
 #include "text/wait_observer.h"
 
 namespace solvarra::run {
@@ -99,8 +100,10 @@ class CacheFolder {
   // Puts `bytes` under `name` whole: written and stored under a temporary
   // name first, then renamed over it, so that no reader ever finds a part.
   virtual std::optional<end::IoError> Keep(const std::string& name, std::string_view bytes) = 0;
-  // The file's name as the file system opens it.
-  virtual std::string PathOf(const std::string& name) const = 0;
+  // Opens the file for reading, as a file of the file system: the copy that
+  // the run then reads as its input. Through the folder itself, so that a
+  // folder whose name the program's own names cannot spell still opens.
+  virtual OpenedFile OpenForReading(const std::string& name) = 0;
 };
 
 // The two together, as main hands them to the run.

@@ -72,13 +72,12 @@ std::unique_ptr<text::TextReader> OpenForReading(const RunConfig& config, RunSta
     if (config.standard_input_is_terminal) return nullptr;
     return TextReaderOf(state, prompt, state.files.StandardInput(), "standard input");
   }
-  std::string path = name;
   if (is_input && state.downloads && text::IsUrl(name)) {
     FetchedInput fetched = FetchUrlInput(name, *state.downloads, state.view);
     state.input_note = fetched.note;
-    path = fetched.path;
+    return std::make_unique<text::TextReader>(std::move(fetched.source), name, &state.view);
   }
-  OpenedFile opened = state.files.OpenForReading(path, &state.view);
+  OpenedFile opened = state.files.OpenForReading(name, &state.view);
   // An open that failed for want of the system's resources (descriptors,
   // memory) would fail again for every name: it ends the run.
   if (opened.lacks_resources) throw end::RunEnd::IoError(opened.error, "open " + name);

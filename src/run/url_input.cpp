@@ -216,7 +216,14 @@ FetchedInput FetchUrlInput(const std::string& url, const Downloads& downloads,
   } else {
     note = AskSource(url, kept, downloads, view);
   }
-  return {cache.PathOf(CopyNameOf(url)), note};
+  // Opened while the lock is held: no other run replaces it meanwhile.
+  OpenedFile copy = cache.OpenForReading(CopyNameOf(url));
+  if (!copy.source) {
+    FailWith(view, url,
+             "cannot download " + url + ": the copy in " + cache.Location() + " cannot be read (" +
+                 copy.error.Reason() + "); mend the folder's permissions");
+  }
+  return {std::move(copy.source), note};
 }
 
 }  // namespace solvarra::run

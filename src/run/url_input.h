@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,8 @@ inline constexpr std::uint64_t kDownloadByteLimit = std::uint64_t{256} << 20;
 
 // The copy to read, and what the screen says of it.
 struct FetchedInput {
-  std::string path;  // the copy's name, to open as the input file
-  std::string note;  // how it was come by, one line
+  std::unique_ptr<text::ByteSource> source;  // the copy, open, to read as the input file
+  std::string note;                          // how it was come by, one line
 };
 
 // The cache folder's names for an address: its copy, what is known of the
@@ -34,7 +35,7 @@ std::string ValidatorsNameOf(std::string_view url);
 std::string LockNameOf(std::string_view url);
 
 // Makes sure the cache holds a whole copy of what `url` serves, asking the
-// source only when the copy is two hours old or more, and returns it. Shows
+// source only when the copy is two hours old or more, and returns it open. Shows
 // the download's progress on `view`. Throws end::RunEnd::Unavailable with
 // its reason when the copy cannot be had (and says so on `view`), or the
 // end a break or signal brings.

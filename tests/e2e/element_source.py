@@ -15,13 +15,17 @@ FOLDER/requests as one line:
   /to-http    301 to http:// on the same port
   /forbidden  403;  /missing  404;  /broken  500;  /busy  429
   /short      Content-Length of the whole, half of it sent, then closed
+  /reset      as /short, but the connection reset rather than closed
+  /dropped    chunked, half of it sent, then closed before the last chunk
   /stall      a part of the body, then no byte for a minute
   /html       200 with a page of HTML
 While FOLDER/sets-answer exists, /sets answers as the path it holds does.
 """
 import http.server
 import os
+import socket
 import ssl
+import struct
 import sys
 import time
 
@@ -85,12 +89,27 @@ class Source(http.server.BaseHTTPRequestHandler):
         elif path in ("/forbidden", "/missing", "/broken", "/busy"):
             status = {"/forbidden": 403, "/missing": 404, "/broken": 500, "/busy": 429}[path]
             self.answer(status, b"no\n")
-        elif path == "/short":
+        elif path in ("/short", "/reset"):
             body = self.sets()
             self.send_response(200)
             self.send_header("Content-Length", str(len(body)))
             self.end_headers()
             self.wfile.write(body[:len(body) // 2])
+            self.wfile.flush()
+            if path == "/reset":
+                # An abortive close: the peer sees a reset, not an end. Closed
+                # here, so that the server's own close sends no end before it.
+                self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                           struct.pack("ii", 1, 0))
+                self.connection.close()
+            self.close_connection = True
+        elif path == "/dropped":
+            body = self.sets()
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            half = body[:len(body) // 2]
+            self.wfile.write(b"%x\r\n%s\r\n" % (len(half), half))
             self.wfile.flush()
             self.close_connection = True
         elif path == "/stall":

@@ -4,6 +4,7 @@
 // leaves as they were.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -127,6 +128,8 @@ TEST_F(UrlInputProgramTest, EveryFailureEndsWith69AndSaysWhy) {
       {source.Url("/missing"), "HTTP 404, the group or query does not exist; check the address"},
       {source.Url("/broken"), "HTTP 500, the source failed; try again later"},
       {source.Url("/short"), "HTTP 200, the download was cut short; nothing kept"},
+      {source.Url("/reset"), "the download was cut short; nothing kept"},
+      {source.Url("/dropped"), "HTTP 200, the download was cut short; nothing kept"},
       {source.Url("/stall"), "HTTP 200, no data came for 2 seconds; try again later"},
       {source.Url("/loop"), "HTTP 302, more than 5 redirects; check the address"},
       {"http://127.0.0.1:1/sets", "the connection was refused; check the address"},
@@ -143,6 +146,64 @@ TEST_F(UrlInputProgramTest, EveryFailureEndsWith69AndSaysWhy) {
     EXPECT_EQ(ReadFile("KEPC.DAT"), old_file);
     for (const std::string& name : CacheNames()) EXPECT_TRUE(name.ends_with(".lock")) << name;
   }
+}
+
+// The cache folder must be the user's own: a symbolic link (which could lead
+// into a folder another user chose) and a folder of another user are refused
+// with 69, the file as it was, nothing kept in them.
+TEST_F(UrlInputProgramTest, ACacheFolderNotTheUsersOwnIsRefused) {
+  ElementSource source(dir_.path());
+  std::string old_file = ReadFile("KEPC.DAT");
+  std::filesystem::create_directories("linked/elsewhere");
+  std::filesystem::create_directory_symlink("elsewhere", "linked/solvarra");
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"linked", "cannot be used (it is a symbolic link); it must be a folder of your own"}};
+  if (::geteuid() == 0) {
+    std::filesystem::create_directories("foreign/solvarra");
+    ASSERT_EQ(::chown("foreign/solvarra", 65534, 65534), 0);
+    cases.push_back(
+        {"foreign",
+         "cannot be used (it belongs to another user); it must be a folder of your own"});
+  }
+  for (const auto& [home, reason] : cases) {
+    SCOPED_TRACE(home);
+    EXPECT_EQ(
+        RunWithoutTerminal(dir_.path(), "-u " + Quoted(source.Url("/sets")) + " KEPC.DAT KEPC.DAT",
+                           "", "env XDG_CACHE_HOME=" + Quoted(dir_.path() + "/" + home) + " "),
+        69);
+    EXPECT_EQ(ReadFile("errors.txt"), "solvarra: cannot download " + source.Url("/sets") +
+                                          ": the cache folder " + dir_.path() + "/" + home +
+                                          "/solvarra " + reason + "\n");
+    EXPECT_EQ(ReadFile("KEPC.DAT"), old_file);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty("linked/elsewhere"));
+  EXPECT_EQ(source.Requests(), std::vector<std::string>{});
+}
+
+// Where the cache home is: $XDG_CACHE_HOME, made with the folders above it
+// where they are missing; a relative one is ignored, as is an unset one, for
+// ~/.cache.
+TEST_F(UrlInputProgramTest, TheCacheHomeIsMadeWhereItIsMissing) {
+  ElementSource source(dir_.path());
+  std::filesystem::create_directory("home");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"XDG_CACHE_HOME=" + Quoted(dir_.path() + "/new/cache"), "new/cache/solvarra"},
+      {"XDG_CACHE_HOME=relative HOME=" + Quoted(dir_.path() + "/home"), "home/.cache/solvarra"},
+      {"-u XDG_CACHE_HOME HOME=" + Quoted(dir_.path() + "/home"), "home/.cache/solvarra"},
+  };
+  for (const auto& [environment, folder] : cases) {
+    SCOPED_TRACE(environment);
+    std::filesystem::remove_all("home/.cache");
+    EXPECT_EQ(
+        RunWithoutTerminal(dir_.path(), "-u " + Quoted(source.Url("/sets")) + " KEPC.NEW KEPC.DAT",
+                           "", "env " + environment + " "),
+        0)
+        << ReadFile("errors.txt");
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 3);
+  }
+  EXPECT_EQ(std::filesystem::status("new").permissions(), std::filesystem::perms::owner_all);
+  EXPECT_FALSE(std::filesystem::exists("relative"));
 }
 
 // An aged copy that the source sends again cut short stays as it was, the

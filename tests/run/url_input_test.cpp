@@ -235,6 +235,15 @@ TEST_F(UrlFetchTest, ACacheThatCannotBeUsedEndsWith69) {
                                  ": the cache folder /home/user/.cache/solvarra cannot be used "
                                  "(Permission denied); it must be a folder of your own");
   EXPECT_TRUE(source_.requests.size() == 1u);
+
+  // A copy kept whole that then does not open is not read.
+  cache_.prepare_error.reset();
+  cache_.keep_error.reset();
+  cache_.open_error = end::IoError::OfSystem(13, "Permission denied");
+  EXPECT_EQ(Update().reason, "cannot download " + kUrl +
+                                 ": the copy in /home/user/.cache/solvarra cannot be read "
+                                 "(Permission denied); mend the folder's permissions");
+  EXPECT_EQ(Written(), "(missing)");
 }
 
 // While the download runs, the message area shows how far it has come; once

@@ -72,7 +72,10 @@ class MemoryCache final : public run::CacheFolder {
     Put(name, std::string(bytes));
     return std::nullopt;
   }
-  std::string PathOf(const std::string& name) const override { return "cache/" + name; }
+  run::OpenedFile OpenForReading(const std::string& name) override {
+    if (open_error) return {nullptr, *open_error, false};
+    return files_.OpenForReading(PathOf(name), nullptr);
+  }
 
   // Keeps a file as if a run had, `age` seconds ago.
   void Put(const std::string& name, std::string bytes, std::int64_t age = 0) {
@@ -88,9 +91,11 @@ class MemoryCache final : public run::CacheFolder {
   std::int64_t now = 1'000'000;
   std::optional<end::IoError> prepare_error;
   std::optional<end::IoError> keep_error;
+  std::optional<end::IoError> open_error;
   std::vector<std::string> locks_taken;
 
  private:
+  static std::string PathOf(const std::string& name) { return "cache/" + name; }
   struct Kept {
     std::string bytes;
     std::int64_t modified = 0;

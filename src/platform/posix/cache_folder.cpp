@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/posix/descriptor_source.h"
 #include "platform/posix/descriptor_writes.h"
 #include "platform/posix/file_lock.h"
 #include "platform/posix/system_errors.h"
@@ -48,6 +49,26 @@ int OpenRegular(int folder, const std::string& name, int flags) {
   return fd;
 }
 
+// Makes the folder and those above it where they are missing, each readable
+// by the user alone, as a cache home that is not there yet is to be made.
+bool MakeFolders(const std::string& path) {
+  for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+    std::string folder = path.substr(0, at);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (at == std::string::npos) return true;
+  }
+}
+
+// Why the folder that did not open as a folder of its own is refused.
+end::IoError RefusalOfFolder(const std::string& location) {
+  int error = errno;
+  struct stat info;
+  // A link could lead the copies into a folder that another user chose.
+  if (::lstat(location.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+    return end::IoError::OfSystem(ELOOP, "it is a symbolic link");
+  return SystemError(error);
+}
+
 }  // namespace
 
 PosixCacheFolder::~PosixCacheFolder() {
@@ -62,16 +83,15 @@ std::string PosixCacheFolder::Location() const {
 std::optional<end::IoError> PosixCacheFolder::Prepare() {
   if (folder_ >= 0) return std::nullopt;
   std::string home = CacheHome();
-  if (home.empty()) return SystemError(ENOENT);  // no $HOME to keep it in
-  if (::mkdir(home.c_str(), 0700) != 0 && errno != EEXIST) return LastSystemError();
+  if (home.empty()) return end::IoError::OfSystem(ENOENT, "no $HOME to keep it in");
   std::string location = Location();
-  if (::mkdir(location.c_str(), 0700) != 0 && errno != EEXIST) return LastSystemError();
+  if (!MakeFolders(location)) return LastSystemError();
   int fd = ::open(location.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return LastSystemError();
+  if (fd < 0) return RefusalOfFolder(location);
   struct stat info;
   if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) {
     ::close(fd);
-    return SystemError(EACCES);
+    return end::IoError::OfSystem(EACCES, "it belongs to another user");
   }
   // The copies say what the user follows: nobody else reads them.
   if ((info.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
@@ -150,6 +170,17 @@ std::optional<end::IoError> PosixCacheFolder::Keep(const std::string& name,
     error = LastSystemError();
   if (error) ::unlinkat(folder_, temporary.c_str(), 0);
   return error;
+}
+
+run::OpenedFile PosixCacheFolder::OpenForReading(const std::string& name) {
+  int fd = OpenRegular(folder_, name, O_RDONLY);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0) {
+    end::IoError error = LastSystemError();
+    if (fd >= 0) ::close(fd);
+    return {nullptr, error, false};
+  }
+  return {std::make_unique<DescriptorSource>(fd, true, info), {}, false};
 }
 
 }  // namespace solvarra::platform

@@ -25,7 +25,7 @@ class PosixCacheFolder final : public run::CacheFolder {
   std::optional<std::int64_t> SecondsSinceModified(const std::string& name) override;
   std::optional<end::IoError> MarkModifiedNow(const std::string& name) override;
   std::optional<end::IoError> Keep(const std::string& name, std::string_view bytes) override;
-  std::string PathOf(const std::string& name) const override { return Location() + "/" + name; }
+  run::OpenedFile OpenForReading(const std::string& name) override;
 
  private:
   int folder_ = -1;  // open once Prepare went through

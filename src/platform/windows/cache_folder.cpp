@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "platform/windows/handle_source.h"
 #include "platform/windows/names.h"
 #include "platform/windows/system_errors.h"
 
@@ -51,8 +52,11 @@ std::wstring WindowsCacheFolder::WidePathOf(const std::string& name) const {
   return Folder() + L"\\" + WideName(name);
 }
 
-std::string WindowsCacheFolder::PathOf(const std::string& name) const {
-  return Cp437Text(WidePathOf(name));
+run::OpenedFile WindowsCacheFolder::OpenForReading(const std::string& name) {
+  HANDLE file = ::CreateFileW(WidePathOf(name).c_str(), GENERIC_READ, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {nullptr, LastSystemError(), false};
+  return {std::make_unique<HandleSource>(file, true), {}, false};
 }
 
 std::optional<end::IoError> WindowsCacheFolder::Prepare() {
@@ -60,11 +64,11 @@ std::optional<end::IoError> WindowsCacheFolder::Prepare() {
   if (!CreateFolder(LocalAppData() + L"\\solvarra") || !CreateFolder(Folder()))
     return LastSystemError();
   DWORD attributes = ::GetFileAttributesW(Folder().c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastSystemError();
   // A link would lead the copies elsewhere.
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return SystemError(ERROR_ACCESS_DENIED);
-  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return end::IoError::OfSystem(ERROR_ACCESS_DENIED, "it is a junction or symbolic link");
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return SystemError(ERROR_DIRECTORY);
   return std::nullopt;
 }
 

@@ -19,7 +19,7 @@ class WindowsCacheFolder final : public run::CacheFolder {
   std::optional<std::int64_t> SecondsSinceModified(const std::string& name) override;
   std::optional<end::IoError> MarkModifiedNow(const std::string& name) override;
   std::optional<end::IoError> Keep(const std::string& name, std::string_view bytes) override;
-  std::string PathOf(const std::string& name) const override;
+  run::OpenedFile OpenForReading(const std::string& name) override;
 
  private:
   std::wstring WidePathOf(const std::string& name) const;

@@ -26,13 +26,36 @@ struct Exchange {
   std::atomic<std::uint64_t> total{0};  // 0 while the length is not known
   HINTERNET request = nullptr;          // closed by the run to cut the request short
   bool cancelled = false;
+  DWORD secure_failure = 0;  // what WinHTTP found wrong with the server's certificate
 };
+
+// The flags of a secure failure that mean the certificate is not one to trust.
+constexpr DWORD kUntrustedFlags =
+    WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CA | WINHTTP_CALLBACK_STATUS_FLAG_CERT_CN_INVALID |
+    WINHTTP_CALLBACK_STATUS_FLAG_CERT_DATE_INVALID | WINHTTP_CALLBACK_STATUS_FLAG_INVALID_CERT |
+    WINHTTP_CALLBACK_STATUS_FLAG_CERT_REVOKED | WINHTTP_CALLBACK_STATUS_FLAG_CERT_REV_FAILED;
+
+// WinHTTP fails a refused certificate as a secure failure and tells why
+// only here.
+void CALLBACK OnSecureFailure(HINTERNET, DWORD_PTR context, DWORD status, void* information,
+                              DWORD length) {
+  if (status != WINHTTP_CALLBACK_STATUS_SECURE_FAILURE || !information || length < sizeof(DWORD))
+    return;
+  reinterpret_cast<Exchange*>(context)->secure_failure = *static_cast<DWORD*>(information);
+}
+
+// Winsock's words, which WinHTTP passes on as they are under Wine.
+constexpr DWORD kConnectionAborted = 10053;  // WSAECONNABORTED
+constexpr DWORD kConnectionReset = 10054;    // WSAECONNRESET
+constexpr DWORD kTimedOut = 10060;           // WSAETIMEDOUT
+constexpr DWORD kRefused = 10061;            // WSAECONNREFUSED
 
 DownloadFailure FailureOf(DWORD error) {
   switch (error) {
     case ERROR_WINHTTP_NAME_NOT_RESOLVED:
       return DownloadFailure::kNameNotResolved;
     case ERROR_WINHTTP_CANNOT_CONNECT:
+    case kRefused:
       return DownloadFailure::kConnectionRefused;
     case ERROR_WINHTTP_SECURE_INVALID_CA:
     case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
@@ -41,10 +64,14 @@ DownloadFailure FailureOf(DWORD error) {
     case ERROR_WINHTTP_SECURE_CERT_REVOKED:
       return DownloadFailure::kUntrustedCertificate;
     case ERROR_WINHTTP_SECURE_FAILURE:
+    case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
       return DownloadFailure::kSecureConnection;
     case ERROR_WINHTTP_TIMEOUT:
+    case kTimedOut:
       return DownloadFailure::kStalled;
     case ERROR_WINHTTP_CONNECTION_ERROR:
+    case kConnectionAborted:
+    case kConnectionReset:
       return DownloadFailure::kCutShort;
     default:
       return DownloadFailure::kOther;
@@ -119,10 +146,17 @@ void ReadBody(HINTERNET request, const run::DownloadRequest& asked, run::Downloa
 void Exchange_(HINTERNET request, const run::DownloadRequest& asked, run::DownloadResult& result,
                Exchange& exchange) {
   AddValidators(request, asked);
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&exchange);
+  ::WinHttpSetOption(request, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
+  ::WinHttpSetStatusCallback(request, OnSecureFailure, WINHTTP_CALLBACK_FLAG_SECURE_FAILURE, 0);
   if (!::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
                             0, 0) ||
       !::WinHttpReceiveResponse(request, nullptr)) {
-    return Fail(result, ::GetLastError());
+    DWORD error = ::GetLastError();
+    Fail(result, error);
+    if ((exchange.secure_failure & kUntrustedFlags) != 0)
+      result.failure = DownloadFailure::kUntrustedCertificate;
+    return;
   }
   DWORD status = 0;
   DWORD size = sizeof status;
