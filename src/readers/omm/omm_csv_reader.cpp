@@ -13,6 +13,7 @@
 #include "end/run_end.h"
 #include "text/blank_trim.h"
 #include "text/byte_order_mark.h"
+#include "text/line_end_counter.h"
 #include "text/popcount_clones.h"
 #include "text/simd_scan.h"
 
@@ -34,7 +35,7 @@ class CsvParser {
  public:
   // `lines_before`: the lines the input held before the reader's first byte.
   CsvParser(OmmSetSink& sink, std::size_t lines_before)
-      : sink_(sink), line_(lines_before + 1), row_line_(lines_before + 1) {}
+      : sink_(sink), lines_(lines_before), row_line_(lines_before + 1) {}
 
   // Takes the next bytes; false once the sink takes no more.
   bool Take(std::string_view bytes);
@@ -83,12 +84,10 @@ class CsvParser {
   State state_ = State::kFieldStart;
   bool header_read_ = false;
   bool at_start_ = true;  // the byte-order mark may come
-  std::size_t line_;
+  text::LineEndCounter lines_;
   std::size_t row_line_;
   std::size_t column_ = 0;
   bool row_has_text_ = false;
-  bool quoted_carriage_return_ =
-      false;  // the last byte in quotes was a CR  // more than one empty unquoted value
   std::string value_;
   std::size_t column_count_ = 0;  // the header's
   // The columns that name fields, in their order, and the fields' indexes
@@ -133,7 +132,7 @@ bool CsvParser::Take(std::string_view bytes) {
       while (end < bytes.size() && !kSpecialBytes[static_cast<unsigned char>(bytes[end])]) ++end;
       if (end > index) {
         AppendToValue(bytes.substr(index, end - index));
-        quoted_carriage_return_ = false;
+        lines_.Interrupt();
       }
       index = end;
       if (index == bytes.size()) break;
@@ -174,7 +173,7 @@ std::size_t CsvParser::TakeRows(std::string_view bytes, std::size_t index, bool&
       }
       if (c == '"') return stop_at(row_start);
       if (at > row_start && !ViewRow(bytes, row_start, at, commas_seen)) return stop_at(row_start);
-      ++line_;
+      lines_.CountEnd();
       more = EndRow();
       after_carriage_return = c == '\r';
       if (!more) return stop_at(at + 1);
@@ -242,8 +241,7 @@ bool CsvParser::TakeByte(char c) {
         state_ = State::kQuoteInQuoted;
       } else {
         // A line end inside quotes is part of the value, and a line all the same.
-        if (c == '\r' || (c == '\n' && !quoted_carriage_return_)) ++line_;
-        quoted_carriage_return_ = c == '\r';
+        lines_.Take(c);
         AppendToValue(std::string_view(&c, 1));
       }
       return true;
@@ -264,7 +262,7 @@ bool CsvParser::TakeByte(char c) {
   }
   if (c == '\r' || c == '\n') {
     EndValue();
-    ++line_;
+    lines_.CountEnd();
     state_ = c == '\r' ? State::kAfterCarriageReturn : State::kFieldStart;
     return EndRow();
   }
@@ -333,7 +331,7 @@ bool CsvParser::EndRow() {
   } else {
     set_.Clear();
   }
-  row_line_ = line_;
+  row_line_ = lines_.Line();
   return more;
 }
 

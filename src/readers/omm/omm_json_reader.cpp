@@ -12,6 +12,7 @@
 
 #include "readers/omm/omm_document_text.h"
 #include "text/byte_order_mark.h"
+#include "text/line_end_counter.h"
 #include "text/text_file.h"
 
 namespace solvarra::readers {
@@ -44,7 +45,7 @@ class JsonStream {
 
   // Blank lines passed over before the reader began count as lines.
   explicit JsonStream(text::TextReader& input)
-      : input_(input), line_ends_(input.LinesRead().value_or(0)) {}
+      : input_(input), lines_(input.LinesRead().value_or(0)) {}
 
   Ch Peek() { return next_ < stop_ ? *next_ : PeekAtStop(); }
   Ch Take() {
@@ -78,7 +79,7 @@ class JsonStream {
   // True once every byte up to the input's end (or its Ctrl-Z) is taken.
   bool AtEnd() { return Peek() == '\0' && ended_; }
   // The line of the next byte, from 1, and its column in bytes.
-  std::uint64_t Line() const { return line_ends_ + 1; }
+  std::uint64_t Line() const { return lines_.Line(); }
   std::uint64_t Column(std::size_t offset) const { return offset - line_start_ + 1; }
 
  private:
@@ -102,9 +103,8 @@ class JsonStream {
   const char* stop_ = nullptr;    // where the fast path ends: the chunk's end or the limit
   std::size_t chunk_offset_ = 0;  // the bytes before start_
   std::size_t limit_ = SIZE_MAX;  // the offset the current token may not reach
-  std::uint64_t line_ends_;
+  text::LineEndCounter lines_;
   std::size_t line_start_ = 0;  // the offset of the current line's first byte
-  bool after_carriage_return_ = false;
   bool ended_ = false;
   bool token_too_long_ = false;
 };
@@ -147,12 +147,11 @@ void JsonStream::SkipBlankRun() {
       stop_ = next_;
       return;
     }
-    if (c == '\r' || (c == '\n' && !after_carriage_return_)) ++line_ends_;
-    after_carriage_return_ = c == '\r';
+    lines_.Take(c);
     ++next_;
     if (c == '\r' || c == '\n') line_start_ = Tell();
   }
-  after_carriage_return_ = false;
+  lines_.Interrupt();
   if (Peek() == text::kCtrlZ) {
     ended_ = true;
     stop_ = next_;
