@@ -37,6 +37,7 @@ class DiskSession : public Session {
   DiskSession() {
     for (const auto& [name, bytes] : UsualFiles()) WriteFile(name, bytes);
   }
+  ~DiskSession() override { EndRun(); }
 
   platform::WriteCall write_call;
 

@@ -17,6 +17,7 @@ inline void PutUsualFiles(MemoryFileSystem& files) {
 class MemorySession : public Session {
  public:
   MemorySession() { PutUsualFiles(files_); }
+  ~MemorySession() override { EndRun(); }
   MemoryFileSystem& files() { return files_; }
   const MemoryFileSystem& files() const { return files_; }
 

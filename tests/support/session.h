@@ -59,6 +59,13 @@ class Session {
  protected:
   // The files of the next run; they live at least until the run after it.
   virtual run::FileSystem& FilesForRun() = 0;
+  // Drops the last run's state, which holds the files it used: the kind of
+  // session calls it before its files go.
+  void EndRun() {
+    state_.reset();
+    view_.reset();
+    terminal_.reset();
+  }
 
  private:
   std::unique_ptr<console::ScriptedTerminal> terminal_;

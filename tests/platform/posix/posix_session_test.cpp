@@ -258,7 +258,18 @@ TEST_F(PosixSessionTest, AnotherProcesssDescriptorOnAFileNamesThatFile) {
   ASSERT_EQ(std::system("sleep 30 < read.new 3>> appended.new 4< removed.new & echo $! > holder"),
             0);
   std::string holder = "/proc/" + ReadFile("holder").substr(0, ReadFile("holder").size() - 1);
-  for (int tries = 0; tries < 500 && !std::filesystem::exists(holder + "/fd/4"); ++tries) {
+  // The shell opens each file on a free descriptor first and moves it after:
+  // until the last move, fd 4 may name another of the files, and fd 0 not
+  // yet read.new.
+  auto names = [&holder](const char* descriptor, const char* file) {
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::read_symlink(holder + descriptor, error);
+    return !error && target.filename() == file;
+  };
+  for (int tries = 0;
+       tries < 500 && !(names("/fd/0", "read.new") && names("/fd/3", "appended.new") &&
+                        names("/fd/4", "removed.new"));
+       ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_EQ(::unlink("removed.new"), 0);
