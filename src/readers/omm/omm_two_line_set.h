@@ -1,6 +1,7 @@
 // The two-line set that a publisher prints for an OMM message: each value
 // written in its field of the name line, line 1 and line 2, so that the NASA
-// reader's columns take it as they take a published set.
+// reader's columns take it as they take a published set. The fields' texts
+// are made on their own too, for a record written from them directly.
 #pragma once
 
 #include <optional>
