@@ -19,11 +19,10 @@ void WriteDigits(char* digits, std::uint32_t value, int count) {
   }
 }
 
-// Whether `text` is one to five digits: the number as nearly every set
-// writes it, whose five characters are the text after as many zeros as it
-// lacks.
-bool IsFiveDigitsAtMost(std::string_view text) {
-  if (text.empty() || text.size() > 5) return false;
+// Whether `text` is five digits: the number as nearly every set writes it,
+// its own five characters.
+bool IsFiveDigits(std::string_view text) {
+  if (text.size() != 5) return false;
   bool digits = true;
   for (char c : text) digits &= c >= '0' && c <= '9';
   return digits;
@@ -51,9 +50,8 @@ std::optional<std::string> FiveCharacterCatalog(std::uint32_t number) {
 CatalogReading ReadCatalogNumber(std::string_view text) {
   // Read for every set of an input, so in one pass by hand.
   CatalogReading reading;
-  if (IsFiveDigitsAtMost(text)) {
-    reading.five.fill('0');
-    std::copy(text.begin(), text.end(), reading.five.end() - text.size());
+  if (IsFiveDigits(text)) {
+    std::copy(text.begin(), text.end(), reading.five.begin());
     reading.form = CatalogReading::Form::kFiveCharacters;
     return reading;
   }
