@@ -19,6 +19,15 @@ constexpr std::size_t kNamesBetweenEndChecks = 32;
 // on the file name row before the output's name (one blank between).
 constexpr std::size_t kHeaderInputWidth = kScreenColumns - kHeaderColumn - 13 + 1;
 constexpr std::size_t kListInputWidth = kOutputNameColumn - kInputNameColumn - 1;
+// The closing message's words around the input's name.
+constexpr std::string_view kClosingStart = "Satellites in ";
+constexpr std::string_view kClosingMiddle = " have been updated from ";
+// The columns an address has in the closing message: the message keeps to
+// two rows of the message area, so that the download's note and its line
+// end fit below it and nothing scrolls out of the area.
+constexpr std::size_t kMessageColumns = kMessageLayout.right - kMessageLayout.left + 1;
+constexpr std::size_t kClosingInputWidth = 2 * kMessageColumns - kClosingStart.size() -
+                                           kRefreshedColourWord.size() - kClosingMiddle.size() - 1;
 
 // An address longer than its place is shown shortened in its middle; the
 // reason lines give it whole. A file name stands as it is.
@@ -147,9 +156,9 @@ void ScreenDisplay::ShowClosingMessage(std::string_view input) {
   AfterHeldNames([&] {
     RestoreWindowState(console_, areas_.message);
     console_.ClearWindow();
-    console_.Write("Satellites in " + std::string(kRefreshedColourWord) +
-                   " have been updated from ");
-    console_.WriteLine(input);
+    console_.Write(std::string(kClosingStart) + std::string(kRefreshedColourWord) +
+                   std::string(kClosingMiddle));
+    console_.WriteLine(ShownInputName(input, kClosingInputWidth));
   });
 }
 

@@ -16,6 +16,13 @@ namespace solvarra::end {
 // ESC and a letter) as "M-" and the caret form of its low bits ("M-^[").
 std::string CaretForm(std::string_view text);
 
+// `text` with each byte 0x80 to 0x9F that is not part of a UTF-8 character
+// in caret form ("M-^["): a terminal that takes 8-bit text obeys such a byte
+// as a control (0x9B starts an escape sequence). For a system whose standard
+// error takes the input's bytes as they are; where those bytes are the
+// letters of a code page (0x8E is "Ä" in code page 437), they stay letters.
+std::string StrayC1InCaretForm(std::string_view text);
+
 // `line` as standard error gets it: in caret form, ended by a line break. A
 // line break at its very end is the line's own end; any other is shown as
 // "^J". The platform writes it (in the encoding its standard error takes).

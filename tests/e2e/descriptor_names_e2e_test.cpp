@@ -67,6 +67,23 @@ TEST_F(DescriptorNameTest, TheFileBehindADescriptorIsWrittenAsItIsOpenAndNeverRe
   EXPECT_TRUE(S_ISLNK(link.st_mode));
 }
 
+// A descriptor open for reading and writing (the shell's `<>`, which does
+// not empty the file) on a longer file leaves the new file alone there, not
+// followed by the bytes that stood past its end; also when that file is the
+// old one.
+TEST_F(DescriptorNameTest, AFileOpenForReadingAndWritingEndsWithTheNewFile) {
+  const std::string longer(2 * updated_.size(), 'X');
+  WriteFile("log.txt", longer);
+  EXPECT_EQ(RunInBash("-u nasa.txt /dev/stdout < /dev/null 1<> log.txt"), 0)
+      << ReadFile("errors.txt");
+  EXPECT_TRUE(ReadFile("log.txt") == updated_) << ReadFile("log.txt").size() << " bytes";
+  // Lines past the old file's 238 are never read.
+  WriteFile("KEPC.DAT", ReadFile("KEPC.DAT") + std::string(updated_.size(), '\n'));
+  EXPECT_EQ(RunInBash("-u nasa.txt /dev/fd/7 KEPC.DAT < /dev/null > screen.txt 7<> KEPC.DAT"), 0)
+      << ReadFile("errors.txt");
+  EXPECT_TRUE(ReadFile("KEPC.DAT") == updated_) << ReadFile("KEPC.DAT").size() << " bytes";
+}
+
 TEST_F(DescriptorNameTest, APipeNamedAsOutputGetsTheWholeFileAndNothingElse) {
   for (const char* command : {"-u nasa.txt /dev/stdout < /dev/null | cat > piped.txt",
                               "-u nasa.txt >(cat > piped.txt) < /dev/null > screen.txt"}) {

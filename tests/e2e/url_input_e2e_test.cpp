@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -233,29 +234,39 @@ TEST_F(UrlInputProgramTest, AnHtmlPageIsNoElementData) {
   EXPECT_EQ(ReadFile("KEPC.DAT"), old_file);
 }
 
-// SIGTERM while the download stalls ends the run at once, nothing written,
-// no copy kept.
+// A signal while the download stalls ends the run at once, nothing written,
+// no copy kept; one that ends the program at once (SIGQUIT) takes its
+// download helper with it, so that no process goes on holding the stalled
+// connection.
 TEST_F(UrlInputProgramTest, ASignalEndsADownloadWithNothingWritten) {
   ElementSource source(dir_.path());
   std::string old_file = ReadFile("KEPC.DAT");
-  StartInBackground(dir_.path(), "env XDG_CACHE_HOME=" + Quoted(dir_.path() + "/cache") + " " +
-                                     Quoted(kBinary) + " -u " + Quoted(source.Url("/stall")) +
-                                     " KEPC.DAT KEPC.DAT < /dev/null > screen.txt 2> errors.txt");
-  int pid = 0;
-  for (int tries = 0; tries < 200 && (pid = ProgramPidIn(dir_.path())) == 0; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  for (auto [signal_number, status] : {std::pair{SIGTERM, "143\n"}, std::pair{SIGQUIT, "131\n"}}) {
+    std::filesystem::remove(dir_.path() + "/status");
+    StartInBackground(dir_.path(), "env XDG_CACHE_HOME=" + Quoted(dir_.path() + "/cache") + " " +
+                                       Quoted(kBinary) + " -u " + Quoted(source.Url("/stall")) +
+                                       " KEPC.DAT KEPC.DAT < /dev/null > screen.txt 2> errors.txt");
+    int pid = 0;
+    for (int tries = 0; tries < 200 && (pid = ProgramPidIn(dir_.path())) == 0; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_NE(pid, 0);
+    std::string id = std::to_string(pid);
+    int helper = 0;
+    for (int tries = 0; tries < 200 && (helper == 0 || source.Requests().empty()); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      helper = std::atoi(ReadFile("/proc/" + id + "/task/" + id + "/children").c_str());
+    }
+    ASSERT_NE(helper, 0);
+    ::kill(pid, signal_number);
+    for (int tries = 0; tries < 200 && !(FileExists("status") && ProcessEnded(helper)); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_EQ(ReadFile("status"), status);
+    EXPECT_TRUE(ProcessEnded(helper)) << signal_number;
+    EXPECT_EQ(ReadFile("KEPC.DAT"), old_file);
+    for (const std::string& name : CacheNames()) EXPECT_TRUE(name.ends_with(".lock")) << name;
   }
-  ASSERT_NE(pid, 0);
-  for (int tries = 0; tries < 200 && source.Requests().empty(); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  ::kill(pid, SIGTERM);
-  for (int tries = 0; tries < 200 && !FileExists("status"); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  EXPECT_EQ(ReadFile("status"), "143\n");
-  EXPECT_EQ(ReadFile("KEPC.DAT"), old_file);
-  for (const std::string& name : CacheNames()) EXPECT_TRUE(name.ends_with(".lock")) << name;
 }
 
 // In a terminal the message area shows how far the download has come while

@@ -33,5 +33,26 @@ TEST(ErrorLineTest, ControlBytesAreShownInCaretFormAndNothingElseChanges) {
   }
 }
 
+TEST(ErrorLineTest, AStrayC1ByteIsShownWhereTheBytesGoOutAsTheyAre) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"CSI \x9b"
+       "31m",
+       "CSI M-^[31m"},
+      {"a lone \x85 and \x80", "a lone M-^E and M-^@"},
+      // UTF-8 characters whose bytes lie in that range stay whole.
+      {"\xc3\x9f \xe2\x80\x9c \xf0\x9f\x9b\xb0", "\xc3\x9f \xe2\x80\x9c \xf0\x9f\x9b\xb0"},
+      // A character cut short leaves its bytes to be judged one by one.
+      {"\xe2\x80", "\xe2M-^@"},
+      {"Latin-1 \xe9t\xe9 \xa0", "Latin-1 \xe9t\xe9 \xa0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StrayC1InCaretForm(c.text), c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace solvarra::end

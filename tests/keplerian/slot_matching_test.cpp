@@ -6,36 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "support/recording_display.h"
+
 namespace solvarra::keplerian {
 namespace {
 
-// Records what the selection shows, one entry per call.
-class RecordingDisplay final : public report::Display {
- public:
-  void ListOldSatellite(std::string_view name) override { Log("old", name); }
-  bool AskToInclude(std::string_view name) override {
-    Log("ask", name);
-    return answer;
-  }
-  void ListInputSatellite(const text::ShortString& name) override { Log("input", name); }
-  void ShowNotOffered(std::string_view line) override { Log("not offered", line); }
-  void HighlightSlot(int slot, std::string_view name) override {
-    Log("slot " + std::to_string(slot), name);
-  }
-  void ListUpdatedSatellite(std::string_view name) override { Log("updated", name); }
-  void ListCarriedSatellite(std::string_view name) override { Log("carried", name); }
-  void ShowFreeSlots(int count) override { Log("free", std::to_string(count)); }
-  void ShowInvalidData(std::string_view line) override { Log("invalid", line); }
-  void ShowDataError(std::string_view line) override { Log("error", line); }
-
-  std::vector<std::string> calls;
-  bool answer = false;
-
- private:
-  void Log(const std::string& what, std::string_view text) {
-    calls.push_back(what + ": " + std::string(text));
-  }
-};
+using testing::RecordingDisplay;
 
 // A table whose slot n has the name SATn and the given line 2.
 SlotTable TableWithCatalogLines(const std::vector<std::string>& catalog_lines) {

@@ -79,9 +79,9 @@ TEST_F(AmsatReaderTest, AnUpdateRefreshesTheMatchingBlocksBetweenHeaderAndFooter
     Lines expected = Join({Sat3Record(), sat5, CarriedSlots({3, 5})});
     EXPECT_EQ(run_.NewFile(), CrLf(expected) + testing::FillerRecords(1));
     // Every block is listed; the matched ones mark their old slots.
-    EXPECT_EQ(Shown("input "), (Lines{"AO-3", "NEWSAT", "AO-5"}));
+    EXPECT_EQ(Shown("input: "), (Lines{"AO-3", "NEWSAT", "AO-5"}));
     EXPECT_EQ(Shown("slot "), (Lines{"3: SAT3", "5: SAT5"}));
-    EXPECT_EQ(Shown("updated "), (Lines{"SAT3", "SAT5"}));
+    EXPECT_EQ(Shown("updated: "), (Lines{"SAT3", "SAT5"}));
   }
 }
 
@@ -95,7 +95,7 @@ TEST_F(AmsatReaderTest, ReloadAsksAboutEveryBlockAndTheDeclinedOnesCostNoSlot) {
   unmatched.catalog = "40001";
   ASSERT_EQ(Reload(Join({first, AmsatBlock(Sat5Set()), AmsatBlock(unmatched)}), "NYY").kind,
             end::EndKind::kNormal);
-  EXPECT_EQ(Shown("ask "), (Lines{"== X-1: N", "AO-5: Y", "X-2: Y"}));
+  EXPECT_EQ(Shown("ask: "), (Lines{"== X-1: N", "AO-5: Y", "X-2: Y"}));
   EXPECT_EQ(run_.free_slots, 12);
   Lines output = Output();
   ASSERT_EQ(output.size(), 15u * 17u);
@@ -121,7 +121,7 @@ TEST_F(AmsatReaderTest, StopsAtOnceAfterTheFourteenthChosenSatellite) {
     Append(input, AmsatBlock(set));
   }
   ASSERT_EQ(Reload(input, std::string(16, 'Y')).kind, end::EndKind::kNormal);
-  EXPECT_EQ(Shown("ask ").size(), 14u);
+  EXPECT_EQ(Shown("ask: ").size(), 14u);
   EXPECT_EQ(run_.free_slots, 0);
   Lines output = Output();
   ASSERT_EQ(output.size(), 15u * 17u);
@@ -136,7 +136,7 @@ TEST_F(AmsatReaderTest, AnInputWithoutASatelliteLineWritesNothing) {
   ASSERT_EQ(Reload(input, "").kind, end::EndKind::kNormal);
   EXPECT_EQ(run_.NewFile(), testing::FillerRecords(15));
   EXPECT_EQ(run_.free_slots, 14);
-  EXPECT_EQ(run_.display.events, Lines{});
+  EXPECT_EQ(run_.display.calls, Lines{});
 }
 
 TEST_F(AmsatReaderTest, ExtraBlanksAfterTheCatalogLabelStayInTheCatalogNumber) {
@@ -144,7 +144,7 @@ TEST_F(AmsatReaderTest, ExtraBlanksAfterTheCatalogLabelStayInTheCatalogNumber) {
   block[1] = "Catalog number:   10003";
   // An update: listed, but no old slot matches.
   ASSERT_EQ(Update(block).kind, end::EndKind::kNormal);
-  EXPECT_EQ(Shown("input "), Lines{"SAT3"});
+  EXPECT_EQ(Shown("input: "), Lines{"SAT3"});
   EXPECT_EQ(run_.NewFile(), testing::OldFile() + testing::FillerRecords(1));
   // A reload: the record's catalog line has no blanks.
   ASSERT_EQ(Reload(block, "Y").kind, end::EndKind::kNormal);
@@ -183,9 +183,9 @@ TEST_F(AmsatReaderTest, ANumberPastZ9999IsNotOffered) {
     Lines block = AmsatBlock({});
     block[1] = std::string("Catalog number: ") + number;
     ASSERT_EQ(Reload(Join({block, AmsatBlock({})}), "Y").kind, end::EndKind::kNormal);
-    EXPECT_EQ(run_.display.events.at(0),
+    EXPECT_EQ(run_.display.calls.at(0),
               "not offered: Number " + std::string(number) + " too large: SAT3");
-    EXPECT_EQ(Shown("ask "), Lines{"SAT3: Y"});
+    EXPECT_EQ(Shown("ask: "), Lines{"SAT3: Y"});
     Lines output = Output();
     EXPECT_EQ(output[1], "10003");
     EXPECT_EQ(output[17], ".");  // only the one record
@@ -198,7 +198,7 @@ TEST_F(AmsatReaderTest, ASatelliteLineWhereTheCatalogLineIsDueIsTakenForIt) {
   third.catalog = "40003";
   Lines input = Join({{"Satellite: A"}, AmsatBlock(Sat5Set()), AmsatBlock(third)});
   ASSERT_EQ(Reload(input, "NY").kind, end::EndKind::kNormal);
-  EXPECT_EQ(Shown("ask "), (Lines{"A: N", "X-3: Y"}));  // AO-5 is never asked about
+  EXPECT_EQ(Shown("ask: "), (Lines{"A: N", "X-3: Y"}));  // AO-5 is never asked about
   EXPECT_EQ(Output()[0], "X-3");
 }
 
@@ -238,8 +238,8 @@ TEST_F(AmsatReaderTest, TheEpochFieldIsColumns18To31) {
     }
     EXPECT_EQ(end.kind, end::EndKind::kDataFailure) << c.line;
     EXPECT_EQ(end.ExitStatus(), 65) << c.line;
-    EXPECT_EQ(run_.display.events.back(), "error: Error in epoch date") << c.line;
-    EXPECT_EQ(Shown("input "), Lines{"SAT3"}) << c.line;  // the message below it
+    EXPECT_EQ(run_.display.calls.back(), "error: Error in epoch date") << c.line;
+    EXPECT_EQ(Shown("input: "), Lines{"SAT3"}) << c.line;  // the message below it
   }
 }
 
@@ -273,9 +273,8 @@ TEST_F(AmsatReaderTest, ABrokenBlockEndsTheRun) {
     end::RunEnd end = Update(block);
     EXPECT_EQ(end.kind, end::EndKind::kDataFailure) << c.what;
     EXPECT_EQ(end.ExitStatus(), 65) << c.what;
-    EXPECT_EQ(run_.display.events.back(), "invalid: Error in input data, program aborted")
-        << c.what;
-    EXPECT_EQ(Shown("input "), Lines{"SAT3"}) << c.what;
+    EXPECT_EQ(run_.display.calls.back(), "invalid: Error in input data, program aborted") << c.what;
+    EXPECT_EQ(Shown("input: "), Lines{"SAT3"}) << c.what;
   }
 }
 

@@ -31,6 +31,9 @@ TEST(CatalogNumberTest, DigitsReadAsTheirNumberWhateverTheirLeadingZeros) {
       {"07530", Form::kFiveCharacters, "07530"},
       {"00000", Form::kFiveCharacters, "00000"},
       {"7530", Form::kFiveCharacters, "07530"},
+      {"5", Form::kFiveCharacters, "00005"},
+      {"0", Form::kFiveCharacters, "00000"},
+      {"753a", Form::kNotDigits, ""},
       {"025544", Form::kFiveCharacters, "25544"},
       {"100000", Form::kFiveCharacters, "A0000"},
       {"100001", Form::kFiveCharacters, "A0001"},
@@ -53,6 +56,19 @@ TEST(CatalogNumberTest, DigitsReadAsTheirNumberWhateverTheirLeadingZeros) {
     EXPECT_EQ(reading.form, c.form);
     if (c.form == Form::kFiveCharacters) {
       EXPECT_EQ(reading.FiveView(), c.five);
+    }
+  }
+}
+
+TEST(CatalogNumberTest, EveryNumberReadsAsItsFiveCharactersInEveryWidth) {
+  for (std::uint32_t number = 0; number < kFirstNumberPastAlpha5; ++number) {
+    std::string five = *FiveCharacterCatalog(number);
+    std::string digits = std::to_string(number);
+    for (std::size_t width = digits.size(); width <= 7; ++width) {
+      std::string text = std::string(width - digits.size(), '0') + digits;
+      CatalogReading reading = ReadCatalogNumber(text);
+      ASSERT_EQ(reading.form, CatalogReading::Form::kFiveCharacters) << text;
+      ASSERT_EQ(reading.FiveView(), five) << text;
     }
   }
 }

@@ -42,15 +42,15 @@ TEST_F(NasaReaderTest, AnUpdateRefreshesMatchedSlotsAndCarriesTheRestForward) {
 
   // Every satellite considered is listed as the input holds it; only
   // matches are taken, and their old slots marked refreshed.
-  EXPECT_EQ(Shown("input "), (Lines{"FRESH 3     ", "STRANGER", "FRESH 5"}));
+  EXPECT_EQ(Shown("input: "), (Lines{"FRESH 3     ", "STRANGER", "FRESH 5"}));
   EXPECT_EQ(Shown("slot "), (Lines{"3: SAT3", "5: SAT5"}));
   // The new file's list: refreshed names first, carried names below.
-  EXPECT_EQ(Shown("updated "), (Lines{"SAT3", "SAT5"}));
-  Lines carried = Shown("carried ");
+  EXPECT_EQ(Shown("updated: "), (Lines{"SAT3", "SAT5"}));
+  Lines carried = Shown("carried: ");
   ASSERT_EQ(carried.size(), 12u);
   EXPECT_EQ(carried.front(), "SAT1");
   EXPECT_EQ(carried.back(), "SAT14");
-  EXPECT_EQ(Shown("free ").back(), "0");
+  EXPECT_EQ(Shown("free: ").back(), "0");
 }
 
 TEST_F(NasaReaderTest, AReloadAsksAboutEverySatelliteAndTakesTheYesAnswers) {
@@ -68,12 +68,12 @@ TEST_F(NasaReaderTest, AReloadAsksAboutEverySatelliteAndTakesTheYesAnswers) {
             CrLf(Join({FreshRecord("SAT3", "10003"), newcomer})) + testing::FillerRecords(13));
 
   // Asked by the name as the set gives it.
-  EXPECT_EQ(Shown("ask "),
+  EXPECT_EQ(Shown("ask: "),
             (Lines{"FRESH 3   : Y", "DECLINED: N", "NEWCOMER  : Y", "ANSWERED NO: N"}));
   // A chosen satellite that matches an old slot marks it, as in an update.
   EXPECT_EQ(Shown("slot "), (Lines{"3: SAT3"}));
-  EXPECT_EQ(Shown("updated "), (Lines{"SAT3", "NEWCOMER  "}));
-  EXPECT_EQ(Shown("carried "), Lines{});
+  EXPECT_EQ(Shown("updated: "), (Lines{"SAT3", "NEWCOMER  "}));
+  EXPECT_EQ(Shown("carried: "), Lines{});
 }
 
 TEST_F(NasaReaderTest, OnceTheSlotsAreFullTheRestOfTheInputIsNotExamined) {
@@ -83,7 +83,7 @@ TEST_F(NasaReaderTest, OnceTheSlotsAreFullTheRestOfTheInputIsNotExamined) {
   sets.push_back({"MALFORMED", "not a line 1"});
   auto end = Reload(Join(sets), std::string(14, 'Y'));
   ASSERT_EQ(end.kind, end::EndKind::kNormal);
-  EXPECT_EQ(Shown("ask ").size(), 14u);
+  EXPECT_EQ(Shown("ask: ").size(), 14u);
   std::vector<std::string> lines = Output();
   ASSERT_EQ(lines.size(), 255u);
   EXPECT_EQ(Record(lines, 14)[0], "SET14");
@@ -99,7 +99,7 @@ TEST_F(NasaReaderTest, LinesThatCannotStartASetAreDroppedWhole) {
     input.insert(input.end(), set.begin(), set.end());
   }
   ASSERT_EQ(Reload(input, "Y").kind, end::EndKind::kNormal);
-  EXPECT_EQ(Shown("ask "), (Lines{"3CAT-2: Y"}));
+  EXPECT_EQ(Shown("ask: "), (Lines{"3CAT-2: Y"}));
   EXPECT_EQ(Output()[0], "SAT4");
   EXPECT_EQ(Output().size(), 255u);
 }
@@ -111,8 +111,8 @@ TEST_F(NasaReaderTest, InputWithoutNameLinesRefreshesNothing) {
     ASSERT_EQ(Update(input).kind, end::EndKind::kNormal);
     EXPECT_EQ(run_.free_slots, 0);  // all 14 carried forward
     EXPECT_EQ(Record(Output(), 1), OldRecord(1));
-    EXPECT_EQ(Shown("updated "), Lines{});
-    EXPECT_EQ(Shown("carried ").front(), "SAT1");
+    EXPECT_EQ(Shown("updated: "), Lines{});
+    EXPECT_EQ(Shown("carried: ").front(), "SAT1");
   }
 }
 
@@ -120,12 +120,12 @@ TEST_F(NasaReaderTest, LongNamesAreListedWholeAndWrittenAsTheSetGivesThem) {
   const std::string long_name = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcdefghij";  // 46 characters
   ASSERT_EQ(Update(Join({NasaSet(long_name, "10003"), NasaSet("NEXT", "10004")})).kind,
             end::EndKind::kNormal);
-  EXPECT_EQ(Shown("input "), (Lines{long_name, "NEXT"}));
+  EXPECT_EQ(Shown("input: "), (Lines{long_name, "NEXT"}));
 
   ASSERT_EQ(
       Reload(Join({NasaSet("ABCDEFGHIJKLMNOPQRST", "99998"), NasaSet("NEXT", "99999")}), "YY").kind,
       end::EndKind::kNormal);
-  EXPECT_EQ(Shown("updated "), (Lines{"ABCDEFGHIJKLMNOPQRST", "NEXT"}));
+  EXPECT_EQ(Shown("updated: "), (Lines{"ABCDEFGHIJKLMNOPQRST", "NEXT"}));
   EXPECT_EQ(Output()[0], "ABCDEFGHIJKLMNOPQRST");
 }
 
@@ -163,8 +163,8 @@ TEST_F(NasaReaderTest, InvalidDataAndBadEpochsHaltTheRun) {
     EXPECT_EQ(end.kind, end::EndKind::kDataFailure);
     EXPECT_EQ(end.ExitStatus(), 65);
     EXPECT_EQ(Shown(failure.kind), Lines{failure.message});
-    EXPECT_EQ(run_.display.events.back(), failure.kind + std::string(failure.message));
-    EXPECT_EQ(Shown("input ").size(), failure.listed);
+    EXPECT_EQ(run_.display.calls.back(), failure.kind + std::string(failure.message));
+    EXPECT_EQ(Shown("input: ").size(), failure.listed);
   }
 }
 
@@ -211,9 +211,9 @@ TEST_F(NasaReaderTest, AnUpdateRefreshesEachOldSatelliteOnlyOnce) {
   EXPECT_EQ(names, (std::vector<std::string>{"SAT3", "SAT5", "SAT1", "SAT2", "SAT4", "SAT6", "SAT7",
                                              "SAT8", "SAT9", "SAT10", "SAT11", "SAT12", "SAT13",
                                              "SAT14"}));
-  EXPECT_EQ(Shown("input ").at(2), "FRESH 3 AGAIN");  // listed, not taken
-  EXPECT_EQ(Shown("updated "), (Lines{"SAT3", "SAT5"}));
-  EXPECT_EQ(Shown("carried ").at(0), "SAT1");
+  EXPECT_EQ(Shown("input: ").at(2), "FRESH 3 AGAIN");  // listed, not taken
+  EXPECT_EQ(Shown("updated: "), (Lines{"SAT3", "SAT5"}));
+  EXPECT_EQ(Shown("carried: ").at(0), "SAT1");
 }
 
 TEST_F(NasaReaderTest, OldSlotsSharingACatalogKeyAreAllRefreshedByTheLastOne) {

@@ -273,5 +273,22 @@ TEST_F(UrlFetchTest, TheScreenShowsTheProgressAndAShortenedAddress) {
             "https://source.e...mateur&FORMAT=tle ");
 }
 
+// The closing message of a run from a long address keeps to the message
+// area with the download's note below it: the address is shortened in its
+// middle, and neither the message's opening nor the note scrolls away.
+TEST_F(UrlFetchTest, TheClosingMessageOfALongAddressKeepsItsNote) {
+  const std::string url = kUrl + "&" + std::string(300, 'x') + "=END";
+  source_.Answer(url, Served(RealSets()));
+  ASSERT_EQ(Update(url).kind, end::EndKind::kNormal);
+  std::string shown = testing::AreaRow(session_.screen(), console::kMessageLayout, 1) +
+                      testing::AreaRow(session_.screen(), console::kMessageLayout, 2);
+  EXPECT_TRUE(shown.starts_with("Satellites in yellow have been updated from https://source."))
+      << shown;
+  EXPECT_TRUE(shown.ends_with("xxx=END")) << shown;
+  EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+  EXPECT_EQ(testing::AreaRow(session_.screen(), console::kMessageLayout, 3),
+            "Downloaded " + std::to_string(RealSets().size()) + " bytes");
+}
+
 }  // namespace
 }  // namespace solvarra::run

@@ -1,7 +1,7 @@
 // A reader's conversion as the run drives it, without a screen or files:
 // the old file's slots loaded, the reader over the input, in an update the
 // old slots carried forward, and the filler records after. What the
-// conversion shows is recorded as it is asked for (RecordingDisplay), the
+// conversion shows is recorded as it is asked for (recording_display.h), the
 // new file's lines as they are written; how each thing looks on the screen
 // is the screen display's own test.
 #pragma once
@@ -20,53 +20,22 @@
 #include "readers/input_format.h"
 #include "readers/satellite_record.h"
 #include "report/display.h"
+#include "support/recording_display.h"
 #include "support/session_files.h"
 #include "text/line_sink.h"
 #include "text/text_file.h"
 
 namespace solvarra::testing {
 
-// Each call as one event: "input NAME", "ask NAME: Y", "not offered: LINE",
-// "slot N: NAME", "updated NAME", "carried NAME", "free N", "invalid: LINE",
-// "error: LINE" (and "old NAME" while the old file loads).
-class RecordingDisplay final : public report::Display {
- public:
-  void ListOldSatellite(std::string_view name) override { Add("old ", name); }
-  // Takes the next answer; none left is a No.
-  bool AskToInclude(std::string_view name) override {
-    bool yes = !answers.empty() && answers.front();
-    if (!answers.empty()) answers.pop_front();
-    Add("ask ", std::string(name) + (yes ? ": Y" : ": N"));
-    return yes;
+// The calls of `display` that begin with `kind` ("input: ", "slot "), without
+// it.
+inline std::vector<std::string> CallsOf(const RecordingDisplay& display, std::string_view kind) {
+  std::vector<std::string> found;
+  for (const std::string& call : display.calls) {
+    if (call.starts_with(kind)) found.push_back(call.substr(kind.size()));
   }
-  void ListInputSatellite(const text::ShortString& name) override { Add("input ", name.view()); }
-  void ShowNotOffered(std::string_view line) override { Add("not offered: ", line); }
-  void HighlightSlot(int slot, std::string_view name) override {
-    Add("slot " + std::to_string(slot) + ": ", name);
-  }
-  void ListUpdatedSatellite(std::string_view name) override { Add("updated ", name); }
-  void ListCarriedSatellite(std::string_view name) override { Add("carried ", name); }
-  void ShowFreeSlots(int count) override { Add("free ", std::to_string(count)); }
-  void ShowInvalidData(std::string_view line) override { Add("invalid: ", line); }
-  void ShowDataError(std::string_view line) override { Add("error: ", line); }
-
-  // The events that begin with `kind`, without it.
-  std::vector<std::string> Of(std::string_view kind) const {
-    std::vector<std::string> found;
-    for (const std::string& event : events) {
-      if (event.starts_with(kind)) found.push_back(event.substr(kind.size()));
-    }
-    return found;
-  }
-
-  std::vector<std::string> events;
-  std::deque<bool> answers;  // a reload's answers, in order
-
- private:
-  void Add(std::string_view kind, std::string_view what) {
-    events.push_back(std::string(kind) + std::string(what));
-  }
-};
+  return found;
+}
 
 class RecordingLines final : public text::LineSink {
  public:
@@ -81,10 +50,19 @@ struct ReaderRun {
                   std::string_view answers = "") {
     display = {};
     output = {};
-    for (char answer : answers) display.answers.push_back(answer == 'Y');
+    std::deque<bool> left;
+    for (char answer : answers) left.push_back(answer == 'Y');
+    // Each question takes the next answer, none left a No, and its call
+    // records it: "ask: NAME: Y".
+    display.answer_each = [this, left]() mutable {
+      bool yes = !left.empty() && left.front();
+      if (!left.empty()) left.pop_front();
+      display.calls.back() += yes ? ": Y" : ": N";
+      return yes;
+    };
     auto old = text::TextReader::FromBytes(old_file);
     slot_table = keplerian::LoadKeplerianFile(*old, display);
-    display.events.clear();
+    display.calls.clear();
     free_slots = keplerian::kSlotsPerFile;
     readers::Conversion conversion{slot_table, output, display, free_slots, qth_year, mode};
     try {
@@ -129,7 +107,7 @@ class ReaderTest : public ::testing::Test {
     return run_.Run(kFormat, CrLf(input), answers);
   }
   Lines Output() const { return run_.output.lines; }
-  Lines Shown(std::string_view kind) const { return run_.display.Of(kind); }
+  Lines Shown(std::string_view kind) const { return CallsOf(run_.display, kind); }
 
   ReaderRun run_;
 };

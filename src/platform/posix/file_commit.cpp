@@ -36,6 +36,21 @@ mode_t StartingMode(const struct stat* existing) {
   return existing ? (existing->st_mode & 0777) : 0666;
 }
 
+// A regular file written through a descriptor at its offset (the shell's
+// `1<>`, which does not empty the file) ends where the new file ends: the
+// bytes that stood past it would follow the last record. Appending and
+// other kinds of file are left as they are. Gives the error, or 0.
+int CutAfterWritten(int fd) {
+  struct stat info {};
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fstat(fd, &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode) || (flags & O_APPEND) != 0) return 0;
+  off_t end = ::lseek(fd, 0, SEEK_CUR);
+  if (end < 0) return errno;
+  if (end < info.st_size && ::ftruncate(fd, end) != 0) return errno;
+  return 0;
+}
+
 // Errors of an unnamed-file open that mean the file system has no such files.
 bool LacksUnnamedFiles(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
@@ -278,6 +293,7 @@ void PosixFileCommit::RenameOverTarget(std::string_view bytes) {
 void PosixFileCommit::WriteDirectly(std::string_view bytes) {
   std::size_t stored = 0;
   file_.StoreAll(bytes, stored);
+  if (int error = CutAfterWritten(file_.fd())) file_.Fail(error, "write");
   file_.Close();
   MarkNewFileInPlace();
 }

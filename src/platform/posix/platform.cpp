@@ -11,6 +11,7 @@
 
 #include "console/screen_terminal.h"
 #include "console/stream_terminal.h"
+#include "end/error_line.h"
 #include "platform/posix/descriptor_streams.h"
 #include "platform/posix/posix_file_system.h"
 #include "platform/posix/signals.h"
@@ -49,7 +50,11 @@ std::optional<end::IoError> PrintToStandardOutput(const std::string& text) {
   return SystemError(errno != 0 ? errno : EIO);
 }
 
-void PrintToStandardError(const std::string& text) { std::fputs(text.c_str(), stderr); }
+// The bytes go to standard error as they are, so a byte that an 8-bit
+// terminal takes for a control is shown instead.
+void PrintToStandardError(const std::string& text) {
+  std::fputs(end::StrayC1InCaretForm(text).c_str(), stderr);
+}
 
 std::unique_ptr<console::Terminal> OpenTerminal() {
   if (std::unique_ptr<console::TerminalDevice> tty = OpenTtyDevice()) {

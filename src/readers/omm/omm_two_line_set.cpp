@@ -38,6 +38,14 @@ std::optional<std::string> FixedField(std::string_view text, int decimals, std::
   return field;
 }
 
+// An angle in degrees, 4 decimals in 8 columns; the mean motion in
+// revolutions a day, 8 decimals in 11; the revolution number, whole in 5.
+std::optional<std::string> AngleField(std::string_view text) { return FixedField(text, 4, 8); }
+std::optional<std::string> MeanMotionField(std::string_view text) {
+  return FixedField(text, 8, 11);
+}
+std::optional<std::string> RevolutionField(std::string_view text) { return FixedField(text, 0, 5); }
+
 // The eccentricity's seven digits after the assumed point.
 std::optional<std::string> EccentricityField(std::string_view text) {
   std::optional<text::RoundedDecimal> value = text::RoundDecimal(text, 7);
@@ -60,24 +68,6 @@ bool IsControlByte(char c) {
   return byte < 32 || byte == 127;
 }
 
-// The name line: the name's first 80 characters, with a blank for every
-// control byte (below 32, and 127). A line end in a name (a CSV value over
-// two lines, XML's "&#10;", JSON's "\n") would split its record line in two
-// and shift every record after it, and the other control bytes are no part
-// of a name either. Written for every message, so the name is looked at
-// eight bytes at a time up to its first control byte, which most never hold.
-void WriteNameLine(std::string_view name, text::ShortString& name_line) {
-  name = name.substr(0, text::kShortStringCapacity);
-  std::size_t first = text::ScanBytes(
-      name.data(), name.size(),
-      [](std::uint64_t word) { return text::BytesBelow(word, 32) | text::BytesEqual(word, 127); },
-      IsControlByte);
-  name_line.Assign(name);
-  for (std::size_t index = first; index < name.size(); ++index) {
-    if (IsControlByte(name_line[index])) name_line[index] = ' ';
-  }
-}
-
 constexpr std::bitset<kOmmFieldCount> RecordFieldMask() {
   std::bitset<kOmmFieldCount> mask;
   for (OmmField field : kRecordFields) mask.set(static_cast<std::size_t>(field));
@@ -93,72 +83,100 @@ std::optional<OmmField> MissingField(const OmmSet& message) {
   return std::nullopt;
 }
 
-// The rest of line 1 after its first 8 columns: the epoch and the first
-// derivative of the mean motion in their columns; the columns the NASA reader
-// does not read hold the values of a set without drag terms.
-std::optional<OmmField> WriteLine1Elements(const OmmSet& message, text::ShortString& line1) {
-  std::optional<std::string> epoch = TwoLineEpochOfIso(message.Value(OmmField::kEpoch));
-  if (!epoch) return OmmField::kEpoch;
-  std::optional<std::string> decay = MeanMotionDotField(message.Value(OmmField::kMeanMotionDot));
-  if (!decay) return OmmField::kMeanMotionDot;
-  line1.Append("          " + *epoch + ' ' + *decay + "  00000-0  00000-0 0    0");
-  return std::nullopt;
-}
-
-// Line 2: the angles, the eccentricity, the mean motion after the blank
-// column 52 and the revolution number.
-std::optional<OmmField> WriteLine2(const OmmSet& message, std::string_view catalog,
-                                   text::ShortString& line2) {
-  std::string line = "2 " + std::string(catalog);
-  for (OmmField field : {OmmField::kInclination, OmmField::kRaOfAscNode}) {
-    std::optional<std::string> angle = FixedField(message.Value(field), 4, 8);
-    if (!angle) return field;
-    line += ' ' + *angle;
-  }
-  std::optional<std::string> eccentricity =
-      EccentricityField(message.Value(OmmField::kEccentricity));
-  if (!eccentricity) return OmmField::kEccentricity;
-  line += ' ' + *eccentricity;
-  for (OmmField field : {OmmField::kArgOfPericenter, OmmField::kMeanAnomaly}) {
-    std::optional<std::string> angle = FixedField(message.Value(field), 4, 8);
-    if (!angle) return field;
-    line += ' ' + *angle;
-  }
-  std::optional<std::string> motion = FixedField(message.Value(OmmField::kMeanMotion), 8, 11);
-  if (!motion) return OmmField::kMeanMotion;
-  std::optional<std::string> revolution = FixedField(message.Value(OmmField::kRevAtEpoch), 0, 5);
-  if (!revolution) return OmmField::kRevAtEpoch;
-  line += ' ' + *motion + *revolution + '0';
-  line2.Assign(line);
-  return std::nullopt;
-}
-
 }  // namespace
 
-std::optional<OmmFieldFault> WriteTwoLineStart(const OmmSet& message, TwoLineSet& set) {
+// The name line: the name's first 80 characters, with a blank for every
+// control byte (below 32, and 127). A line end in a name (a CSV value over
+// two lines, XML's "&#10;", JSON's "\n") would split its record line in two
+// and shift every record after it, and the other control bytes are no part
+// of a name either. Written for every message, so the name is looked at
+// eight bytes at a time up to its first control byte, which most never hold.
+void WriteOmmNameLine(std::string_view name, text::ShortString& name_line) {
+  name = name.substr(0, text::kShortStringCapacity);
+  std::size_t first = text::ScanBytes(
+      name.data(), name.size(),
+      [](std::uint64_t word) { return text::BytesBelow(word, 32) | text::BytesEqual(word, 127); },
+      IsControlByte);
+  name_line.Assign(name);
+  for (std::size_t index = first; index < name.size(); ++index) {
+    if (IsControlByte(name_line[index])) name_line[index] = ' ';
+  }
+}
+
+std::optional<OmmFieldFault> ReadOmmSetStart(const OmmSet& message, OmmSetStart& start) {
   if (std::optional<OmmField> missing = MissingField(message)) return OmmFieldFault{*missing, true};
-  std::string_view number = Trimmed(message.Value(OmmField::kNoradCatId));
-  CatalogReading catalog = ReadCatalogNumber(number);
-  if (catalog.form == CatalogReading::Form::kNotDigits) {
+  start.number = Trimmed(message.Value(OmmField::kNoradCatId));
+  start.catalog = ReadCatalogNumber(start.number);
+  if (start.catalog.form == CatalogReading::Form::kNotDigits) {
     return OmmFieldFault{OmmField::kNoradCatId, false};
   }
   std::string_view classification = Trimmed(message.Value(OmmField::kClassificationType));
   if (classification.size() != 1) return OmmFieldFault{OmmField::kClassificationType, false};
-  WriteNameLine(message.Value(OmmField::kObjectName), set.name_line);
-  std::array<char, 8> start{'1', ' ', '0', '0', '0', '0', '0', classification[0]};
-  if (catalog.form == CatalogReading::Form::kFiveCharacters) {
-    set.number_past_alpha5.reset();
-    std::copy(catalog.five.begin(), catalog.five.end(), start.begin() + 2);
-  } else {
-    set.number_past_alpha5 = std::string(number);
-  }
-  set.line1.Assign(std::string_view(start.data(), start.size()));
+  start.classification = classification[0];
   return std::nullopt;
 }
 
+std::optional<OmmField> WriteTwoLineElementFields(const OmmSet& message,
+                                                  TwoLineElementFields& fields) {
+  using Rule = std::optional<std::string> (*)(std::string_view);
+  struct FieldRule {
+    OmmField field;
+    Rule write;
+    text::ShortString TwoLineElementFields::*text;
+  };
+  static constexpr FieldRule kRules[] = {
+      {OmmField::kEpoch, TwoLineEpochOfIso, &TwoLineElementFields::epoch},
+      {OmmField::kMeanMotionDot, MeanMotionDotField, &TwoLineElementFields::mean_motion_dot},
+      {OmmField::kInclination, AngleField, &TwoLineElementFields::inclination},
+      {OmmField::kRaOfAscNode, AngleField, &TwoLineElementFields::ra_of_asc_node},
+      {OmmField::kEccentricity, EccentricityField, &TwoLineElementFields::eccentricity},
+      {OmmField::kArgOfPericenter, AngleField, &TwoLineElementFields::arg_of_pericenter},
+      {OmmField::kMeanAnomaly, AngleField, &TwoLineElementFields::mean_anomaly},
+      {OmmField::kMeanMotion, MeanMotionField, &TwoLineElementFields::mean_motion},
+      {OmmField::kRevAtEpoch, RevolutionField, &TwoLineElementFields::rev_at_epoch},
+  };
+  for (const FieldRule& rule : kRules) {
+    std::optional<std::string> text = rule.write(message.Value(rule.field));
+    if (!text) return rule.field;
+    (fields.*rule.text).Assign(*text);
+  }
+  return std::nullopt;
+}
+
+std::optional<OmmFieldFault> WriteTwoLineStart(const OmmSet& message, TwoLineSet& set) {
+  OmmSetStart start;
+  if (std::optional<OmmFieldFault> fault = ReadOmmSetStart(message, start)) return fault;
+  WriteOmmNameLine(message.Value(OmmField::kObjectName), set.name_line);
+  std::array<char, 8> line1{'1', ' ', '0', '0', '0', '0', '0', start.classification};
+  if (start.catalog.form == CatalogReading::Form::kFiveCharacters) {
+    set.number_past_alpha5.reset();
+    std::copy(start.catalog.five.begin(), start.catalog.five.end(), line1.begin() + 2);
+  } else {
+    set.number_past_alpha5 = std::string(start.number);
+  }
+  set.line1.Assign(std::string_view(line1.data(), line1.size()));
+  return std::nullopt;
+}
+
+// The rest of line 1 after its first 8 columns holds the epoch and the first
+// derivative of the mean motion in their columns; the columns the NASA reader
+// does not read hold the values of a set without drag terms. Line 2 holds
+// the angles, the eccentricity, the mean motion after the blank column 52
+// and the revolution number.
 std::optional<OmmField> WriteTwoLineElements(const OmmSet& message, TwoLineSet& set) {
-  if (std::optional<OmmField> bad = WriteLine1Elements(message, set.line1)) return bad;
-  return WriteLine2(message, set.line1.view().substr(2, 5), set.line2);
+  TwoLineElementFields fields;
+  if (std::optional<OmmField> bad = WriteTwoLineElementFields(message, fields)) return bad;
+  std::string line1 = "          " + fields.epoch.str() + ' ' + fields.mean_motion_dot.str() +
+                      "  00000-0  00000-0 0    0";
+  set.line1.Append(line1);
+  std::string line2 = "2 " + std::string(set.line1.view().substr(2, 5));
+  for (const text::ShortString* field :
+       {&fields.inclination, &fields.ra_of_asc_node, &fields.eccentricity,
+        &fields.arg_of_pericenter, &fields.mean_anomaly, &fields.mean_motion}) {
+    line2 += ' ' + field->str();
+  }
+  set.line2.Assign(line2 + fields.rev_at_epoch.str() + '0');
+  return std::nullopt;
 }
 
 }  // namespace solvarra::readers

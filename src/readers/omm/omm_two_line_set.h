@@ -1,11 +1,14 @@
 // The two-line set that a publisher prints for an OMM message: each value
 // written in its field of the name line, line 1 and line 2, so that the NASA
-// reader's columns take it as they take a published set.
+// reader's columns take it as they take a published set. The fields' texts
+// are made on their own too, for a record written from them directly.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "readers/catalog_number.h"
 #include "readers/omm/omm_set.h"
 #include "text/short_string.h"
 
@@ -27,6 +30,42 @@ struct OmmFieldFault {
   OmmField field;
   bool missing;
 };
+
+// What decides whether a message's set is taken, but its name: the catalog
+// number read by ReadCatalogNumber (five characters, or past Z9999), the
+// number's text as the message writes it without its blanks and tabs, and
+// the classification.
+struct OmmSetStart {
+  CatalogReading catalog;
+  std::string_view number;  // into the message
+  char classification = 'U';
+};
+
+// Reads the start of `message`'s set. The fault of a field of the record
+// that is missing, or of the catalog number or classification.
+std::optional<OmmFieldFault> ReadOmmSetStart(const OmmSet& message, OmmSetStart& start);
+
+// The name line of a set named `name`: its first 80 characters, with a
+// blank for every control byte.
+void WriteOmmNameLine(std::string_view name, text::ShortString& name_line);
+
+// The elements of a message, each as the text of its two-line field.
+struct TwoLineElementFields {
+  text::ShortString epoch;              // line 1, columns 19-32: "26133.42450843"
+  text::ShortString mean_motion_dot;    // line 1, columns 34-43: " .00004829"
+  text::ShortString inclination;        // line 2, columns 9-16: " 51.6310"
+  text::ShortString ra_of_asc_node;     // line 2, columns 18-25
+  text::ShortString eccentricity;       // line 2, columns 27-33: "0007522"
+  text::ShortString arg_of_pericenter;  // line 2, columns 35-42
+  text::ShortString mean_anomaly;       // line 2, columns 44-51
+  text::ShortString mean_motion;        // line 2, columns 53-63: "15.49203550"
+  text::ShortString rev_at_epoch;       // line 2, columns 64-68: "56636"
+};
+
+// Writes every field of the elements; the first that cannot be written (in
+// the order of the lines' columns), else nothing.
+std::optional<OmmField> WriteTwoLineElementFields(const OmmSet& message,
+                                                  TwoLineElementFields& fields);
 
 // Writes what decides whether the set is taken: the name line and line 1's
 // first 8 columns (or the number past Z9999). The fault of a field of the

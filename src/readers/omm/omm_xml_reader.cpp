@@ -27,6 +27,12 @@ namespace {
 // never holds more than that of it.
 constexpr std::size_t kMostBytesFed = 16 * 1024;
 
+// An OMM document nests about eight elements deep. The push parser keeps a
+// few dozen bytes for every element open and sets no limit of its own, so
+// a run of opening tags without end would take memory in step with the
+// input: deeper than this is bad data.
+constexpr int kDeepestNesting = 512;
+
 std::string_view ViewOf(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 
 // An error in a few words, for the panel's width: libxml2's own ("Opening
@@ -180,7 +186,7 @@ void OmmXmlParser::StartElement(std::string_view local) {
   if (depth_ == 0 && local != "ndm" && local != "omm") {
     Fail("XML root not <ndm> or <omm>");
   }
-  ++depth_;
+  if (++depth_ > kDeepestNesting) Fail("XML nested too deep");
   text_run_ = 0;
   if (set_depth_ == kNone) {
     if (local == "omm") BeginSet();

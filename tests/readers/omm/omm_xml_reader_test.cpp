@@ -207,6 +207,21 @@ TEST(OmmXmlReaderTest, TakesTokensOf64KiBAndStopsReadingAtALongerOne) {
   }
 }
 
+// Elements may nest 512 deep; deeper is bad data found at once, so that a
+// run of opening tags without end takes no memory in step with it.
+TEST(OmmXmlReaderTest, TakesElementsNested512DeepAndStopsAtDeeper) {
+  std::string deepest = "<ndm>\n<omm>";
+  for (int i = 2; i < 512; ++i) deepest += "<a>";
+  for (int i = 2; i < 512; ++i) deepest += "</a>";
+  deepest += "</omm></ndm>";
+  EXPECT_FALSE(ReadWith(ReadOmmXml, deepest).failure);
+  std::string endless = "<ndm>\n<omm>";
+  for (int i = 0; i < 2'000'000; ++i) endless += "<a>";
+  testing::BoundedRead read = testing::ReadAsItStreams(ReadOmmXml, endless);
+  EXPECT_EQ(read.failure.value_or("no failure"), "line 2: XML nested too deep");
+  EXPECT_LT(read.bytes_given, 128u * 1024);
+}
+
 // The messages before the fault were handed on as they closed.
 TEST(OmmXmlReaderTest, HandsTheOmmsBeforeAFault) {
   testing::ReadOutcome result =

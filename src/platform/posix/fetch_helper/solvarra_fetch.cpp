@@ -16,10 +16,12 @@
 // variables (https_proxy, no_proxy ...) are honoured, as libcurl does.
 // SOLVARRA_TEST_CA_FILE, which only the tests set, names the CA file instead.
 #include <curl/curl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -166,6 +168,10 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A signal that ends the program at once (SIGQUIT, SIGKILL) leaves no one
+  // to stop this download, which would go on stalling for up to a minute
+  // with the connection open: it ends with its parent.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (argc != 6) {
     Say("failure other usage: solvarra-fetch URL ETAG LAST_MODIFIED MAX_BYTES STALL_SECONDS");
     return 2;
