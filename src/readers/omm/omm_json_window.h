@@ -7,12 +7,13 @@
 // as it is, instead of through the parser's look at each of its bytes.
 //
 // The window reads the input only when the parser reaches the end of what
-// it holds, so it holds no more than a chunk past the parser, and never
-// more than kLongestOmmToken + 2 bytes past the first byte of the token
-// being parsed: the parser sees the end there and fails, and the window says
-// why. It passes over the blanks between tokens itself, counting their line
-// ends for the messages: JSON allows them nowhere else. A Ctrl-Z there ends
-// the input, as it ends a DOS editor's file.
+// it holds, marked by a NUL after the last byte, so it holds no more than a
+// chunk past the parser, and never more than kLongestOmmToken + 2 bytes past
+// the first byte of the token being parsed: the parser sees the end there
+// and fails, and the window says why. The stream passes over the blanks
+// between tokens itself, counting their line ends for the messages: JSON
+// allows them nowhere else. A Ctrl-Z there ends the input, as it ends a DOS
+// editor's file.
 #pragma once
 
 #include <cstddef>
@@ -38,12 +39,11 @@ class JsonWindow {
   }
   // The first byte the window holds, where the parser begins.
   char* Start() { return buffer_.get(); }
-  // The end of the bytes held, where the parser must stop for now.
+  // The end of the bytes held, where a NUL stands.
   char* End() const { return data_end_; }
-  // Where the parser must stop reading, it being at `at`, the end of the
-  // bytes held: the new end once more bytes are read, `at` itself once the
-  // input or the token allows no more.
-  char* StopAfter(char* at);
+  // Reads more bytes after those held, the parser having reached their end;
+  // false once the input or the token allows no more.
+  bool ReadMore();
 
   // Makes `token` (at or before the end of the bytes held) the start of a
   // token, with room for the longest, and gives where it now stands: the
@@ -66,9 +66,17 @@ class JsonWindow {
     if (c == '\r' || c == '\n') line_start_ = next;
   }
   void EndBlankRun() { after_carriage_return_ = false; }
-  // The input ends here: a Ctrl-Z where blanks may stand, or a token too long.
-  void EndInput() { ended_ = true; }
-  void EndTooLong() { token_too_long_ = ended_ = true; }
+  // The input ends at `at`, a byte held: at a Ctrl-Z where blanks may
+  // stand, or at a run of blanks too long. What follows is not read.
+  void EndAt(char* at) {
+    data_end_ = at;
+    *at = '\0';
+    ended_ = true;
+  }
+  void EndTooLongAt(char* at) {
+    EndAt(at);
+    token_too_long_ = true;
+  }
 
   bool Ended() const { return ended_; }
   // True once the window ended at a token longer than kLongestOmmToken.
@@ -83,7 +91,7 @@ class JsonWindow {
   static constexpr std::size_t kRoom = kLongestOmmToken + 2;
 
   char* MoveToFront(char* token);
-  bool Extend();
+  bool CopyMore();
 
   text::TextReader& input_;
   std::unique_ptr<char[]> buffer_;
@@ -100,20 +108,23 @@ class JsonWindow {
   bool token_too_long_ = false;
 };
 
-// RapidJSON's input stream over a window: where the parser stands and where
-// it stops; the window holds the rest.
+// RapidJSON's input stream over a window: where the parser stands; the
+// window holds the rest.
 class JsonStream {
  public:
   using Ch = char;
 
   explicit JsonStream(JsonWindow& window)
-      : next_(window.Start()), stop_(window.Start()), put_(window.Start()), window_(&window) {}
+      : next_(window.Start()), put_(window.Start()), window_(&window) {}
 
-  Ch Peek() { return next_ < stop_ ? *next_ : PeekAtStop(); }
+  Ch Peek() {
+    Ch c = *next_;
+    return c != '\0' ? c : PeekAtNul();
+  }
   Ch Take() {
-    if (next_ < stop_) return *next_++;
-    Ch c = PeekAtStop();
-    if (next_ < stop_) ++next_;
+    Ch c = *next_;
+    if (c == '\0') return TakeAtNul();
+    ++next_;
     return c;
   }
   // The bytes taken so far.
@@ -129,7 +140,7 @@ class JsonStream {
     Ch* token = window_->Token();
     if (*token != '"') return token;
     Ch* head = next_;
-    next_ = head + text::FindQuotedTextStop(head, static_cast<std::size_t>(stop_ - head));
+    next_ = head + text::FindQuotedTextStop(head, static_cast<std::size_t>(window_->End() - head));
     put_ = next_;
     return head;
   }
@@ -141,9 +152,8 @@ class JsonStream {
   // after them. Called before every token, and most tokens follow no blank:
   // inline.
   void SkipBlanks() {
-    if (next_ < stop_ && !IsBlankOrStop(*next_)) {
-      Ch* token = window_->BeginToken(next_);
-      if (token != next_) next_ = token, stop_ = window_->End();
+    if (!IsBlankOrStop(*next_)) {
+      next_ = window_->BeginToken(next_);
     } else {
       SkipBlankRun();
     }
@@ -154,22 +164,26 @@ class JsonStream {
   bool AtEnd() { return Peek() == '\0' && window_->Ended(); }
 
  private:
-  // A blank, or a Ctrl-Z, which may end the input where blanks stand.
+  // A blank, a Ctrl-Z, which may end the input where blanks stand, or a
+  // NUL, which may end the bytes held.
   static constexpr bool IsBlankOrStop(char c) {
     constexpr std::uint64_t kBytes =
-        1ULL << ' ' | 1ULL << '\t' | 1ULL << '\r' | 1ULL << '\n' | 1ULL << text::kCtrlZ;
+        1ULL << ' ' | 1ULL << '\t' | 1ULL << '\r' | 1ULL << '\n' | 1ULL << text::kCtrlZ | 1ULL << 0;
     return static_cast<unsigned char>(c) <= ' ' && (kBytes >> static_cast<unsigned char>(c) & 1);
   }
 
-  Ch PeekAtStop() {
-    stop_ = window_->StopAfter(next_);
-    return next_ < stop_ ? *next_ : '\0';
+  // At a NUL: one of the input's, which the parser fails at, or the end of
+  // the bytes held, after which more are read when there are.
+  Ch PeekAtNul() { return next_ == window_->End() && window_->ReadMore() ? *next_ : '\0'; }
+  Ch TakeAtNul() {
+    Ch c = PeekAtNul();
+    if (next_ < window_->End()) ++next_;
+    return c;
   }
 
   void SkipBlankRun();
 
   Ch* next_;
-  Ch* stop_;
   Ch* put_;
   JsonWindow* window_;
 };
