@@ -23,6 +23,14 @@ inline constexpr std::size_t kWindowBytes = kWindowCharacters + 1;
 // which ends the readable text.
 constexpr bool IsLineStop(char c) { return c == '\r' || c == '\n' || c == '\x1a'; }
 
+// The bytes a run of plain text within double quotes stops at: a quote, a
+// backslash, a control character (below 32) or a byte of a character beyond
+// ASCII (128 up), after which the text needs a closer look.
+constexpr bool IsQuotedTextStop(char c) {
+  return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 32 ||
+         static_cast<unsigned char>(c) >= 128;
+}
+
 namespace plain {
 
 // The index of the first carriage return, line feed or Ctrl-Z among the
@@ -32,6 +40,18 @@ namespace plain {
 inline std::size_t FindLineStop(const char* bytes, std::size_t count) {
   return ScanBytes(
       bytes, count, [](std::uint64_t word) { return BytesBelow(word, 32); }, IsLineStop);
+}
+
+// The index of the first quoted text stop among the `count` bytes, or
+// `count` when there is none; eight bytes at a time, as FindLineStop.
+inline std::size_t FindQuotedTextStop(const char* bytes, std::size_t count) {
+  return ScanBytes(
+      bytes, count,
+      [](std::uint64_t word) {
+        return BytesBelow(word, 32) | BytesEqual(word, '"') | BytesEqual(word, '\\') |
+               (word & kEveryByteHigh);
+      },
+      IsQuotedTextStop);
 }
 
 // The length of the line that begins `window`, which must have kWindowBytes
@@ -103,6 +123,24 @@ inline std::size_t FindLineStop(const char* bytes, std::size_t count) {
   return index + plain::FindLineStop(bytes + index, count - index);
 }
 
+// As plain::FindQuotedTextStop, sixteen bytes compared at a time: a signed
+// comparison with 32 marks the control characters and the bytes from 128
+// up at once. The tail of fewer than sixteen is left to the plain scan.
+inline std::size_t FindQuotedTextStop(const char* bytes, std::size_t count) {
+  const __m128i quotes = _mm_set1_epi8('"'), backslashes = _mm_set1_epi8('\\');
+  const __m128i spaces = _mm_set1_epi8(' ');
+  std::size_t index = 0;
+  for (; index + 16 <= count; index += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + index));
+    __m128i stops = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, quotes), _mm_cmpeq_epi8(block, backslashes)),
+        _mm_cmplt_epi8(block, spaces));
+    auto marks = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (marks != 0) return index + static_cast<std::size_t>(std::countr_zero(marks));
+  }
+  return index + plain::FindQuotedTextStop(bytes + index, count - index);
+}
+
 // As plain::LineLengthInWindow. The 80 bytes that a line can hold are looked
 // at without a loop over them, as that is where a large run spends most of
 // its reading: four blocks folded into one mask, the fifth on its own.
@@ -164,6 +202,7 @@ inline std::uint64_t ByteMarks64(const char* bytes, char a, char b, char c) {
 inline constexpr bool kSse2Scans = true;
 using sse2::ByteMarks64;
 using sse2::FindLineStop;
+using sse2::FindQuotedTextStop;
 using sse2::HasByteBelow;
 using sse2::InterleaveBytes;
 using sse2::LineLengthInWindow;
@@ -173,6 +212,7 @@ namespace solvarra::text {
 inline constexpr bool kSse2Scans = false;
 using plain::ByteMarks64;
 using plain::FindLineStop;
+using plain::FindQuotedTextStop;
 using plain::HasByteBelow;
 using plain::InterleaveBytes;
 using plain::LineLengthInWindow;

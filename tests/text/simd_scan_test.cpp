@@ -124,6 +124,59 @@ TEST(SimdScanTest, FindLineStopTellsEveryByteValueInEveryPlace) {
   }
 }
 
+const Variant<Finder> kQuotedTextFinders[] = {{kChosen, &FindQuotedTextStop},
+                                              {"plain", &plain::FindQuotedTextStop}};
+
+// Random bytes, the plain ones (printable ASCII but for the quote and the
+// backslash) more often than not, so that runs of them of every length
+// reach the blocks' edges; each scan is held against a look at each byte.
+TEST(SimdScanTest, FindQuotedTextStopFindsTheFirstStopAtEveryAlignmentAndLength) {
+  std::mt19937 random(6);
+  auto plain_byte = [&] {
+    for (;;) {
+      char c = static_cast<char>(' ' + random() % 95);
+      if (c != '"' && c != '\\') return c;
+    }
+  };
+  for (const auto& finder : kQuotedTextFinders) {
+    for (std::size_t offset = 0; offset < kAlignments; ++offset) {
+      for (std::size_t count = 0; count <= kLongestScan; ++count) {
+        for (int round = 0; round < 16; ++round) {
+          Buffer buffer(offset, count);
+          for (std::size_t i = 0; i < count; ++i) {
+            buffer.data()[i] = random() % 16 == 0 ? AnyByte(random) : plain_byte();
+          }
+          std::size_t expected = 0;
+          while (expected < count && !IsQuotedTextStop(buffer.data()[expected])) ++expected;
+          ASSERT_EQ(finder.function(buffer.data(), count), expected)
+              << finder.name << ": offset " << offset << ", count " << count;
+        }
+      }
+    }
+  }
+}
+
+// Each byte value in each place of six blocks, the others plain: the quote,
+// the backslash, 0 to 31 and 128 to 255 stop the scan, nothing else does.
+TEST(SimdScanTest, FindQuotedTextStopTellsEveryByteValueInEveryPlace) {
+  constexpr std::size_t kCount = 96;
+  for (const auto& finder : kQuotedTextFinders) {
+    Buffer buffer(3, kCount);
+    std::fill_n(buffer.data(), kCount, 'x');
+    for (int value = 0; value < 256; ++value) {
+      const char c = static_cast<char>(value);
+      const bool stops = c == '"' || c == '\\' || value < 32 || value >= 128;
+      ASSERT_EQ(IsQuotedTextStop(c), stops) << "value " << value;
+      for (std::size_t place = 0; place < kCount; ++place) {
+        buffer.data()[place] = c;
+        ASSERT_EQ(finder.function(buffer.data(), kCount), stops ? place : kCount)
+            << finder.name << ": value " << value << " at " << place;
+        buffer.data()[place] = 'x';
+      }
+    }
+  }
+}
+
 // The first line stop within the 81-byte window, or more than 80 when there
 // is none; bytes past the window never count.
 TEST(SimdScanTest, LineLengthInWindowIsTheFirstLineStopWithinTheWindow) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,50 @@ TEST(OmmJsonReaderTest, ReadsALargeArrayAsItStreams) {
   }
   json += "]";
   EXPECT_LT(testing::MostBytesReadAhead(ReadOmmJson, json, ends), 64u * 1024);
+}
+
+// A large document with every kind of token the reader meets: plain text,
+// escapes, text beyond ASCII, a long name now and then, numbers in each JSON
+// form, nulls, nested values under other keys (now and then more of them
+// than the reader holds at once, after the fields), blanks and line ends.
+// Read a byte at a time or in chunks of any size, its tokens cross every
+// chunk's end and the reader's moves of what it holds, and each message
+// comes out as written.
+TEST(OmmJsonReaderTest, ReadsTheSameWhereverTheReadsEnd) {
+  std::string json = "[";
+  std::vector<Fields> expected;
+  std::vector<std::string> places;
+  for (int i = 0; i < 1500; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string name = i % 97 == 5 ? std::string(20000 + i, 'N') : "SAT " + n;
+    std::string others = "1";
+    for (int more = i % 500 == 250 ? 120000 : 0; more > 0; --more) others += ",1.5";
+    if (i > 0) json += ",\n";
+    json += R"j({"OBJECT_NAME":")j" + name + R"j( \"Q\" \u00e9 )j" + "\xc3\xa9" +
+            R"j(\/","NORAD_CAT_ID":)j" + n + R"j(,"MEAN_MOTION":15.5)j" + n +
+            R"j(,"ECCENTRICITY":)j" + n + R"j(e-7,)j" + "\r\n " + R"j("EXTRA":{"L":[)j" + others +
+            R"j(,{"a":"b"}],"T":true,"N":-0.5E+3},"BSTAR":-0.000)j" + n +
+            R"j(,"DECAYED":null, "OBJECT_ID" : "1998-067A","MEAN_MOTION_DDOT":0})j";
+    expected.push_back({{"OBJECT_NAME", name + " \"Q\" \xc3\xa9 \xc3\xa9/"},
+                        {"NORAD_CAT_ID", n},
+                        {"MEAN_MOTION", "15.5" + n},
+                        {"ECCENTRICITY", n + "e-7"},
+                        {"BSTAR", "-0.000" + n},
+                        {"OBJECT_ID", "1998-067A"},
+                        {"MEAN_MOTION_DDOT", "0"}});
+    places.push_back(i == 0 ? "object 1" : "line " + std::to_string(1 + 2 * i));
+  }
+  json += "]";
+  ASSERT_GT(json.size(), 512u * 1024);
+  for (std::size_t per_read :
+       {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{70000}, json.size()}) {
+    text::TextReader input(std::make_unique<solvarra::testing::TrickleSource>(json, per_read),
+                           "pipe");
+    testing::RecordingOmmSink sink;
+    ReadOmmJson(input, sink);
+    EXPECT_EQ(sink.sets, expected) << per_read << " bytes a read";
+    EXPECT_EQ(sink.places, places) << per_read << " bytes a read";
+  }
 }
 
 }  // namespace

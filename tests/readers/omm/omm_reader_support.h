@@ -32,7 +32,8 @@ using Fields = std::map<std::string, std::string>;
 inline Fields FieldsOf(const OmmSet& set) {
   Fields fields;
   for (std::size_t index = 0; index < kOmmFieldCount; ++index) {
-    if (set.given.test(index)) fields[std::string(kOmmFieldNames[index])] = set.values[index];
+    auto field = static_cast<OmmField>(index);
+    if (set.Has(field)) fields[std::string(kOmmFieldNames[index])] = set.Value(field);
   }
   return fields;
 }
