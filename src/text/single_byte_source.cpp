@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/byte_order_mark.h"
 #include "text/text_file.h"
 
 namespace solvarra::text {
@@ -36,9 +37,8 @@ ReadResult SingleByteSource::Read(char* buffer, std::size_t count) {
 }
 
 ReadResult SingleByteSource::ReadFirst(char* buffer, std::size_t count) {
-  // A pipe may give the mark's two bytes one by one.
-  while (!source_at_end_ && (raw_.empty() || (raw_.size() < kMarkLength &&
-                                              (raw_[0] == '\xFF' || raw_[0] == '\xFE')))) {
+  // A pipe may give a mark's bytes one by one.
+  while (!source_at_end_ && MayStillBeAMark()) {
     ReadResult got = source_->Read(buffer, count);
     if (got.error || got.interrupted) return got;
     if (got.count == 0) source_at_end_ = true;
@@ -50,11 +50,23 @@ ReadResult SingleByteSource::ReadFirst(char* buffer, std::size_t count) {
     raw_.erase(0, kMarkLength);
     return ReadUtf16(buffer, count);
   }
+  // Element sets saved as UTF-8 by a Windows editor begin with its mark,
+  // which is no part of their text: a first line of the mark alone is then
+  // the blank line it looks like, and no name begins with it. A Keplerian
+  // or QTH file keeps its bytes as they are.
+  if (!kind_ && raw_.starts_with(kUtf8ByteOrderMark)) raw_.erase(0, kUtf8ByteOrderMark.size());
   // What was read to look for the mark is the text's start.
   form_ = Form::kSingleByte;
   converted_.swap(raw_);
   CheckText(converted_.data(), converted_.size());
-  return GiveConverted(buffer, count);
+  // A mark that came alone in its reads leaves nothing to give yet.
+  return ReadSingleByte(buffer, count);
+}
+
+bool SingleByteSource::MayStillBeAMark() const {
+  if (raw_.empty()) return true;
+  if (raw_.size() < kMarkLength && (raw_[0] == '\xFF' || raw_[0] == '\xFE')) return true;
+  return !kind_ && raw_.size() < kUtf8ByteOrderMark.size() && kUtf8ByteOrderMark.starts_with(raw_);
 }
 
 ReadResult SingleByteSource::ReadSingleByte(char* buffer, std::size_t count) {

@@ -56,8 +56,10 @@ class SingleByteSource final : public ByteSource {
  private:
   enum class Form { kNotYetKnown, kSingleByte, kUtf16LittleEndian, kUtf16BigEndian };
 
-  // Reads the first two bytes, which tell the form, and goes on in it.
+  // Reads the first bytes, which tell the form, and goes on in it.
   ReadResult ReadFirst(char* buffer, std::size_t count);
+  // Whether the bytes read so far may be the start of a byte-order mark.
+  bool MayStillBeAMark() const;
   ReadResult ReadSingleByte(char* buffer, std::size_t count);
   ReadResult ReadUtf16(char* buffer, std::size_t count);
   // Gives what `converted_` holds and has not given yet.

@@ -78,5 +78,25 @@ TEST(NasaFamilyTwoLineTest, SuchAFileUpdatesByHandAndWithTheFormatFound) {
   }
 }
 
+// Element sets saved as UTF-8 by a Windows editor begin with its mark: the
+// file reads as the same sets without it, a blank first line and a name
+// that looks like a document included, and no name is written with it.
+TEST(NasaFamilyTwoLineTest, AUtf8MarkBeforeTheSetsIsNoPartOfThem) {
+  for (std::string opening : {"", "\r\n"}) {
+    for (const char* name : {"OSCAR 20001", "[TEST SAT]"}) {
+      SCOPED_TRACE(opening + name);
+      testing::MemorySession session;
+      const std::string sets = CrLf(testing::Join({NasaSet(name, "20001"), NasaSet("B", "20002")}));
+      session.files().Put("elements.txt", "\xEF\xBB\xBF" + opening + sets);
+      ASSERT_EQ(session.RunWithFiles("RNYY").kind, end::EndKind::kNormal);
+      const std::string with_mark = session.files().Contents("KEPC.NEW");
+      session.files().Put("elements.txt", sets);
+      ASSERT_EQ(session.RunWithFiles("RNYY").kind, end::EndKind::kNormal);
+      EXPECT_EQ(with_mark, session.files().Contents("KEPC.NEW"));
+      EXPECT_EQ(SplitCrLf(with_mark)[0], name);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace solvarra::readers

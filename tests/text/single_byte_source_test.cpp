@@ -105,6 +105,35 @@ TEST(SingleByteSourceTest, Utf16WithItsMarkIsReadAsTheTextItHolds) {
   }
 }
 
+// A UTF-8 mark opening element sets is no part of their text, however the
+// reads cut it; a Keplerian or QTH file keeps its bytes, and a mark later
+// on, or one cut short, is text as it stands.
+TEST(SingleByteSourceTest, AUtf8MarkIsTakenOffTheElementSetsAlone) {
+  struct Case {
+    std::string bytes;
+    std::optional<std::string> kind;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBF\r\nOSCAR 7\r\n", std::nullopt, "\r\nOSCAR 7\r\n"},
+      {"\xEF\xBB\xBF", std::nullopt, ""},
+      {"\xEF\xBB", std::nullopt, "\xEF\xBB"},
+      {"\xEF\xBBx", std::nullopt, "\xEF\xBBx"},
+      {"A\xEF\xBB\xBF", std::nullopt, "A\xEF\xBB\xBF"},
+      {"\xEF\xBB\xBF"
+       "AO-7\r\n",
+       "a Keplerian file",
+       "\xEF\xBB\xBF"
+       "AO-7\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t per_read : {1, 2, 4096}) {
+      SCOPED_TRACE(c.bytes + " " + std::to_string(per_read));
+      EXPECT_EQ(TextOf(c.bytes, per_read, 4096, c.kind), c.text);
+    }
+  }
+}
+
 // However the reads cut the bytes, into whatever pieces, the text is the
 // same: the mark, a pair of surrogates and an odd byte may each stand across
 // two reads.
