@@ -10,8 +10,12 @@ set -euo pipefail
 
 prefix=${1:?usage: wine_run.sh PREFIX PROGRAM.exe [ARGUMENTS...]}
 shift
-# Wine's messages are off unless the caller asks for some (SOLVARRA_WINEDEBUG).
-export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${SOLVARRA_WINEDEBUG:--all}
+# Wine's messages are off unless the caller asks for some (SOLVARRA_WINEDEBUG),
+# but for its memory set-up's errors: on a busy machine Wine now and then
+# fails to map the page that every Windows process shares with the system
+# ("failed to map the shared user data"), and ends with status 1 before the
+# program has run at all; that message is then the only sign of it.
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${SOLVARRA_WINEDEBUG:--all,err+virtual}
 # No Mono and no Gecko: console programs need neither, and their installers
 # would ask through a window.
 export WINEDLLOVERRIDES="mscoree,mshtml="
