@@ -203,6 +203,22 @@ inline void WaitForTheLastBytes(TmuxSession& session, std::chrono::seconds limit
   }
 }
 
+// The command a window runs: the program, and for the Windows one a wait
+// after it, up to `limit`, until Wine's console has left the terminal. The
+// console gives the terminal's modes back when it ends, a moment after the
+// program; the window's check of those modes comes after this command, so
+// it must not come before the console has ended.
+inline std::string WindowCommand(Program program, const std::string& arguments,
+                                 std::chrono::seconds limit) {
+  std::string command = ProgramCommand(program, arguments);
+  if (program == Program::kPosix) return command;
+  std::string steps = std::to_string(limit.count() * 20);  // of 50 ms
+  // [c]onhost: the grep's own arguments, on the same terminal, do not match.
+  return command + "; ended=$?; tty=$(tty); for step in $(seq " + steps +
+         "); do ps -t \"$tty\" -o stat=,args= | grep -v '^Z' | grep -q '[c]onhost' || break; "
+         "sleep 0.05; done; (exit $ended)";
+}
+
 // Types `scenario`'s keys into the window, each after what it waits for
 // shows. When that does not show within `limit`, the test fails there with
 // the window and what runs on its terminal, and no further key is typed:
@@ -237,7 +253,7 @@ inline RunResult RunInWindow(Program program, const Scenario& scenario,
   if (scenario.setup) scenario.setup(dir.path());
   RunResult result;
   {
-    TmuxSession session(dir.path(), ProgramCommand(program, scenario.arguments));
+    TmuxSession session(dir.path(), WindowCommand(program, scenario.arguments, limit));
     TypeKeys(session, scenario, limit);
     result.status = session.WaitForExit(limit);
     if (result.status) WaitForTheLastBytes(session, limit);
