@@ -10,8 +10,11 @@ set -euo pipefail
 
 prefix=${1:?usage: wine_run.sh PREFIX PROGRAM.exe [ARGUMENTS...]}
 shift
-# Wine's messages are off unless the caller asks for some (SOLVARRA_WINEDEBUG).
-export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${SOLVARRA_WINEDEBUG:--all}
+# Wine's messages are off unless the caller asks for some (SOLVARRA_WINEDEBUG),
+# but for its memory set-up's errors: a Windows process that Wine could not
+# lay out ends with status 1 before the program has run at all, and that
+# message is then the only sign of it.
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${SOLVARRA_WINEDEBUG:--all,err+virtual}
 # No Mono and no Gecko: console programs need neither, and their installers
 # would ask through a window.
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -29,4 +32,10 @@ if [ ! -f "$made" ]; then
     fi
   ) 9>"$prefix.lock"
 fi
-exec wine "$@"
+# Without address randomisation. Wine's loader is not position-independent:
+# it stands at 0x7d000000, and the kernel starts its heap at a random place
+# up to 1 GiB above it. About one start in a thousand the heap lands on
+# 0x7ffe0000, the page every Windows process shares with the system, and
+# Wine ends at once with status 1 ("failed to map the shared user data").
+# Unrandomised, the heap starts just above the loader, every time.
+exec setarch -R wine "$@"

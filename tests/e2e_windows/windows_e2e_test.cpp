@@ -183,7 +183,7 @@ TEST(WindowsE2eTest, AWindowSmallerThan80x25GetsTheNoticeAndCtrlCQuits) {
     // takes the terminal's size once, at its start.
     TmuxSession session(dir.path(), "sleep 1; " + ProgramCommand(program, "nasa.txt"));
     session.Resize(60, 20);
-    ASSERT_TRUE(session.WaitForText("press Ctrl-C to quit."));
+    ASSERT_TRUE(session.WaitForText("press Ctrl-C to quit.", kWineStepLimit));
     // A console window is called so.
     if (program == Program::kPosix) {
       EXPECT_EQ(session.Row(1), "solvarra needs a terminal of at least 80x25; this one is");
@@ -193,7 +193,7 @@ TEST(WindowsE2eTest, AWindowSmallerThan80x25GetsTheNoticeAndCtrlCQuits) {
       EXPECT_EQ(session.Row(2), "is 60x20. Enlarge it to continue, or press Ctrl-C to quit.");
     }
     session.Press("C-c");
-    EXPECT_EQ(session.WaitForExit(), 255);
+    EXPECT_EQ(session.WaitForExit(kWineStepLimit), 255);
   }
 }
 

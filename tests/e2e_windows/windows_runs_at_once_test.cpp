@@ -64,7 +64,7 @@ TEST(WindowsRunsAtOnceTest, TwoNamesOfOneFileTakeOneTurn) {
   EXPECT_TRUE(run_b.WaitForText(kWaitMessage, seconds(60))) << run_b.ScreenText();
   FinishSlowUpdate(download);
   EXPECT_EQ(ReadFile("status-a"), "0\n") << ReadFile("errors-a.txt");
-  EXPECT_EQ(run_b.WaitForExit(), 0) << run_b.ScreenText();
+  EXPECT_EQ(run_b.WaitForExit(kWineStepLimit), 0) << run_b.ScreenText();
   EXPECT_TRUE(ReadFile("KEPC.DAT") == in_turn);
 }
 

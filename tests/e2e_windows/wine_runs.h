@@ -5,6 +5,8 @@
 // file's bytes), so that the two programs' runs can be compared whole.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -125,6 +127,14 @@ inline std::string CellColours(const std::string& captured) {
 
 inline constexpr auto kBetweenKeys = std::chrono::milliseconds(300);
 
+// How long a run may take to show what a key waits for, to end, or to hand
+// its last bytes to the window. Every Wine program of the step goes through
+// one Wine server, whose requests a machine busy with other builds serves
+// late: steps that take a second on a quiet machine have been seen to take
+// over 20 s there. The limit only bounds a run that has really stopped; each
+// wait ends as soon as what it waits for happens.
+inline constexpr auto kWineStepLimit = std::chrono::seconds(180);
+
 // The files in `dir` and below, but the tmux session's own.
 inline std::map<std::string, std::string> FilesIn(const std::string& dir) {
   std::map<std::string, std::string> files;
@@ -168,20 +178,75 @@ inline bool ConsoleDrawsOn(const std::string& tty) {
   return false;
 }
 
+// What runs on the terminal `tty`, one process a line, for a failure's
+// message: whether Wine's console is still there, or never came.
+inline std::string ProcessesOn(const std::string& tty) {
+  return CommandOutput("ps -t " + Quoted(tty) + " -o pid=,stat=,etime=,args=");
+}
+
 // Waits until the window has taken every byte of the run: once nothing of
 // the run writes to its terminal any more, a title sent through the
-// terminal after those bytes has come through only when they have.
-inline void WaitForTheLastBytes(TmuxSession& session) {
+// terminal after those bytes has come through only when they have. A wait
+// that ends at its limit fails the test there, saying which one it was:
+// the screen read after it would be one the run had not finished drawing.
+inline void WaitForTheLastBytes(TmuxSession& session, std::chrono::seconds limit) {
   std::string tty = session.PaneTty();
-  WaitUntil([&] { return !ConsoleDrawsOn(tty); }, std::chrono::seconds(20));
+  if (!WaitUntil([&] { return !ConsoleDrawsOn(tty); }, limit)) {
+    ADD_FAILURE() << "Wine's console still draws on the window " << limit.count()
+                  << " s after the run ended; on its terminal:\n"
+                  << ProcessesOn(tty);
+    return;
+  }
   WriteFile(tty, "\x1b]2;solvarra-run-drawn\x1b\\");
-  WaitUntil([&] { return session.PaneTitle() == "solvarra-run-drawn"; }, std::chrono::seconds(20));
+  if (!WaitUntil([&] { return session.PaneTitle() == "solvarra-run-drawn"; }, limit)) {
+    ADD_FAILURE() << "the window took no title in " << limit.count() << " s";
+  }
+}
+
+// The command a window runs: the program, and for the Windows one a wait
+// after it, up to `limit`, until Wine's console has left the terminal. The
+// console gives the terminal's modes back when it ends, a moment after the
+// program; the window's check of those modes comes after this command, so
+// it must not come before the console has ended.
+inline std::string WindowCommand(Program program, const std::string& arguments,
+                                 std::chrono::seconds limit) {
+  std::string command = ProgramCommand(program, arguments);
+  if (program == Program::kPosix) return command;
+  std::string steps = std::to_string(limit.count() * 20);  // of 50 ms
+  // [c]onhost: the grep's own arguments, on the same terminal, do not match.
+  return command + "; ended=$?; tty=$(tty); for step in $(seq " + steps +
+         "); do ps -t \"$tty\" -o stat=,args= | grep -v '^Z' | grep -q '[c]onhost' || break; "
+         "sleep 0.05; done; (exit $ended)";
+}
+
+// Types `scenario`'s keys into the window, each after what it waits for
+// shows. When that does not show within `limit`, the test fails there with
+// the window and what runs on its terminal, and no further key is typed:
+// keys typed at a run that has not reached its prompt land wherever the
+// terminal happens to be, and what the run then does tells nothing.
+inline void TypeKeys(TmuxSession& session, const Scenario& scenario, std::chrono::seconds limit) {
+  for (const Key& key : scenario.keys) {
+    if (!key.wait_for.empty() && !session.WaitForText(key.wait_for, limit)) {
+      ADD_FAILURE() << scenario.name << ": the window did not show \"" << key.wait_for
+                    << "\" within " << limit.count() << " s; it shows:\n"
+                    << session.WindowText() << "on its terminal:\n"
+                    << ProcessesOn(session.PaneTty());
+      return;
+    }
+    if (key.named) {
+      session.Press(key.text);
+    } else {
+      session.Type(key.text);
+    }
+    std::this_thread::sleep_for(kBetweenKeys);
+  }
 }
 
 // Runs `scenario` with `program` in a fresh directory (the working one while
-// it lasts) and gives what it left. A run that has not ended 20 s after its
-// last key gives no status.
-inline RunResult RunInWindow(Program program, const Scenario& scenario) {
+// it lasts) and gives what it left. A run that has not ended `limit` after
+// its last key gives no status.
+inline RunResult RunInWindow(Program program, const Scenario& scenario,
+                             std::chrono::seconds limit = kWineStepLimit) {
   TempDir dir;
   CopyExampleFiles();
   WriteFile("KEPC.NEW", ReadFile("KEPC.DAT"));  // an earlier output, kept or replaced
@@ -190,18 +255,11 @@ inline RunResult RunInWindow(Program program, const Scenario& scenario) {
   {
     // Standard error goes to a file of its own: the demo's elements are years
     // old by the clock, and the line that says so would scroll the screen.
-    TmuxSession session(dir.path(), ProgramCommand(program, scenario.arguments) + " 2> errors.txt");
-    for (const Key& key : scenario.keys) {
-      if (!key.wait_for.empty()) session.WaitForText(key.wait_for);
-      if (key.named) {
-        session.Press(key.text);
-      } else {
-        session.Type(key.text);
-      }
-      std::this_thread::sleep_for(kBetweenKeys);
-    }
-    result.status = session.WaitForExit();
-    WaitForTheLastBytes(session);
+    TmuxSession session(dir.path(),
+                        WindowCommand(program, scenario.arguments + " 2> errors.txt", limit));
+    TypeKeys(session, scenario, limit);
+    result.status = session.WaitForExit(limit);
+    if (result.status) WaitForTheLastBytes(session, limit);
     for (int row = 1; row <= TmuxSession::kWindowRows; ++row) {
       result.screen.push_back(CellColours(session.RowWithColours(row)));
       result.text.push_back(session.Row(row));
