@@ -11,6 +11,7 @@
 #include "end/run_end.h"
 #include "text/blank_trim.h"
 #include "text/byte_order_mark.h"
+#include "text/line_end_counter.h"
 #include "text/simd_scan.h"
 #include "text/text_file.h"
 
@@ -109,7 +110,7 @@ class KvnLines {
  public:
   // Blank lines passed over before the reader began count as lines.
   KvnLines(text::TextReader& input, OmmSetSink& sink)
-      : input_(input), sink_(sink), number_(input.LinesRead().value_or(0)) {}
+      : input_(input), sink_(sink), lines_(input.LinesRead().value_or(0)) {}
 
   // The next line, false at the end of the input. Most lines lie whole in
   // the read before them and are taken here; the others by NextAcrossReads.
@@ -122,7 +123,7 @@ class KvnLines {
       if (stop < left && next_[stop] == '\n' && length <= kLongestLine) {
         line = std::string_view(next_, length);
         next_ += stop + 1;
-        ++number_;
+        lines_.CountEnd();
         line_in_read_ = true;
         return true;
       }
@@ -130,7 +131,7 @@ class KvnLines {
     return NextAcrossReads(line);
   }
   // The number of the line given last.
-  std::size_t number() const { return number_; }
+  std::size_t number() const { return lines_.Line() - 1; }
   // Whether the line given last stands in the last read, where a view of it
   // holds until the next read, rather than put together.
   bool LineInRead() const { return line_in_read_; }
@@ -156,7 +157,7 @@ class KvnLines {
   void TakeLineStop();
   void CheckLength(std::size_t length) {
     if (length > kLongestLine) {
-      sink_.FailBadData("line " + std::to_string(number_ + 1) + ": longer than 64 KiB");
+      sink_.FailBadData("line " + std::to_string(lines_.Line()) + ": longer than 64 KiB");
     }
   }
 
@@ -167,7 +168,9 @@ class KvnLines {
   std::string joined_;
   bool skip_line_feed_ = false;  // the last line ended in a CR at a read's end
   bool at_end_ = false;
-  std::size_t number_;
+  // The lines given so far: the splitter finds each line's end, a CR LF
+  // paired, and counts it here, where every reader's count follows one rule.
+  text::LineEndCounter lines_;
   bool line_in_read_ = false;
   OmmSet* viewing_ = nullptr;
 };
@@ -208,7 +211,7 @@ bool KvnLines::NextAcrossReads(std::string_view& line) {
     if (next_ == end_ && !Refill()) {
       if (!have_part) return false;
       line = joined_;
-      ++number_;
+      lines_.CountEnd();
       line_in_read_ = false;
       return true;
     }
@@ -226,7 +229,7 @@ bool KvnLines::NextAcrossReads(std::string_view& line) {
       continue;
     }
     TakeLineStop();
-    ++number_;
+    lines_.CountEnd();
     line_in_read_ = !have_part;
     if (!have_part) {
       line = part;
