@@ -1,5 +1,7 @@
 #include "end/error_line.h"
 
+#include <algorithm>
+
 namespace solvarra::end {
 
 namespace {
@@ -34,22 +36,22 @@ std::size_t Utf8Length(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-std::string StrayC1InCaretForm(std::string_view text) {
+std::string C1InCaretForm(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    if (std::size_t length = Utf8Length(text, at)) {
-      out.append(text.substr(at, length));
-      at += length;
-      continue;
-    }
-    auto byte = static_cast<unsigned char>(text[at++]);
-    if (byte >= 0x80 && byte <= 0x9F) {
+    std::size_t length = Utf8Length(text, at);
+    auto byte = static_cast<unsigned char>(text[at]);
+    auto second = length == 2 ? static_cast<unsigned char>(text[at + 1]) : 0;
+    bool c1_in_utf8 = byte == kUtf8C1Lead && second >= 0x80 && second <= 0x9F;
+    bool c1_alone = length == 0 && byte >= 0x80 && byte <= 0x9F;
+    if (c1_in_utf8 || c1_alone) {
       out += "M-";
-      AppendCaret(out, static_cast<unsigned char>(byte - 0x80));
+      AppendCaret(out, static_cast<unsigned char>((c1_in_utf8 ? second : byte) - 0x80));
     } else {
-      out += static_cast<char>(byte);
+      out.append(text.substr(at, std::max<std::size_t>(length, 1)));
     }
+    at += std::max<std::size_t>(length, 1);
   }
   return out;
 }
@@ -57,20 +59,13 @@ std::string StrayC1InCaretForm(std::string_view text) {
 std::string CaretForm(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    auto byte = static_cast<unsigned char>(text[at]);
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
     if (IsControl(byte)) {
       AppendCaret(out, byte);
-      continue;
+    } else {
+      out += c;
     }
-    auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
-    if (byte == kUtf8C1Lead && next >= 0x80 && next <= 0x9F) {
-      out += "M-";
-      AppendCaret(out, static_cast<unsigned char>(next - 0x80));
-      ++at;
-      continue;
-    }
-    out += static_cast<char>(byte);
   }
   return out;
 }

@@ -19,13 +19,8 @@ TEST(ErrorLineTest, ControlBytesAreShownInCaretFormAndNothingElseChanges) {
       {std::string("NUL\0here", 8), "NUL^@here"},
       {"tab\there\x7f", "tab^Ihere^?"},
       {"\x1f", "^_"},
-      // UTF-8 letters stay as they are; a C1 control in UTF-8 is shown.
+      // Bytes above 0x7F are the C1 form's to judge.
       {"Tr\xc3\xa9sor \xc5\x81", "Tr\xc3\xa9sor \xc5\x81"},
-      {"CSI \xc2\x9b"
-       "31m",
-       "CSI M-^[31m"},
-      {"NEL \xc2\x85 NBSP \xc2\xa0", "NEL M-^E NBSP \xc2\xa0"},
-      {"lone lead \xc2", "lone lead \xc2"},
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -33,12 +28,20 @@ TEST(ErrorLineTest, ControlBytesAreShownInCaretFormAndNothingElseChanges) {
   }
 }
 
-TEST(ErrorLineTest, AStrayC1ByteIsShownWhereTheBytesGoOutAsTheyAre) {
+TEST(ErrorLineTest, AC1ControlIsShownWhereTheBytesGoOutAsTheyAre) {
   struct Case {
     std::string text;
     std::string shown;
   };
   const Case cases[] = {
+      // UTF-8 letters stay as they are; a C1 control in UTF-8 is shown.
+      {"Tr\xc3\xa9sor \xc5\x81", "Tr\xc3\xa9sor \xc5\x81"},
+      {"CSI \xc2\x9b"
+       "31m",
+       "CSI M-^[31m"},
+      {"NEL \xc2\x85 NBSP \xc2\xa0", "NEL M-^E NBSP \xc2\xa0"},
+      {"lone lead \xc2", "lone lead \xc2"},
+      // One standing alone, outside any character.
       {"CSI \x9b"
        "31m",
        "CSI M-^[31m"},
@@ -50,7 +53,7 @@ TEST(ErrorLineTest, AStrayC1ByteIsShownWhereTheBytesGoOutAsTheyAre) {
       {"Latin-1 \xe9t\xe9 \xa0", "Latin-1 \xe9t\xe9 \xa0"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(StrayC1InCaretForm(c.text), c.shown);
+    EXPECT_EQ(C1InCaretForm(c.text), c.shown);
   }
 }
 

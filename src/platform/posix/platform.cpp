@@ -50,10 +50,10 @@ std::optional<end::IoError> PrintToStandardOutput(const std::string& text) {
   return SystemError(errno != 0 ? errno : EIO);
 }
 
-// The bytes go to standard error as they are, so a byte that an 8-bit
-// terminal takes for a control is shown instead.
+// The bytes go to standard error as they are, so a C1 control, in UTF-8 or
+// alone, is shown instead of obeyed.
 void PrintToStandardError(const std::string& text) {
-  std::fputs(end::StrayC1InCaretForm(text).c_str(), stderr);
+  std::fputs(end::C1InCaretForm(text).c_str(), stderr);
 }
 
 std::unique_ptr<console::Terminal> OpenTerminal() {

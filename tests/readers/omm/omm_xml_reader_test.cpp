@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "readers/omm/omm_reader_support.h"
+#include "support/omm_documents.h"
 
 namespace solvarra::readers {
 namespace {
@@ -56,24 +57,12 @@ std::string Omm(const std::string& name, const std::string& catalog) {
 )";
 }
 
+// The fields that Omm writes: the message of every encoding's tests.
 Fields OmmFields(const std::string& name, const std::string& catalog) {
-  return {{"OBJECT_NAME", name},
-          {"OBJECT_ID", "1998-067A"},
-          {"EPOCH", "2026-05-13T10:11:17.528352"},
-          {"MEAN_MOTION", "15.49203550"},
-          {"ECCENTRICITY", ".0007522"},
-          {"INCLINATION", "51.6310"},
-          {"RA_OF_ASC_NODE", "112.1825"},
-          {"ARG_OF_PERICENTER", "54.1994"},
-          {"MEAN_ANOMALY", "305.9693"},
-          {"EPHEMERIS_TYPE", "0"},
-          {"CLASSIFICATION_TYPE", "U"},
-          {"NORAD_CAT_ID", catalog},
-          {"ELEMENT_SET_NO", "999"},
-          {"REV_AT_EPOCH", "56636"},
-          {"BSTAR", ".9508E-4"},
-          {"MEAN_MOTION_DOT", ".4829E-4"},
-          {"MEAN_MOTION_DDOT", "0"}};
+  Fields fields(solvarra::testing::kOmmFields.begin(), solvarra::testing::kOmmFields.end());
+  fields["OBJECT_NAME"] = name;
+  fields["NORAD_CAT_ID"] = catalog;
+  return fields;
 }
 
 const char kNdmStart[] =
