@@ -95,6 +95,8 @@ class CacheFolder {
   // How long ago the file was last modified, in seconds (negative when its
   // time lies ahead); nothing when it is not there.
   virtual std::optional<std::int64_t> SecondsSinceModified(const std::string& name) = 0;
+  // The file's length in bytes; nothing when it is not there.
+  virtual std::optional<std::uint64_t> SizeOf(const std::string& name) = 0;
   // Gives the file the present time as its modification time.
   virtual std::optional<end::IoError> MarkModifiedNow(const std::string& name) = 0;
   // Puts `bytes` under `name` whole: written and stored under a temporary

@@ -40,17 +40,16 @@ std::string FailureMeaning(DownloadFailure failure, int stall_seconds) {
 
 }  // namespace
 
-std::string DownloadFailureReason(std::string_view url, const DownloadResult& result,
-                                  int stall_seconds) {
-  std::string reason = "cannot download " + std::string(url) + ": ";
+std::string DownloadFailureDetail(const DownloadResult& result, int stall_seconds) {
   if (result.failure == DownloadFailure::kNone) {
-    return reason + "HTTP " + std::to_string(result.status) + ", " + StatusMeaning(result.status);
+    return "HTTP " + std::to_string(result.status) + ", " + StatusMeaning(result.status);
   }
-  if (result.status != 0) reason += "HTTP " + std::to_string(result.status) + ", ";
-  reason += FailureMeaning(result.failure, stall_seconds);
+  std::string detail;
+  if (result.status != 0) detail += "HTTP " + std::to_string(result.status) + ", ";
+  detail += FailureMeaning(result.failure, stall_seconds);
   if (result.failure == DownloadFailure::kOther && !result.detail.empty())
-    reason += " (" + result.detail + ")";
-  return reason;
+    detail += " (" + result.detail + ")";
+  return detail;
 }
 
 std::string ResolveLocation(std::string_view base, std::string_view location) {

@@ -13,10 +13,9 @@ namespace solvarra::run {
 // stands, one from the root or relative to the base's folder resolved.
 std::string ResolveLocation(std::string_view base, std::string_view location);
 
-// Why the answer to a request for `url` is no element-set file, in one line
-// that names the address, the HTTP status and what to do; `stall_seconds` is
-// the downloader's stall limit.
-std::string DownloadFailureReason(std::string_view url, const DownloadResult& result,
-                                  int stall_seconds);
+// Why the answer to a request is no element-set file, as its reason line
+// tells it after the address: the HTTP status where there is one, what it
+// means and what to do; `stall_seconds` is the downloader's stall limit.
+std::string DownloadFailureDetail(const DownloadResult& result, int stall_seconds);
 
 }  // namespace solvarra::run

@@ -75,7 +75,7 @@ std::unique_ptr<text::TextReader> OpenForReading(const RunConfig& config, RunSta
   if (is_input && state.downloads && text::IsUrl(name)) {
     FetchedInput fetched = FetchUrlInput(name, *state.downloads, state.view);
     state.input_note = fetched.note;
-    return std::make_unique<text::TextReader>(std::move(fetched.source), name, &state.view);
+    return TextReaderOf(state, prompt, std::move(fetched.source), name);
   }
   OpenedFile opened = state.files.OpenForReading(name, &state.view);
   // An open that failed for want of the system's resources (descriptors,

@@ -76,8 +76,7 @@ std::optional<KeptCopy> FindKeptCopy(CacheFolder& cache, const std::string& url)
   if (!age || !text) return std::nullopt;
   std::optional<Validators> validators = ParseValidators(*text);
   if (!validators || validators->url != url) return std::nullopt;
-  std::optional<std::string> copy = cache.Read(CopyNameOf(url));
-  if (!copy || copy->size() != validators->length) return std::nullopt;
+  if (cache.SizeOf(CopyNameOf(url)) != validators->length) return std::nullopt;
   return KeptCopy{*validators, *age};
 }
 
@@ -95,19 +94,18 @@ class ProgressOnView final : public DownloadObserver {
   report::RunView& view_;
 };
 
-[[noreturn]] void FailWith(report::RunView& view, std::string_view url, std::string reason) {
+// Ends the run: `detail` says what went wrong and what to do. The screen
+// has no room for the address, which the header shows; standard error
+// names it.
+[[noreturn]] void FailWith(report::RunView& view, std::string_view url, const std::string& detail) {
   view.EndDownloadProgress();
-  // The screen has no room for the address, which the header shows.
-  std::string prefix = "cannot download " + std::string(url) + ": ";
-  view.ShowRefusal("Not downloaded: " + reason.substr(prefix.size()));
-  throw end::RunEnd::Unavailable(std::move(reason));
+  view.ShowRefusal("Not downloaded: " + detail);
+  throw end::RunEnd::Unavailable("cannot download " + std::string(url) + ": " + detail);
 }
 
 bool IsRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
-
-bool IsHttps(std::string_view url) { return text::IsUrl(url) && url.substr(0, 5) != "http:"; }
 
 // Asks for `url`, following its redirects; a failure, a refused redirect
 // and an answer that is neither 200 nor 304 end the run.
@@ -122,26 +120,24 @@ DownloadResult AskFollowingRedirects(const std::string& url, DownloadRequest req
       if (result.failure == DownloadFailure::kNone &&
           (result.status == 200 || result.status == 304))
         return result;
-      FailWith(view, url, DownloadFailureReason(url, result, stall));
+      FailWith(view, url, DownloadFailureDetail(result, stall));
     }
     std::string next = ResolveLocation(request.url, result.location);
     // A redirect to a file or another protocol is never followed.
     if (!text::IsUrl(next)) {
       FailWith(view, url,
-               "cannot download " + url + ": HTTP " + std::to_string(result.status) +
-                   " redirects to " + next + ", which is no web address; check the address");
+               "HTTP " + std::to_string(result.status) + " redirects to " + next +
+                   ", which is no web address; check the address");
     }
-    if (IsHttps(request.url) && !IsHttps(next)) {
+    if (text::IsHttpsUrl(request.url) && !text::IsHttpsUrl(next)) {
       FailWith(view, url,
-               "cannot download " + url + ": HTTP " + std::to_string(result.status) +
-                   " redirects from https to " + next +
+               "HTTP " + std::to_string(result.status) + " redirects from https to " + next +
                    ", which is not followed; give that address if you trust it");
     }
     if (redirects == kRedirectLimit) {
       FailWith(view, url,
-               "cannot download " + url + ": HTTP " + std::to_string(result.status) +
-                   ", more than " + std::to_string(kRedirectLimit) +
-                   " redirects; check the address");
+               "HTTP " + std::to_string(result.status) + ", more than " +
+                   std::to_string(kRedirectLimit) + " redirects; check the address");
     }
     request.url = next;
   }
@@ -156,8 +152,8 @@ void KeepOrFail(report::RunView& view, const std::string& url, CacheFolder& cach
                 const std::string& name, std::string_view bytes) {
   if (std::optional<end::IoError> error = cache.Keep(name, bytes)) {
     FailWith(view, url,
-             "cannot download " + url + ": the copy cannot be kept in " + cache.Location() + " (" +
-                 error->Reason() + "); make room or mend the folder's permissions");
+             "the copy cannot be kept in " + cache.Location() + " (" + error->Reason() +
+                 "); make room or mend the folder's permissions");
   }
 }
 
@@ -178,8 +174,7 @@ std::string AskSource(const std::string& url, const std::optional<KeptCopy>& kep
     return "Unchanged at the source since the copy of " + MinutesAgo(kept->age_seconds) + ", read";
   }
   if (result.status == 304) {
-    FailWith(view, url,
-             "cannot download " + url + ": HTTP 304 answers a question not asked; try again later");
+    FailWith(view, url, "HTTP 304 answers a question not asked; try again later");
   }
   // The copy first: validators that do not match its length are not used.
   KeepOrFail(view, url, cache, CopyNameOf(url), result.body);
@@ -197,7 +192,7 @@ std::string LockNameOf(std::string_view url) { return HashOf(url) + ".lock"; }
 FetchedInput FetchUrlInput(const std::string& url, const Downloads& downloads,
                            report::RunView& view) {
   CacheFolder& cache = downloads.cache;
-  std::string unusable = "cannot download " + url + ": the cache folder " + cache.Location();
+  std::string unusable = "the cache folder " + cache.Location();
   if (std::optional<end::IoError> error = cache.Prepare()) {
     FailWith(
         view, url,
@@ -220,8 +215,8 @@ FetchedInput FetchUrlInput(const std::string& url, const Downloads& downloads,
   OpenedFile copy = cache.OpenForReading(CopyNameOf(url));
   if (!copy.source) {
     FailWith(view, url,
-             "cannot download " + url + ": the copy in " + cache.Location() + " cannot be read (" +
-                 copy.error.Reason() + "); mend the folder's permissions");
+             "the copy in " + cache.Location() + " cannot be read (" + copy.error.Reason() +
+                 "); mend the folder's permissions");
   }
   return {std::move(copy.source), note};
 }

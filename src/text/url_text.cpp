@@ -16,6 +16,8 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
 
 }  // namespace
 
+bool IsHttpsUrl(std::string_view name) { return StartsWithIgnoringCase(name, "https://"); }
+
 bool IsUrl(std::string_view name) {
   return StartsWithIgnoringCase(name, "https://") || StartsWithIgnoringCase(name, "http://");
 }

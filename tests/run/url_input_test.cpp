@@ -174,6 +174,32 @@ TEST_F(UrlFetchTest, RedirectsAreFollowedFiveTimesNeverDownToHttpNorOffTheWeb) {
   EXPECT_EQ(end.reason, "cannot download " + kUrl +
                             ": HTTP 301 redirects from https to http://source.example/sets, which "
                             "is not followed; give that address if you trust it");
+  // A scheme is told in any case: HTTP:// is as plain as http://.
+  source_.Answer(kUrl, Status(301, "HTTP://source.example/sets"));
+  EXPECT_EQ(Update().reason, "cannot download " + kUrl +
+                                 ": HTTP 301 redirects from https to HTTP://source.example/sets, "
+                                 "which is not followed; give that address if you trust it");
+}
+
+// A download is read as the file of its bytes would be, through the same
+// text: sets saved as UTF-16 with their mark are converted, and binary data
+// is refused.
+TEST_F(UrlFetchTest, ADownloadInUtf16IsReadAsItsTextAndBinaryDataIsRefused) {
+  session_.files().Put("elements.txt", RealSets());
+  ASSERT_EQ(Update("elements.txt").kind, end::EndKind::kNormal);
+  std::string from_file = Written();
+  std::string utf16 = "\xFF\xFE";
+  for (char c : RealSets()) utf16 += std::string{c, '\0'};
+  source_.Answer(kUrl, Served(utf16));
+  ASSERT_EQ(Update().kind, end::EndKind::kNormal);
+  EXPECT_EQ(Written(), from_file);
+
+  source_.Answer(kUrl, Served(std::string("ISS\0\0\0", 6)));
+  cache_.now += kFreshCopySeconds;
+  end::RunEnd end = Update();
+  EXPECT_EQ(end.ExitStatus(), 65);
+  EXPECT_NE(end.reason.find("holds a NUL byte: binary data, not text"), std::string::npos)
+      << end.reason;
 }
 
 TEST_F(UrlFetchTest, ALocationIsResolvedFromTheAddressItAnswers) {

@@ -63,6 +63,11 @@ class MemoryCache final : public run::CacheFolder {
     if (found == kept_.end()) return std::nullopt;
     return now - found->second.modified;
   }
+  std::optional<std::uint64_t> SizeOf(const std::string& name) override {
+    auto found = kept_.find(name);
+    if (found == kept_.end()) return std::nullopt;
+    return found->second.bytes.size();
+  }
   std::optional<end::IoError> MarkModifiedNow(const std::string& name) override {
     kept_.at(name).modified = now;
     return std::nullopt;

@@ -146,6 +146,13 @@ std::optional<std::int64_t> PosixCacheFolder::SecondsSinceModified(const std::st
   return static_cast<std::int64_t>(std::time(nullptr)) - static_cast<std::int64_t>(info.st_mtime);
 }
 
+std::optional<std::uint64_t> PosixCacheFolder::SizeOf(const std::string& name) {
+  struct stat info;
+  if (::fstatat(folder_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+    return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 std::optional<end::IoError> PosixCacheFolder::MarkModifiedNow(const std::string& name) {
   if (::utimensat(folder_, name.c_str(), nullptr, AT_SYMLINK_NOFOLLOW) != 0)
     return LastSystemError();

@@ -23,6 +23,7 @@ class PosixCacheFolder final : public run::CacheFolder {
                                        end::IoError& error) override;
   std::optional<std::string> Read(const std::string& name) override;
   std::optional<std::int64_t> SecondsSinceModified(const std::string& name) override;
+  std::optional<std::uint64_t> SizeOf(const std::string& name) override;
   std::optional<end::IoError> MarkModifiedNow(const std::string& name) override;
   std::optional<end::IoError> Keep(const std::string& name, std::string_view bytes) override;
   run::OpenedFile OpenForReading(const std::string& name) override;

@@ -132,6 +132,15 @@ std::optional<std::int64_t> WindowsCacheFolder::SecondsSinceModified(const std::
   return (Ticks(now) - Ticks(data.ftLastWriteTime)) / 10'000'000;
 }
 
+std::optional<std::uint64_t> WindowsCacheFolder::SizeOf(const std::string& name) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(WidePathOf(name).c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
 std::optional<end::IoError> WindowsCacheFolder::MarkModifiedNow(const std::string& name) {
   HANDLE file = ::CreateFileW(WidePathOf(name).c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
