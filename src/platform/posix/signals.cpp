@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace solvarra::platform {
@@ -192,6 +193,8 @@ bool RegisterSignalCleanup(SignalCleanup cleanup) {
   }
   if (count == kMostSignalCleanups) return false;
   g_signal_cleanups.entries[count] = cleanup;
+  // The entry stands before the count that lets a handler call it.
+  std::atomic_signal_fence(std::memory_order_release);
   g_signal_cleanups.count = count + 1;
   return true;
 }

@@ -164,8 +164,11 @@ std::optional<end::IoError> WindowsCacheFolder::Keep(const std::string& name,
   for (std::size_t done = 0; done < bytes.size() && !error;) {
     DWORD written = 0;
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-    if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr))
+    if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) {
       error = LastSystemError();
+    } else if (written == 0) {
+      error = SystemError(ERROR_WRITE_FAULT);  // a write that stores nothing would loop for ever
+    }
     done += written;
   }
   if (!error && !::FlushFileBuffers(file)) error = LastSystemError();

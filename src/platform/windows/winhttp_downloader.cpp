@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "end/program_version.h"
 #include "platform/windows/names.h"
 
 namespace solvarra::platform {
@@ -176,8 +177,16 @@ void Run(const run::DownloadRequest& asked, int stall_seconds, run::DownloadResu
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
   parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-  HINTERNET session = ::WinHttpOpen(L"solvarra", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+  // The proxy the user set for the system (Internet Options) where Windows
+  // can tell it (8.1 and later); before, WinHTTP's own setting.
+  const std::wstring agent =
+      L"solvarra/" + std::wstring(end::kProgramVersion.begin(), end::kProgramVersion.end());
+  HINTERNET session = ::WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
                                     WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  if (!session) {
+    session = ::WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                            WINHTTP_NO_PROXY_BYPASS, 0);
+  }
   HINTERNET connect = nullptr;
   HINTERNET request = nullptr;
   if (!session || !::WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) {
