@@ -269,6 +269,32 @@ TEST_F(UrlInputProgramTest, ASignalEndsADownloadWithNothingWritten) {
   }
 }
 
+// A signal that ends the program at once (SIGQUIT), while the downloaded
+// copy is being kept (held up here in its sync), leaves nothing written and
+// no part of the copy in the cache folder.
+TEST_F(UrlInputProgramTest, ASignalWhileTheCopyIsKeptLeavesNoPartOfIt) {
+  ElementSource source(dir_.path());
+  std::string old_file = ReadFile("KEPC.DAT");
+  StartInBackground(dir_.path(), "env XDG_CACHE_HOME=" + Quoted(dir_.path() + "/cache") +
+                                     " ASAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null"
+                                     " -e trace=fsync -e inject=fsync:delay_enter=3000000:when=1 " +
+                                     Quoted(kBinary) + " -u " + Quoted(source.Url("/sets")) +
+                                     " KEPC.DAT KEPC.DAT < /dev/null > screen.txt 2> errors.txt");
+  auto part_is_there = [this] {
+    for (const std::string& name : CacheNames()) {
+      if (name.find(".part-") != std::string::npos) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(WaitUntil(part_is_there, std::chrono::seconds(10)));
+  int pid = ProgramPidIn(dir_.path());
+  ASSERT_NE(pid, 0);
+  ::kill(pid, SIGQUIT);
+  EXPECT_EQ(BackgroundStatus(), 131);
+  EXPECT_EQ(ReadFile("KEPC.DAT"), old_file);
+  for (const std::string& name : CacheNames()) EXPECT_TRUE(name.ends_with(".lock")) << name;
+}
+
 // In a terminal the message area shows how far the download has come while
 // it runs, and Ctrl-C ends it with nothing written.
 TEST_F(UrlInputProgramTest, TheScreenShowsTheDownloadAndCtrlCEndsIt) {

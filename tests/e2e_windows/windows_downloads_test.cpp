@@ -3,6 +3,7 @@
 // the source, every failure's end, https; and the zip's Task Scheduler line as
 // a user pastes it into cmd.exe.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cctype>
 #include <chrono>
@@ -192,6 +193,37 @@ TEST(WindowsDownloadsTest, ADownloadCutShortOrStalledEndsWith69AndKeepsNothing) 
   EXPECT_EQ(ReadFile("KEPC.DAT"), written);
   EXPECT_EQ(CommandOutput("ls -l --time-style=+%s " + Quoted(CacheFolder(dir.path()))),
             copy_folder);
+}
+
+// A run killed outright while it keeps the downloaded copy (held up here in
+// the copy's flush) leaves no part of the copy in the cache folder: the
+// part is marked for deletion until it is whole.
+TEST(WindowsDownloadsTest, ARunKilledWhileItKeepsTheCopyLeavesNoPartOfIt) {
+  TempDir dir;
+  CopyExampleFiles();
+  ElementSource source(dir.path());
+  std::string old_file = ReadFile("KEPC.DAT");
+  std::string run = "strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=5000000 " +
+                    InProfile(dir.path(), "-u " + source.Url("/sets") + " KEPC.DAT KEPC.DAT");
+  // A group of its own, so that the kill reaches every process of the run
+  // and no other test's.
+  ASSERT_EQ(std::system(("cd " + Quoted(dir.path()) + " && (setsid sh -c " +
+                         Quoted("echo $$ > group; exec " + run) +
+                         " < /dev/null > screen.txt 2> errors.txt &)")
+                            .c_str()),
+            0);
+  auto part_is_there = [&] {
+    for (const std::string& name : KeptNames(dir.path())) {
+      if (name.find(".part-") != std::string::npos) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(WaitUntil(part_is_there, kWineStepLimit));
+  ASSERT_TRUE(WaitUntil([] { return ReadFile("group").ends_with("\n"); }, std::chrono::seconds(5)));
+  ::kill(-std::stoi(ReadFile("group")), SIGKILL);
+  EXPECT_TRUE(WaitUntil([&] { return KeptNames(dir.path()).empty(); }, std::chrono::seconds(20)))
+      << ::testing::PrintToString(KeptNames(dir.path()));
+  EXPECT_EQ(ReadFile("KEPC.DAT"), old_file);
 }
 
 // Two runs at once for one address: the second waits for the first's

@@ -11,6 +11,8 @@
 #include "platform/posix/descriptor_source.h"
 #include "platform/posix/descriptor_writes.h"
 #include "platform/posix/file_lock.h"
+#include "platform/posix/signal_removed_name.h"
+#include "platform/posix/signals.h"
 #include "platform/posix/system_errors.h"
 
 namespace solvarra::platform {
@@ -46,6 +48,24 @@ int OpenRegular(int folder, const std::string& name, int flags) {
     errno = EINVAL;
     return -1;
   }
+  return fd;
+}
+
+// The copy being kept, under its temporary name until it is whole: a signal
+// that ends the run meanwhile removes it, so that no part is left behind.
+SignalRemovedName g_cache_part;
+
+void RemoveCachePartInSignal() { g_cache_part.RemoveInSignal(); }
+
+// Makes `temporary` in `folder` as a new file open for writing and arms its
+// removal; -1 with errno when it cannot be made.
+int MakeCachePart(int folder, const std::string& temporary) {
+  static const bool cleanup_registered = RegisterSignalCleanup(RemoveCachePartInSignal);
+  (void)cleanup_registered;
+  SignalsHeldBack held_back;
+  int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                    0600);
+  if (fd >= 0) g_cache_part.Arm(folder, temporary);
   return fd;
 }
 
@@ -163,8 +183,7 @@ std::optional<end::IoError> PosixCacheFolder::Keep(const std::string& name,
                                                    std::string_view bytes) {
   std::string temporary =
       name + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(++temporaries_);
-  int fd = ::openat(folder_, temporary.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = MakeCachePart(folder_, temporary);
   if (fd < 0) return LastSystemError();
   std::optional<end::IoError> error;
   if (int failed = WriteAll(fd, bytes)) {
@@ -173,9 +192,11 @@ std::optional<end::IoError> PosixCacheFolder::Keep(const std::string& name,
     error = LastSystemError();
   }
   if (::close(fd) != 0 && !error) error = LastSystemError();
+  SignalsHeldBack held_back;
   if (!error && ::renameat(folder_, temporary.c_str(), folder_, name.c_str()) != 0)
     error = LastSystemError();
   if (error) ::unlinkat(folder_, temporary.c_str(), 0);
+  g_cache_part.Disarm();
   return error;
 }
 

@@ -5,12 +5,11 @@
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
-#include <cstring>
 #include <random>
 #include <vector>
 
 #include "platform/posix/output_target.h"
+#include "platform/posix/signal_removed_name.h"
 #include "platform/posix/signals.h"
 #include "text/temporary_name.h"
 
@@ -18,29 +17,15 @@ namespace solvarra::platform {
 
 namespace {
 
-// Read by a signal handler: the path is written before it is armed.
-struct RegisteredName {
-  volatile std::sig_atomic_t armed = 0;
-  char path[PATH_MAX] = {};
-};
-RegisteredName g_temporary_file;
+SignalRemovedName g_temporary_file;
 
-// Removes the registered name, with async-signal-safe calls only: the
-// cleanup a signal that ends the process runs in its handler.
-void RemoveTemporaryFileInSignal() {
-  if (g_temporary_file.armed) ::unlink(g_temporary_file.path);
-}
+void RemoveTemporaryFileInSignal() { g_temporary_file.RemoveInSignal(); }
 
-// Registers `path` (copied) as the name to remove should a signal end the
-// process. A path longer than the system's paths cannot be registered; no
-// such name can be made either.
+// Registers `path` as the name to remove should a signal end the process.
 void RegisterTemporaryFile(const std::string& path) {
   static const bool cleanup_registered = RegisterSignalCleanup(RemoveTemporaryFileInSignal);
   (void)cleanup_registered;
-  g_temporary_file.armed = 0;
-  if (path.size() >= sizeof g_temporary_file.path) return;
-  std::memcpy(g_temporary_file.path, path.c_str(), path.size() + 1);
-  g_temporary_file.armed = 1;
+  g_temporary_file.Arm(AT_FDCWD, path);
 }
 
 // `.NAME.` beside the target; six characters follow it.
@@ -105,6 +90,6 @@ void RemoveTemporaryName(std::string& path) noexcept {
   ForgetTemporaryFile();
 }
 
-void ForgetTemporaryFile() { g_temporary_file.armed = 0; }
+void ForgetTemporaryFile() { g_temporary_file.Disarm(); }
 
 }  // namespace solvarra::platform

@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <thread>
 
+#include "platform/windows/delete_on_close.h"
 #include "platform/windows/handle_source.h"
 #include "platform/windows/names.h"
 #include "platform/windows/system_errors.h"
@@ -40,6 +42,19 @@ std::int64_t Ticks(const FILETIME& time) {
 
 bool CreateFolder(const std::wstring& path) {
   return ::CreateDirectoryW(path.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+// Writes the whole of `bytes` to `file`, in pieces of at most 1 MiB.
+std::optional<end::IoError> WriteWhole(HANDLE file, std::string_view bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    DWORD written = 0;
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+    if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) return LastSystemError();
+    // A write that stores nothing would loop for ever.
+    if (written == 0) return SystemError(ERROR_WRITE_FAULT);
+    done += written;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -157,21 +172,15 @@ std::optional<end::IoError> WindowsCacheFolder::Keep(const std::string& name,
                                                      std::string_view bytes) {
   std::wstring temporary = WidePathOf(name + ".part-" + std::to_string(::GetCurrentProcessId()) +
                                       "-" + std::to_string(++temporaries_));
-  HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastSystemError();
-  std::optional<end::IoError> error;
-  for (std::size_t done = 0; done < bytes.size() && !error;) {
-    DWORD written = 0;
-    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-    if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) {
-      error = LastSystemError();
-    } else if (written == 0) {
-      error = SystemError(ERROR_WRITE_FAULT);  // a write that stores nothing would loop for ever
-    }
-    done += written;
-  }
+  // Marked for deletion until whole, so that a run killed meanwhile leaves no
+  // part of the copy; where the system cannot mark it, it is kept as before.
+  bool marked = SetDeleteOnClose(file, true);
+  std::optional<end::IoError> error = WriteWhole(file, bytes);
   if (!error && !::FlushFileBuffers(file)) error = LastSystemError();
+  if (!error && marked && !SetDeleteOnClose(file, false)) error = LastSystemError();
   ::CloseHandle(file);
   if (!error && !::MoveFileExW(temporary.c_str(), WidePathOf(name).c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "end/run_end.h"
+#include "platform/windows/delete_on_close.h"
 #include "platform/windows/file_identity.h"
 #include "platform/windows/names.h"
 #include "platform/windows/system_errors.h"
@@ -113,12 +114,6 @@ HANDLE OpenExisting(const std::wstring& path) {
 bool IsPassingRefusal(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
          error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
-}
-
-bool SetDeleteOnClose(HANDLE file, bool delete_on_close) {
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = delete_on_close ? TRUE : FALSE;
-  return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
 bool SetHidden(HANDLE file, bool hidden) {
