@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "readers/omm/omm_document_text.h"
+#include "readers/omm/omm_xml_names.h"
 #include "text/blank_trim.h"
 
 namespace solvarra::readers {
@@ -35,8 +36,6 @@ constexpr int kDeepestNesting = 512;
 // The parser's dictionary of names keeps every distinct name it meets; its
 // own bound, lifted with the other limits, is set again.
 constexpr std::size_t kMostNameBytes = 10'000'000;
-
-std::string_view ViewOf(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 
 // An error in a few words, for the panel's width: libxml2's own ("Opening
 // and ending tag mismatch: EPOCH line 3 and EPOCX") name the tags, which the
@@ -74,7 +73,7 @@ class OmmXmlParser {
                       const xmlChar**, int, int, const xmlChar**) {
     OmmXmlParser& parser = Of(self);
     parser.event_seen_ = true;
-    parser.Guarded([&](OmmXmlParser& p) { p.StartElement(ViewOf(name)); });
+    parser.Guarded([&](OmmXmlParser& p) { p.StartElement(reinterpret_cast<const char*>(name)); });
   }
   static void OnEnd(void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
     OmmXmlParser& parser = Of(self);
@@ -117,7 +116,8 @@ class OmmXmlParser {
   }
   std::size_t Read(char* buffer, std::size_t length);
   void CheckTokenBound();
-  void StartElement(std::string_view name);
+  // `name` is the parser's own copy, kept in its dictionary.
+  void StartElement(const char* name);
   void EndElement();
   void BeginSet();
   // A field's element opens within the <omm>.
@@ -148,6 +148,7 @@ class OmmXmlParser {
   std::uint64_t bytes_given_ = 0;  // to the parser so far
   std::uint64_t token_mark_ = 0;   // bytes_given_ at the first read after the last event
   bool event_seen_ = false;        // since the last read
+  OmmXmlNameMemo names_;
   OmmSet set_;
   int depth_ = 0;                      // the elements open
   int set_depth_ = kNone;              // the depth inside the open <omm>
@@ -243,19 +244,18 @@ void OmmXmlParser::CheckTokenBound() {
     FailTooLong();
   }
 }
-void OmmXmlParser::StartElement(std::string_view local) {
+void OmmXmlParser::StartElement(const char* name) {
   if (field_) FailOmmDocument(sink_, BadOmmField(set_.place, *field_));
-  if (depth_ == 0 && local != "ndm" && local != "omm") {
-    Fail("XML root not <ndm> or <omm>");
-  }
+  OmmXmlName kind = names_.Of(name);
+  if (depth_ == 0 && !kind.is_root) Fail("XML root not <ndm> or <omm>");
   if (++depth_ > kDeepestNesting) Fail("XML nested too deep");
   // A name is the one token whose end no read may see: it is held whole.
-  if (local.size() > kLongestOmmToken) FailTooLong();
+  if (kind.too_long) FailTooLong();
   text_run_ = 0;
   if (set_depth_ == kNone) {
-    if (local == "omm") BeginSet();
-  } else if (std::optional<OmmField> field = OmmFieldNamed(local)) {
-    BeginField(*field);
+    if (kind.is_omm) BeginSet();
+  } else if (kind.field) {
+    BeginField(*kind.field);
   }
 }
 
