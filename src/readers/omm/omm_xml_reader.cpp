@@ -1,6 +1,7 @@
 #include "readers/omm/omm_xml_reader.h"
 
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
@@ -46,8 +47,13 @@ std::string_view XmlErrorWords(int code, bool after_root) {
   return "not well-formed";
 }
 
+// The parser keeps the entities a document declares in a document of its
+// own even for SAX (the way expat did): it is not the context's to free.
 struct ContextFree {
-  void operator()(xmlParserCtxt* context) const { xmlFreeParserCtxt(context); }
+  void operator()(xmlParserCtxt* context) const {
+    if (context->myDoc != nullptr) xmlFreeDoc(context->myDoc);
+    xmlFreeParserCtxt(context);
+  }
 };
 
 // The parser's events turned into messages. The parser pulls the input
@@ -226,6 +232,7 @@ std::size_t OmmXmlParser::Read(char* buffer, std::size_t length) {
     input_ended_ = chunk.empty() || ctrl_z != std::string_view::npos;
   }
   std::size_t given = std::min(length, unread_.size());
+  if (given == 0) return 0;  // the input's end: an empty view may hold no address
   std::memcpy(buffer, unread_.data(), given);
   unread_.remove_prefix(given);
   bytes_given_ += given;
