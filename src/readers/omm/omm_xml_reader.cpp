@@ -34,8 +34,12 @@ constexpr std::size_t kParserLookAhead = 512;
 // none: deeper than this is bad data.
 constexpr int kDeepestNesting = 512;
 
-// The parser's dictionary of names keeps every distinct name it meets; its
-// own bound, lifted with the other limits, is set again.
+// The parser's dictionary keeps every distinct name it meets (of elements,
+// attributes, prefixes), and its search for room slows as it grows: an OMM
+// document has a few dozen, so more than this is bad data, found within a
+// read of the limit. The dictionary's own bound on their bytes, lifted with
+// the other limits, is set again.
+constexpr std::size_t kMostNames = 10'000;
 constexpr std::size_t kMostNameBytes = 10'000'000;
 
 // An error in a few words, for the panel's width: libxml2's own ("Opening
@@ -224,6 +228,9 @@ int OmmXmlParser::OnRead(void* self, char* buffer, int length) {
 
 std::size_t OmmXmlParser::Read(char* buffer, std::size_t length) {
   CheckTokenBound();
+  if (static_cast<std::size_t>(xmlDictSize(context_->dict)) > kMostNames) {
+    Fail("too many XML names");
+  }
   if (unread_.empty() && !input_ended_) {
     std::string_view chunk = input_.TakeBytes();
     // A Ctrl-Z ends the input, as it ends a DOS editor's file.

@@ -230,6 +230,21 @@ TEST(OmmXmlReaderTest, TakesElementsNested512DeepAndStopsAtDeeper) {
   EXPECT_LT(read.bytes_given, 128u * 1024);
 }
 
+// A document may name a few thousand distinct elements; a flood of them is
+// bad data found at once, so that the parser's dictionary of names stays
+// small.
+TEST(OmmXmlReaderTest, TakesThousandsOfNamesAndStopsAtAFlood) {
+  auto distinct_names = [](int count) {
+    std::string xml = "<ndm><omm>";
+    for (int i = 0; i < count; ++i) xml += "<n" + std::to_string(i) + "/>";
+    return xml + "</omm></ndm>";
+  };
+  EXPECT_FALSE(ReadWith(ReadOmmXml, distinct_names(5000)).failure);
+  testing::BoundedRead read = testing::ReadAsItStreams(ReadOmmXml, distinct_names(2'000'000));
+  EXPECT_EQ(read.failure.value_or("no failure"), "line 1: too many XML names");
+  EXPECT_LT(read.bytes_given, 256u * 1024);
+}
+
 // The messages before the fault were handed on as they closed.
 TEST(OmmXmlReaderTest, HandsTheOmmsBeforeAFault) {
   testing::ReadOutcome result =
