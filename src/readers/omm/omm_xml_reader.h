@@ -18,7 +18,8 @@ namespace solvarra::readers {
 // well-formed XML fails through the sink with the parser's line and column
 // ("line 3:19: mismatched tag"), one cut short or whose root is neither
 // <ndm> nor <omm> with its line; so does a token (a tag, a comment, a text)
-// longer than 64 KiB, found before the parser holds it whole. A field
+// longer than 64 KiB, found before the parser holds it whole, and more
+// than 10,000 distinct names ("line 1: too many XML names"). A field
 // element that holds an element fails as the message's bad field ("line 40:
 // bad EPOCH"), as does a field given twice in one <omm> ("line 40: EPOCH
 // given twice"). A Ctrl-Z ends the input: after the document, what follows

@@ -154,6 +154,19 @@ TEST(OmmXmlReaderTest, FailsOnWhatIsNoOmmDocumentWithItsLine) {
        "line 2: BSTAR given twice"},
       {"a Ctrl-Z within the document", "<ndm><omm><OBJECT_ID>A</OBJECT_ID></omm>\x1a</ndm>",
        "line 1: XML document cut short"},
+      {"cut after a bare <", "<ndm><omm><", "line 1: XML document cut short"},
+      {"cut after a bare &", "<ndm><omm><OBJECT_NAME>&", "line 1: XML document cut short"},
+      {"cut where <! cannot yet tell what it opens", "<ndm><omm><![CDA",
+       "line 1: XML document cut short"},
+      {"cut inside a CDATA section", "<ndm><omm><OBJECT_ID><![CDATA[abc",
+       "line 1: XML document cut short"},
+      {"cut inside the type declaration", "<!DOCTYPE ndm [<!ENTITY a 'x",
+       "line 1: XML document cut short"},
+      {"cut inside a comment", "<ndm><omm><!-- abc", "line 1:19: not well-formed"},
+      {"cut inside an attribute", "<ndm><omm><a x='1", "line 1:18: not well-formed"},
+      {"a tag that cannot end, all of it read", "<ndm><omm><a x='1' ?></a></omm></ndm>",
+       "line 1:20: not well-formed"},
+      {"a <! that opens nothing", "<ndm><omm><!></omm></ndm>", "line 1:11: not well-formed"},
   };
   for (const BadCase& c : cases) {
     testing::ReadOutcome result = ReadWith(ReadOmmXml, c.xml);
@@ -174,7 +187,12 @@ TEST(OmmXmlReaderTest, TakesTokensOf64KiBAndStopsReadingAtALongerOne) {
       "<omm><" + std::string(50000, 'A') + "/></omm>",
       "<omm><USER_DEFINED parameter=\"" + longest.substr(32) + "\"/></omm>",
   };
-  for (const std::string& xml : well_formed) {
+  // Tokens that each end well within the bound, however many.
+  std::string short_tokens = "<omm>";
+  for (int i = 0; i < 20000; ++i) short_tokens += "<!-- c --><?pi x?>";
+  short_tokens += "</omm>";
+  for (const std::string& xml :
+       {well_formed[0], well_formed[1], well_formed[2], well_formed[3], short_tokens}) {
     testing::BoundedRead read = testing::ReadAsItStreams(ReadOmmXml, xml);
     EXPECT_FALSE(read.failure) << read.failure.value_or("") << " in " << xml.substr(0, 30);
   }
@@ -187,6 +205,7 @@ TEST(OmmXmlReaderTest, TakesTokensOf64KiBAndStopsReadingAtALongerOne) {
       "<omm>\n" + std::string(huge, ' '),
       "<omm>\n<OBJECT_NAME>" + longest + "A</OBJECT_NAME></omm>",
       "<omm>\n<!--" + longest + std::string(16 * 1024, 'A') + "--></omm>",
+      "<omm>\n<" + longest + "A/></omm>",
   };
   for (const std::string& xml : too_long) {
     testing::BoundedRead read = testing::ReadAsItStreams(ReadOmmXml, xml);
@@ -209,6 +228,21 @@ TEST(OmmXmlReaderTest, TakesElementsNested512DeepAndStopsAtDeeper) {
   testing::BoundedRead read = testing::ReadAsItStreams(ReadOmmXml, endless);
   EXPECT_EQ(read.failure.value_or("no failure"), "line 2: XML nested too deep");
   EXPECT_LT(read.bytes_given, 128u * 1024);
+}
+
+// A document may name a few thousand distinct elements; a flood of them is
+// bad data found at once, so that the parser's dictionary of names stays
+// small.
+TEST(OmmXmlReaderTest, TakesThousandsOfNamesAndStopsAtAFlood) {
+  auto distinct_names = [](int count) {
+    std::string xml = "<ndm><omm>";
+    for (int i = 0; i < count; ++i) xml += "<n" + std::to_string(i) + "/>";
+    return xml + "</omm></ndm>";
+  };
+  EXPECT_FALSE(ReadWith(ReadOmmXml, distinct_names(5000)).failure);
+  testing::BoundedRead read = testing::ReadAsItStreams(ReadOmmXml, distinct_names(2'000'000));
+  EXPECT_EQ(read.failure.value_or("no failure"), "line 1: too many XML names");
+  EXPECT_LT(read.bytes_given, 256u * 1024);
 }
 
 // The messages before the fault were handed on as they closed.
