@@ -1,5 +1,6 @@
 #include "readers/omm/omm_csv_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <bitset>
@@ -34,8 +35,16 @@ constexpr std::array<bool, 256> kSpecialBytes = MakeSpecialBytes();
 class CsvParser {
  public:
   // `lines_before`: the lines the input held before the reader's first byte.
-  CsvParser(OmmSetSink& sink, std::size_t lines_before)
-      : sink_(sink), lines_(lines_before), row_line_(lines_before + 1) {}
+  // `index_rows`: whether rows without quotes are taken from an index of
+  // their commas and line ends; without it every byte goes through the
+  // state machine (the twin that the tests hold the index against).
+  CsvParser(OmmSetSink& sink, std::size_t lines_before, bool index_rows)
+      : sink_(sink), lines_(lines_before), row_line_(lines_before + 1), index_rows_(index_rows) {
+    if (index_rows_) {
+      marks_.resize(kWindow + kMarkSlack);
+      line_ends_.resize(kWindow + kMarkSlack);
+    }
+  }
 
   // Takes the next bytes; false once the sink takes no more.
   bool Take(std::string_view bytes);
@@ -45,25 +54,42 @@ class CsvParser {
  private:
   enum class State { kFieldStart, kUnquoted, kQuoted, kQuoteInQuoted, kAfterCarriageReturn };
 
+  // The rows one index holds lie within this many bytes: a longer row, one
+  // the bytes cut, or one with a quote is taken byte by byte.
+  static constexpr std::size_t kWindow = 8 * 1024;
+  // Room past the last mark for the marks that IndexBlock writes whatever
+  // their number.
+  static constexpr std::size_t kMarkSlack = 80;
+  static constexpr int kMarksWrittenAtOnce = 12;
+
+  // Where a row's commas and its line end are found, 64 bytes at a time.
+  struct Index {
+    std::size_t base = 0;       // marks count bytes from here
+    std::size_t marks = 1;      // marks_[0] is 0: the line end before the first row
+    std::size_t line_ends = 0;  // in line_ends_: the marks that are line ends
+    bool quote = false;         // a quote stopped the index
+  };
+
   // At a row's start (`index`): takes the rows that follow in `bytes` and
-  // hold no quote, the usual rows, 64 bytes at a time, without copying
-  // their values; gives where the first row that must be taken byte by byte
-  // begins (one with a quote, or the last, which the bytes cut).
+  // hold no quote, the usual rows, a window at a time, without copying their
+  // values; gives where the first row that must be taken byte by byte begins
+  // (one with a quote, or the last, which the bytes cut).
   std::size_t TakeRows(std::string_view bytes, std::size_t index, bool& more);
-  // Views the values of the row [start, end) whose commas TakeRows found;
-  // false for a row that must be taken byte by byte (a value count that is
-  // not the header's, or a row too long).
-  bool ViewRow(std::string_view bytes, std::size_t start, std::size_t end, std::size_t commas);
-  // Writes the positions of a block's `commas` (its marks) after the
-  // `count` bounds written, and counts them.
-  void WriteCommas(std::size_t block, std::uint64_t commas, std::size_t& count);
-  // The same, unless the row would hold more than kFastColumns commas; past
-  // the header's count the row is taken byte by byte, which says so.
-  bool TakeCommas(std::size_t block, std::uint64_t commas, std::size_t& count) {
-    if (count + static_cast<std::size_t>(std::popcount(commas)) > kFastColumns) return false;
-    WriteCommas(block, commas, count);
-    return true;
-  }
+  // Indexes the bytes [start, end) of `bytes` (their marks counted from
+  // start - 1), up to the first quote.
+  Index IndexWindow(std::string_view bytes, std::size_t start, std::size_t end);
+  // Notes the commas and line ends of one block of 64 bytes that stands
+  // `at` bytes from the index's base, those of the bytes `valid` marks.
+  void IndexBlock(const char* block, std::size_t at, std::uint64_t valid, Index& index);
+  // Takes the indexed rows, the byte after the last one's line end in
+  // `row_start`; false for a row that must be taken byte by byte, or once
+  // the sink takes no more (`more`).
+  bool TakeIndexedRows(std::string_view bytes, const Index& index, std::size_t& row_start,
+                       bool& after_carriage_return, bool& more);
+  // Views the values of a row that the index found between marks `first`
+  // (the line end before it) and `last` (its own); false for a row that
+  // must be taken byte by byte (a value count that is not the header's).
+  bool ViewRow(const char* base, std::size_t first, std::size_t last);
   bool TakeByte(char c);
   void AppendToValue(std::string_view text);
   void EndValue();
@@ -96,10 +122,14 @@ class CsvParser {
   std::vector<std::pair<std::size_t, std::size_t>> fields_;
   std::size_t next_field_ = 0;  // in fields_, the next a row's values reach
   std::bitset<kOmmFieldCount> fields_mask_;
-  static constexpr std::size_t kFastColumns = 64;  // rows of more go byte by byte
-  // Where TakeRows found the commas, with room for the eight that
-  // WriteCommas writes past the last.
-  std::array<std::size_t, kFastColumns + 10> bounds_;
+  bool index_rows_;
+  // The header names every field in the message's order, and nothing else.
+  bool fields_in_order_ = false;
+  // The index of a window: where its commas and line ends stand (marks_),
+  // and which of those are line ends (line_ends_, numbers of marks). Made
+  // once, as large as a window can fill.
+  std::vector<std::uint32_t> marks_;
+  std::vector<std::uint32_t> line_ends_;
   OmmSet set_;
 };
 
@@ -116,8 +146,10 @@ bool CsvParser::Take(std::string_view bytes) {
       ++index;
       continue;
     }
+    // A header of one column leaves a line of blanks to the state machine,
+    // which passes it over where the index would view it as a value.
     if ((state_ == State::kFieldStart || state_ == State::kAfterCarriageReturn) && column_ == 0 &&
-        !row_has_text_ && header_read_) {
+        !row_has_text_ && header_read_ && index_rows_ && column_count_ > 1) {
       bool more = true;
       std::size_t next = TakeRows(bytes, index, more);
       if (!more) return false;
@@ -142,75 +174,116 @@ bool CsvParser::Take(std::string_view bytes) {
   return true;
 }
 
-SOLVARRA_POPCOUNT_CLONES
 std::size_t CsvParser::TakeRows(std::string_view bytes, std::size_t index, bool& more) {
-  if (column_count_ > kFastColumns) return index;  // such rows go byte by byte
-  const char* data = bytes.data();
   std::size_t row_start = index;
-  std::size_t commas_seen = 0;
   bool after_carriage_return = state_ == State::kAfterCarriageReturn;
-  // Where the byte by byte way goes on: at the start of a row.
-  auto stop_at = [&](std::size_t next) {
-    state_ = after_carriage_return ? State::kAfterCarriageReturn : State::kFieldStart;
-    return next;
-  };
-  for (std::size_t block = index; block + 64 <= bytes.size(); block += 64) {
-    std::uint64_t commas = text::ByteMarks64(data + block, ',', ',', ',');
-    std::uint64_t stops = text::ByteMarks64(data + block, '\n', '\r', '"');
-    // Most blocks hold commas alone; the others are taken row end by row
-    // end, the commas before each written at once.
-    while (stops != 0) {
-      std::uint64_t before_stop = (stops & (~stops + 1)) - 1;
-      if (!TakeCommas(block, commas & before_stop, commas_seen)) return stop_at(row_start);
-      commas &= ~before_stop;
-      std::size_t at = block + static_cast<std::size_t>(std::countr_zero(stops));
-      stops &= stops - 1;
-      char c = data[at];
-      if (c == '\n' && after_carriage_return && at == row_start) {
-        ++row_start;  // the line feed of a CR LF
-        after_carriage_return = false;
-        continue;
-      }
-      if (c == '"') return stop_at(row_start);
-      if (at > row_start && !ViewRow(bytes, row_start, at, commas_seen)) return stop_at(row_start);
+  for (;;) {
+    std::size_t end = std::min(bytes.size(), row_start + kWindow);
+    Index window = IndexWindow(bytes, row_start, end);
+    std::size_t window_start = row_start;
+    bool whole =
+        TakeIndexedRows(bytes, window, row_start, after_carriage_return, more) && !window.quote;
+    // The row left is cut by the bytes or the window, or holds a quote.
+    if (!whole || end == bytes.size() || row_start == window_start) break;
+  }
+  state_ = after_carriage_return ? State::kAfterCarriageReturn : State::kFieldStart;
+  return row_start;
+}
+
+SOLVARRA_POPCOUNT_CLONES
+CsvParser::Index CsvParser::IndexWindow(std::string_view bytes, std::size_t start,
+                                        std::size_t end) {
+  Index index;
+  index.base = start - 1;
+  marks_[0] = 0;
+  // Quotes are rare: one search finds where the quote-free rows end.
+  const void* quote = std::memchr(bytes.data() + start, '"', end - start);
+  if (quote != nullptr) {
+    end = static_cast<std::size_t>(static_cast<const char*>(quote) - bytes.data());
+    index.quote = true;
+  }
+  std::size_t block = start;
+  for (; block + 64 <= end; block += 64) {
+    IndexBlock(bytes.data() + block, block - index.base, ~std::uint64_t{0}, index);
+  }
+  if (block < end) {
+    // The last bytes, fewer than 64, are looked at in a copy that zeros
+    // fill up to a block.
+    std::array<char, 64> last{};
+    std::memcpy(last.data(), bytes.data() + block, end - block);
+    IndexBlock(last.data(), block - index.base, (std::uint64_t{1} << (end - block)) - 1, index);
+  }
+  return index;
+}
+
+inline void CsvParser::IndexBlock(const char* block, std::size_t at, std::uint64_t valid,
+                                  Index& index) {
+  std::uint64_t line_ends = text::ByteMarks64(block, '\r', '\n', '\n') & valid;
+  std::uint64_t marks = (text::ByteMarks64(block, ',', ',', ',') & valid) | line_ends;
+  for (; line_ends != 0; line_ends &= line_ends - 1) {
+    std::uint64_t before = (line_ends & (~line_ends + 1)) - 1;
+    line_ends_[index.line_ends++] = static_cast<std::uint32_t>(
+        index.marks + static_cast<std::size_t>(std::popcount(marks & before)));
+  }
+  // A dozen are written whatever their number, with no branch that their
+  // varying number could mislead; those past the count are written over.
+  std::uint32_t* out = marks_.data() + index.marks;
+  auto offset = static_cast<std::uint32_t>(at);
+  int total = std::popcount(marks);
+  for (int written = 0; written < kMarksWrittenAtOnce; ++written) {
+    out[written] = offset + static_cast<std::uint32_t>(std::countr_zero(marks));
+    marks &= marks - 1;
+  }
+  for (int written = kMarksWrittenAtOnce; written < total; ++written) {
+    out[written] = offset + static_cast<std::uint32_t>(std::countr_zero(marks));
+    marks &= marks - 1;
+  }
+  index.marks += static_cast<std::size_t>(total);
+}
+
+bool CsvParser::TakeIndexedRows(std::string_view bytes, const Index& index, std::size_t& row_start,
+                                bool& after_carriage_return, bool& more) {
+  const char* base = bytes.data() + index.base;
+  std::size_t first = 0;  // the mark of the line end before the row
+  for (std::size_t end = 0; end < index.line_ends; ++end) {
+    std::size_t last = line_ends_[end];
+    std::size_t at = index.base + marks_[last];
+    char c = bytes[at];
+    if (at == row_start && c == '\n' && after_carriage_return) {
+      after_carriage_return = false;  // the line feed of a CR LF
+    } else {
+      if (at > row_start && !ViewRow(base, first, last)) return false;
       lines_.CountEnd();
       more = EndRow();
       after_carriage_return = c == '\r';
-      if (!more) return stop_at(at + 1);
-      commas_seen = 0;
-      row_start = at + 1;
+      if (!more) {
+        row_start = at + 1;
+        return false;
+      }
     }
-    if (!TakeCommas(block, commas, commas_seen)) return stop_at(row_start);
+    first = last;
+    row_start = at + 1;
   }
-  return stop_at(row_start);
+  return true;
 }
 
-void CsvParser::WriteCommas(std::size_t block, std::uint64_t commas, std::size_t& count) {
-  // Eight are written whatever their number, with no branch that their
-  // varying number could mislead; bounds past the count are written over.
-  std::size_t* bound = &bounds_[count + 1];
-  int total = std::popcount(commas);
-  for (int written = 0; written < 8; ++written) {
-    bound[written] = block + static_cast<std::size_t>(std::countr_zero(commas));
-    commas &= commas - 1;
-  }
-  for (int written = 8; written < total; ++written) {
-    bound[written] = block + static_cast<std::size_t>(std::countr_zero(commas));
-    commas &= commas - 1;
-  }
-  count += static_cast<std::size_t>(total);
-}
-
-bool CsvParser::ViewRow(std::string_view bytes, std::size_t start, std::size_t end,
-                        std::size_t commas) {
-  if (commas + 1 != column_count_ || end - start > kLongestValue) return false;
-  // Value k lies between bounds k and k + 1, the row's edges standing as
-  // commas before and after it.
-  bounds_[0] = start - 1;
-  bounds_[commas + 1] = end;
-  for (const auto& [column, index] : fields_) {
-    std::size_t first = bounds_[column] + 1;
-    set_.views[index] = std::string_view(bytes.data() + first, bounds_[column + 1] - first);
+bool CsvParser::ViewRow(const char* base, std::size_t first, std::size_t last) {
+  if (last - first != column_count_) return false;
+  // Value k lies between marks first + k and first + k + 1.
+  const std::uint32_t* bounds = marks_.data() + first;
+  std::string_view* views = set_.views.data();
+  if (fields_in_order_) {
+    // The usual header, every field in the message's order and no other
+    // column: the loop of a known length runs without a table.
+    for (std::size_t field = 0; field < kOmmFieldCount; ++field) {
+      std::uint32_t start = bounds[field] + 1;
+      views[field] = std::string_view(base + start, bounds[field + 1] - start);
+    }
+  } else {
+    for (const auto& [column, field] : fields_) {
+      std::uint32_t start = bounds[column] + 1;
+      views[field] = std::string_view(base + start, bounds[column + 1] - start);
+    }
   }
   set_.given |= fields_mask_;
   set_.viewed |= fields_mask_;
@@ -220,6 +293,9 @@ bool CsvParser::ViewRow(std::string_view bytes, std::size_t start, std::size_t e
 }
 
 bool CsvParser::TakeByte(char c) {
+  // A LF pairs with a CR that comes right before it, never with one that a
+  // quote or comma parts from it.
+  if (c != '\r' && c != '\n') lines_.Interrupt();
   switch (state_) {
     case State::kAfterCarriageReturn:
       state_ = State::kFieldStart;
@@ -317,6 +393,8 @@ bool CsvParser::EndRow() {
   if (!blank) {
     if (!header_read_) {
       header_read_ = true;
+      fields_in_order_ = column_count_ == kOmmFieldCount && fields_mask_.all();
+      for (const auto& [column, field] : fields_) fields_in_order_ &= column == field;
     } else if (values < column_count_) {
       Fail("row cut short");
     } else if (values > column_count_) {
@@ -343,11 +421,10 @@ void CsvParser::Finish() {
   EndRow();
 }
 
-}  // namespace
-
-void ReadOmmCsv(text::TextReader& input, OmmSetSink& sink) {
+// Reads the input with rows indexed or not.
+void ReadCsv(text::TextReader& input, OmmSetSink& sink, bool index_rows) {
   // Blank lines passed over before the reader began count as lines.
-  CsvParser parser(sink, input.LinesRead().value_or(0));
+  CsvParser parser(sink, input.LinesRead().value_or(0), index_rows);
   for (;;) {
     std::string_view bytes = input.TakeBytes();
     if (bytes.empty()) break;
@@ -359,5 +436,15 @@ void ReadOmmCsv(text::TextReader& input, OmmSetSink& sink) {
   }
   parser.Finish();
 }
+
+}  // namespace
+
+void ReadOmmCsv(text::TextReader& input, OmmSetSink& sink) { ReadCsv(input, sink, true); }
+
+namespace plain {
+
+void ReadOmmCsv(text::TextReader& input, OmmSetSink& sink) { ReadCsv(input, sink, false); }
+
+}  // namespace plain
 
 }  // namespace solvarra::readers
