@@ -61,11 +61,14 @@ class CsvParser {
   // their number.
   static constexpr std::size_t kMarkSlack = 80;
   static constexpr int kMarksWrittenAtOnce = 12;
+  // The mark of the line end before a window's first byte: the first value
+  // begins one past it, at 0.
+  static constexpr std::uint32_t kLineEndBefore = ~std::uint32_t{0};
 
   // Where a row's commas and its line end are found, 64 bytes at a time.
   struct Index {
     std::size_t base = 0;       // marks count bytes from here
-    std::size_t marks = 1;      // marks_[0] is 0: the line end before the first row
+    std::size_t marks = 1;      // marks_[0] is the line end before the first row
     std::size_t line_ends = 0;  // in line_ends_: the marks that are line ends
     bool quote = false;         // a quote stopped the index
   };
@@ -76,11 +79,14 @@ class CsvParser {
   // (one with a quote, or the last, which the bytes cut).
   std::size_t TakeRows(std::string_view bytes, std::size_t index, bool& more);
   // Indexes the bytes [start, end) of `bytes` (their marks counted from
-  // start - 1), up to the first quote.
+  // start), up to the first quote.
   Index IndexWindow(std::string_view bytes, std::size_t start, std::size_t end);
   // Notes the commas and line ends of one block of 64 bytes that stands
   // `at` bytes from the index's base, those of the bytes `valid` marks.
   void IndexBlock(const char* block, std::size_t at, std::uint64_t valid, Index& index);
+  // Writes where the `count` marks of a block (its bits in `marks`) stand,
+  // `offset` the index of its first byte.
+  static void WriteMarks(std::uint32_t* out, std::uint32_t offset, std::uint64_t marks, int count);
   // Takes the indexed rows, the byte after the last one's line end in
   // `row_start`; false for a row that must be taken byte by byte, or once
   // the sink takes no more (`more`).
@@ -194,8 +200,8 @@ SOLVARRA_POPCOUNT_CLONES
 CsvParser::Index CsvParser::IndexWindow(std::string_view bytes, std::size_t start,
                                         std::size_t end) {
   Index index;
-  index.base = start - 1;
-  marks_[0] = 0;
+  index.base = start;
+  marks_[0] = kLineEndBefore;
   // Quotes are rare: one search finds where the quote-free rows end.
   const void* quote = std::memchr(bytes.data() + start, '"', end - start);
   if (quote != nullptr) {
@@ -225,20 +231,26 @@ inline void CsvParser::IndexBlock(const char* block, std::size_t at, std::uint64
     line_ends_[index.line_ends++] = static_cast<std::uint32_t>(
         index.marks + static_cast<std::size_t>(std::popcount(marks & before)));
   }
+  int total = std::popcount(marks);
+  WriteMarks(marks_.data() + index.marks, static_cast<std::uint32_t>(at), marks, total);
+  index.marks += static_cast<std::size_t>(total);
+}
+
+inline void CsvParser::WriteMarks(std::uint32_t* out, std::uint32_t offset, std::uint64_t marks,
+                                  int count) {
   // A dozen are written whatever their number, with no branch that their
   // varying number could mislead; those past the count are written over.
-  std::uint32_t* out = marks_.data() + index.marks;
-  auto offset = static_cast<std::uint32_t>(at);
-  int total = std::popcount(marks);
+  // The top bit set leaves the lowest mark where it is and spares the count
+  // of trailing zeros its branch for no bit at all.
+  constexpr std::uint64_t kStop = std::uint64_t{1} << 63;
   for (int written = 0; written < kMarksWrittenAtOnce; ++written) {
+    out[written] = offset + static_cast<std::uint32_t>(std::countr_zero(marks | kStop));
+    marks &= marks - 1;
+  }
+  for (int written = kMarksWrittenAtOnce; written < count; ++written) {
     out[written] = offset + static_cast<std::uint32_t>(std::countr_zero(marks));
     marks &= marks - 1;
   }
-  for (int written = kMarksWrittenAtOnce; written < total; ++written) {
-    out[written] = offset + static_cast<std::uint32_t>(std::countr_zero(marks));
-    marks &= marks - 1;
-  }
-  index.marks += static_cast<std::size_t>(total);
 }
 
 bool CsvParser::TakeIndexedRows(std::string_view bytes, const Index& index, std::size_t& row_start,
@@ -276,7 +288,7 @@ bool CsvParser::ViewRow(const char* base, std::size_t first, std::size_t last) {
     // The usual header, every field in the message's order and no other
     // column: the loop of a known length runs without a table.
     for (std::size_t field = 0; field < kOmmFieldCount; ++field) {
-      std::uint32_t start = bounds[field] + 1;
+      std::uint32_t start = bounds[field] + 1;  // 0 after kLineEndBefore
       views[field] = std::string_view(base + start, bounds[field + 1] - start);
     }
   } else {
