@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "end/run_end.h"
+#include "readers/omm/csv_marks.h"
 #include "text/blank_trim.h"
 #include "text/byte_order_mark.h"
 #include "text/line_end_counter.h"
-#include "text/popcount_clones.h"
-#include "text/simd_scan.h"
 
 namespace solvarra::readers {
 
@@ -41,8 +40,8 @@ class CsvParser {
   CsvParser(OmmSetSink& sink, std::size_t lines_before, bool index_rows)
       : sink_(sink), lines_(lines_before), row_line_(lines_before + 1), index_rows_(index_rows) {
     if (index_rows_) {
-      marks_.resize(kWindow + kMarkSlack);
-      line_ends_.resize(kWindow + kMarkSlack);
+      marks_.resize(kWindow + 1 + kCsvMarksSlack);
+      line_ends_.resize(kWindow + kCsvMarksSlack);
     }
   }
 
@@ -57,13 +56,6 @@ class CsvParser {
   // The rows one index holds lie within this many bytes: a longer row, one
   // the bytes cut, or one with a quote is taken byte by byte.
   static constexpr std::size_t kWindow = 8 * 1024;
-  // Room past the last mark for the marks that IndexBlock writes whatever
-  // their number.
-  static constexpr std::size_t kMarkSlack = 80;
-  static constexpr int kMarksWrittenAtOnce = 12;
-  // The mark of the line end before a window's first byte: the first value
-  // begins one past it, at 0.
-  static constexpr std::uint32_t kLineEndBefore = ~std::uint32_t{0};
 
   // Where a row's commas and its line end are found, 64 bytes at a time.
   struct Index {
@@ -81,12 +73,6 @@ class CsvParser {
   // Indexes the bytes [start, end) of `bytes` (their marks counted from
   // start), up to the first quote.
   Index IndexWindow(std::string_view bytes, std::size_t start, std::size_t end);
-  // Notes the commas and line ends of one block of 64 bytes that stands
-  // `at` bytes from the index's base, those of the bytes `valid` marks.
-  void IndexBlock(const char* block, std::size_t at, std::uint64_t valid, Index& index);
-  // Writes where the `count` marks of a block (its bits in `marks`) stand,
-  // `offset` the index of its first byte.
-  static void WriteMarks(std::uint32_t* out, std::uint32_t offset, std::uint64_t marks, int count);
   // Takes the indexed rows, the byte after the last one's line end in
   // `row_start`; false for a row that must be taken byte by byte, or once
   // the sink takes no more (`more`).
@@ -196,61 +182,15 @@ std::size_t CsvParser::TakeRows(std::string_view bytes, std::size_t index, bool&
   return row_start;
 }
 
-SOLVARRA_POPCOUNT_CLONES
 CsvParser::Index CsvParser::IndexWindow(std::string_view bytes, std::size_t start,
                                         std::size_t end) {
   Index index;
   index.base = start;
-  marks_[0] = kLineEndBefore;
-  // Quotes are rare: one search finds where the quote-free rows end.
-  const void* quote = std::memchr(bytes.data() + start, '"', end - start);
-  if (quote != nullptr) {
-    end = static_cast<std::size_t>(static_cast<const char*>(quote) - bytes.data());
-    index.quote = true;
-  }
-  std::size_t block = start;
-  for (; block + 64 <= end; block += 64) {
-    IndexBlock(bytes.data() + block, block - index.base, ~std::uint64_t{0}, index);
-  }
-  if (block < end) {
-    // The last bytes, fewer than 64, are looked at in a copy that zeros
-    // fill up to a block.
-    std::array<char, 64> last{};
-    std::memcpy(last.data(), bytes.data() + block, end - block);
-    IndexBlock(last.data(), block - index.base, (std::uint64_t{1} << (end - block)) - 1, index);
-  }
+  CsvMarks marks{marks_.data(), line_ends_.data()};
+  index.quote = IndexCsvMarks(bytes.data() + start, end - start, marks) < end - start;
+  index.marks = marks.mark_count;
+  index.line_ends = marks.line_end_count;
   return index;
-}
-
-inline void CsvParser::IndexBlock(const char* block, std::size_t at, std::uint64_t valid,
-                                  Index& index) {
-  std::uint64_t line_ends = text::ByteMarks64(block, '\r', '\n', '\n') & valid;
-  std::uint64_t marks = (text::ByteMarks64(block, ',', ',', ',') & valid) | line_ends;
-  for (; line_ends != 0; line_ends &= line_ends - 1) {
-    std::uint64_t before = (line_ends & (~line_ends + 1)) - 1;
-    line_ends_[index.line_ends++] = static_cast<std::uint32_t>(
-        index.marks + static_cast<std::size_t>(std::popcount(marks & before)));
-  }
-  int total = std::popcount(marks);
-  WriteMarks(marks_.data() + index.marks, static_cast<std::uint32_t>(at), marks, total);
-  index.marks += static_cast<std::size_t>(total);
-}
-
-inline void CsvParser::WriteMarks(std::uint32_t* out, std::uint32_t offset, std::uint64_t marks,
-                                  int count) {
-  // A dozen are written whatever their number, with no branch that their
-  // varying number could mislead; those past the count are written over.
-  // The top bit set leaves the lowest mark where it is and spares the count
-  // of trailing zeros its branch for no bit at all.
-  constexpr std::uint64_t kStop = std::uint64_t{1} << 63;
-  for (int written = 0; written < kMarksWrittenAtOnce; ++written) {
-    out[written] = offset + static_cast<std::uint32_t>(std::countr_zero(marks | kStop));
-    marks &= marks - 1;
-  }
-  for (int written = kMarksWrittenAtOnce; written < count; ++written) {
-    out[written] = offset + static_cast<std::uint32_t>(std::countr_zero(marks));
-    marks &= marks - 1;
-  }
 }
 
 bool CsvParser::TakeIndexedRows(std::string_view bytes, const Index& index, std::size_t& row_start,

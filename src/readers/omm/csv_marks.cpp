@@ -1,0 +1,191 @@
+#include "readers/omm/csv_marks.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "text/popcount_clones.h"
+#include "text/simd_scan.h"
+
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(SOLVARRA_PORTABLE)
+#define SOLVARRA_CSV_MARKS_AVX512 1
+#include <immintrin.h>
+#else
+#define SOLVARRA_CSV_MARKS_AVX512 0
+#endif
+
+namespace solvarra::readers {
+
+namespace {
+
+constexpr bool IsMark(char c) { return c == ',' || c == '\r' || c == '\n'; }
+
+void Start(CsvMarks& index) {
+  index.marks[0] = kLineEndBefore;
+  index.mark_count = 1;
+  index.line_end_count = 0;
+}
+
+// The bits of `bits` below its lowest, all of them where it has none.
+constexpr std::uint64_t BelowLowest(std::uint64_t bits) { return (bits & (~bits + 1)) - 1; }
+
+// Notes which of a block's marks (its bits in `marks`) are line ends (those
+// of `line_ends`), before the block's marks are counted in.
+inline void NoteLineEnds(std::uint64_t marks, std::uint64_t line_ends, CsvMarks& index) {
+  for (; line_ends != 0; line_ends &= line_ends - 1) {
+    index.line_ends[index.line_end_count++] = static_cast<std::uint32_t>(
+        index.mark_count + static_cast<std::size_t>(std::popcount(marks & BelowLowest(line_ends))));
+  }
+}
+
+// Writes where a block's marks (its bits in `marks`) stand, `offset` the
+// index of its first byte. A dozen are written whatever their number, with
+// no branch that their varying number could mislead; those past the count
+// are written over. The top bit set leaves the lowest mark where it is and
+// spares the count of trailing zeros its branch for no bit at all.
+inline void WriteMarks(std::uint64_t marks, std::uint32_t offset, CsvMarks& index) {
+  constexpr int kWrittenAtOnce = 12;
+  constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+  std::uint32_t* out = index.marks + index.mark_count;
+  int count = std::popcount(marks);
+  for (int written = 0; written < kWrittenAtOnce; ++written) {
+    out[written] = offset + static_cast<std::uint32_t>(std::countr_zero(marks | kTopBit));
+    marks &= marks - 1;
+  }
+  for (int written = kWrittenAtOnce; written < count; ++written) {
+    out[written] = offset + static_cast<std::uint32_t>(std::countr_zero(marks));
+    marks &= marks - 1;
+  }
+  index.mark_count += static_cast<std::size_t>(count);
+}
+
+// One block of 64 bytes (`valid` marks those indexed), `offset` the index
+// of its first byte.
+inline void IndexBlock(const char* block, std::uint32_t offset, std::uint64_t valid,
+                       CsvMarks& index) {
+  std::uint64_t line_ends = text::ByteMarks64(block, '\r', '\n', '\n') & valid;
+  std::uint64_t marks = (text::ByteMarks64(block, ',', ',', ',') & valid) | line_ends;
+  NoteLineEnds(marks, line_ends, index);
+  WriteMarks(marks, offset, index);
+}
+
+// The processor's 64-byte compares, and the compress that packs the indexes
+// of a block's marks in one instruction.
+#if SOLVARRA_CSV_MARKS_AVX512
+#define SOLVARRA_AVX512_VBMI2 \
+  __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi,bmi2")))
+
+constexpr std::array<char, 64> MakeByteIndexes() {
+  std::array<char, 64> indexes{};
+  for (std::size_t i = 0; i < indexes.size(); ++i) indexes[i] = static_cast<char>(i);
+  return indexes;
+}
+constexpr std::array<char, 64> kByteIndexes = MakeByteIndexes();
+
+// Writes 16 marks from the indexes that `bytes` holds, `offset` added. Here
+// and in WritePacked the masked forms, every lane kept, stand for the
+// widening and the extract: the plain forms start from an undefined value
+// that the compiler warns of.
+SOLVARRA_AVX512_VBMI2 inline void WriteSixteen(__m128i bytes, __m512i offsets, std::uint32_t* out) {
+  _mm512_storeu_si512(out, _mm512_add_epi32(_mm512_maskz_cvtepu8_epi32(0xFFFF, bytes), offsets));
+}
+
+// Writes the indexes of the `count` marks that `packed` holds as bytes, 16
+// at a time, the first 16 whatever their number.
+SOLVARRA_AVX512_VBMI2 inline void WritePacked(__m512i packed, int count, std::uint32_t offset,
+                                              CsvMarks& index) {
+  std::uint32_t* out = index.marks + index.mark_count;
+  const __m512i offsets = _mm512_set1_epi32(static_cast<int>(offset));
+  WriteSixteen(_mm512_maskz_extracti32x4_epi32(0xF, packed, 0), offsets, out);
+  if (count > 16) WriteSixteen(_mm512_maskz_extracti32x4_epi32(0xF, packed, 1), offsets, out + 16);
+  if (count > 32) WriteSixteen(_mm512_maskz_extracti32x4_epi32(0xF, packed, 2), offsets, out + 32);
+  if (count > 48) WriteSixteen(_mm512_maskz_extracti32x4_epi32(0xF, packed, 3), offsets, out + 48);
+  index.mark_count += static_cast<std::size_t>(count);
+}
+
+SOLVARRA_AVX512_VBMI2 std::size_t IndexWithVbmi2(const char* bytes, std::size_t count,
+                                                 CsvMarks& index) {
+  Start(index);
+  const __m512i commas = _mm512_set1_epi8(','), quotes = _mm512_set1_epi8('"');
+  const __m512i returns = _mm512_set1_epi8('\r'), feeds = _mm512_set1_epi8('\n');
+  const __m512i byte_indexes = _mm512_loadu_si512(kByteIndexes.data());
+  for (std::size_t block = 0; block < count; block += 64) {
+    std::size_t left = count - block;
+    std::uint64_t valid = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+    // The bytes past the end are not read; they stand as zeros.
+    __m512i text = _mm512_maskz_loadu_epi8(valid, bytes + block);
+    std::uint64_t quote = _mm512_cmpeq_epi8_mask(text, quotes);
+    valid &= BelowLowest(quote);
+    std::uint64_t line_ends =
+        (_mm512_cmpeq_epi8_mask(text, returns) | _mm512_cmpeq_epi8_mask(text, feeds)) & valid;
+    std::uint64_t marks = (_mm512_cmpeq_epi8_mask(text, commas) & valid) | line_ends;
+    NoteLineEnds(marks, line_ends, index);
+    WritePacked(_mm512_maskz_compress_epi8(marks, byte_indexes), std::popcount(marks),
+                static_cast<std::uint32_t>(block), index);
+    if (quote != 0) return block + static_cast<std::size_t>(std::countr_zero(quote));
+  }
+  return count;
+}
+
+bool HasVbmi2() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
+}
+#endif
+
+}  // namespace
+
+std::size_t IndexCsvMarks(const char* bytes, std::size_t count, CsvMarks& index) {
+#if SOLVARRA_CSV_MARKS_AVX512
+  // Asked once: the processor does not change while the program runs.
+  static const bool kVbmi2 = HasVbmi2();
+  if (kVbmi2) return IndexWithVbmi2(bytes, count, index);
+#endif
+  return sse2::IndexCsvMarks(bytes, count, index);
+}
+
+namespace plain {
+
+std::size_t IndexCsvMarks(const char* bytes, std::size_t count, CsvMarks& index) {
+  Start(index);
+  for (std::size_t at = 0; at < count; ++at) {
+    char c = bytes[at];
+    if (c == '"') return at;
+    if (!IsMark(c)) continue;
+    if (c != ',')
+      index.line_ends[index.line_end_count++] = static_cast<std::uint32_t>(index.mark_count);
+    index.marks[index.mark_count++] = static_cast<std::uint32_t>(at);
+  }
+  return count;
+}
+
+}  // namespace plain
+
+namespace sse2 {
+
+SOLVARRA_POPCOUNT_CLONES
+std::size_t IndexCsvMarks(const char* bytes, std::size_t count, CsvMarks& index) {
+  if (!text::kSse2Scans) return plain::IndexCsvMarks(bytes, count, index);
+  Start(index);
+  // Quotes are rare: one search finds where the marks end.
+  const void* quote = std::memchr(bytes, '"', count);
+  std::size_t end =
+      quote != nullptr ? static_cast<std::size_t>(static_cast<const char*>(quote) - bytes) : count;
+  std::size_t block = 0;
+  for (; block + 64 <= end; block += 64) {
+    IndexBlock(bytes + block, static_cast<std::uint32_t>(block), ~std::uint64_t{0}, index);
+  }
+  if (block < end) {
+    // The last bytes, fewer than 64, are looked at in a copy that zeros
+    // fill up to a block.
+    std::array<char, 64> last{};
+    std::memcpy(last.data(), bytes + block, end - block);
+    IndexBlock(last.data(), static_cast<std::uint32_t>(block),
+               (std::uint64_t{1} << (end - block)) - 1, index);
+  }
+  return end;
+}
+
+}  // namespace sse2
+
+}  // namespace solvarra::readers
