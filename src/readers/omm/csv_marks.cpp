@@ -6,6 +6,7 @@
 
 #include "text/popcount_clones.h"
 #include "text/simd_scan.h"
+#include "text/text_file.h"
 
 #if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(SOLVARRA_PORTABLE)
 #define SOLVARRA_CSV_MARKS_AVX512 1
@@ -19,6 +20,7 @@ namespace solvarra::readers {
 namespace {
 
 constexpr bool IsMark(char c) { return c == ',' || c == '\r' || c == '\n'; }
+constexpr bool IsStop(char c) { return c == '"' || c == text::kCtrlZ; }
 
 void Start(CsvMarks& index) {
   index.marks[0] = kLineEndBefore;
@@ -60,13 +62,16 @@ inline void WriteMarks(std::uint64_t marks, std::uint32_t offset, CsvMarks& inde
 }
 
 // One block of 64 bytes (`valid` marks those indexed), `offset` the index
-// of its first byte.
-inline void IndexBlock(const char* block, std::uint32_t offset, std::uint64_t valid,
-                       CsvMarks& index) {
+// of its first byte; its stops, which end the marks.
+inline std::uint64_t IndexBlock(const char* block, std::uint32_t offset, std::uint64_t valid,
+                                CsvMarks& index) {
+  std::uint64_t stops = text::ByteMarks64(block, '"', text::kCtrlZ, text::kCtrlZ) & valid;
+  valid &= BelowLowest(stops);
   std::uint64_t line_ends = text::ByteMarks64(block, '\r', '\n', '\n') & valid;
   std::uint64_t marks = (text::ByteMarks64(block, ',', ',', ',') & valid) | line_ends;
   NoteLineEnds(marks, line_ends, index);
   WriteMarks(marks, offset, index);
+  return stops;
 }
 
 // The processor's 64-byte compares, and the compress that packs the indexes
@@ -107,6 +112,7 @@ SOLVARRA_AVX512_VBMI2 std::size_t IndexWithVbmi2(const char* bytes, std::size_t 
                                                  CsvMarks& index) {
   Start(index);
   const __m512i commas = _mm512_set1_epi8(','), quotes = _mm512_set1_epi8('"');
+  const __m512i ctrl_zs = _mm512_set1_epi8(text::kCtrlZ);
   const __m512i returns = _mm512_set1_epi8('\r'), feeds = _mm512_set1_epi8('\n');
   const __m512i byte_indexes = _mm512_loadu_si512(kByteIndexes.data());
   for (std::size_t block = 0; block < count; block += 64) {
@@ -114,15 +120,16 @@ SOLVARRA_AVX512_VBMI2 std::size_t IndexWithVbmi2(const char* bytes, std::size_t 
     std::uint64_t valid = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
     // The bytes past the end are not read; they stand as zeros.
     __m512i text = _mm512_maskz_loadu_epi8(valid, bytes + block);
-    std::uint64_t quote = _mm512_cmpeq_epi8_mask(text, quotes);
-    valid &= BelowLowest(quote);
+    std::uint64_t stops =
+        _mm512_cmpeq_epi8_mask(text, quotes) | _mm512_cmpeq_epi8_mask(text, ctrl_zs);
+    valid &= BelowLowest(stops);
     std::uint64_t line_ends =
         (_mm512_cmpeq_epi8_mask(text, returns) | _mm512_cmpeq_epi8_mask(text, feeds)) & valid;
     std::uint64_t marks = (_mm512_cmpeq_epi8_mask(text, commas) & valid) | line_ends;
     NoteLineEnds(marks, line_ends, index);
     WritePacked(_mm512_maskz_compress_epi8(marks, byte_indexes), std::popcount(marks),
                 static_cast<std::uint32_t>(block), index);
-    if (quote != 0) return block + static_cast<std::size_t>(std::countr_zero(quote));
+    if (stops != 0) return block + static_cast<std::size_t>(std::countr_zero(stops));
   }
   return count;
 }
@@ -150,7 +157,7 @@ std::size_t IndexCsvMarks(const char* bytes, std::size_t count, CsvMarks& index)
   Start(index);
   for (std::size_t at = 0; at < count; ++at) {
     char c = bytes[at];
-    if (c == '"') return at;
+    if (IsStop(c)) return at;
     if (!IsMark(c)) continue;
     if (c != ',')
       index.line_ends[index.line_end_count++] = static_cast<std::uint32_t>(index.mark_count);
@@ -167,23 +174,22 @@ SOLVARRA_POPCOUNT_CLONES
 std::size_t IndexCsvMarks(const char* bytes, std::size_t count, CsvMarks& index) {
   if (!text::kSse2Scans) return plain::IndexCsvMarks(bytes, count, index);
   Start(index);
-  // Quotes are rare: one search finds where the marks end.
-  const void* quote = std::memchr(bytes, '"', count);
-  std::size_t end =
-      quote != nullptr ? static_cast<std::size_t>(static_cast<const char*>(quote) - bytes) : count;
   std::size_t block = 0;
-  for (; block + 64 <= end; block += 64) {
-    IndexBlock(bytes + block, static_cast<std::uint32_t>(block), ~std::uint64_t{0}, index);
+  for (; block + 64 <= count; block += 64) {
+    std::uint64_t stops =
+        IndexBlock(bytes + block, static_cast<std::uint32_t>(block), ~std::uint64_t{0}, index);
+    if (stops != 0) return block + static_cast<std::size_t>(std::countr_zero(stops));
   }
-  if (block < end) {
+  if (block < count) {
     // The last bytes, fewer than 64, are looked at in a copy that zeros
     // fill up to a block.
     std::array<char, 64> last{};
-    std::memcpy(last.data(), bytes + block, end - block);
-    IndexBlock(last.data(), static_cast<std::uint32_t>(block),
-               (std::uint64_t{1} << (end - block)) - 1, index);
+    std::memcpy(last.data(), bytes + block, count - block);
+    std::uint64_t stops = IndexBlock(last.data(), static_cast<std::uint32_t>(block),
+                                     (std::uint64_t{1} << (count - block)) - 1, index);
+    if (stops != 0) return block + static_cast<std::size_t>(std::countr_zero(stops));
   }
-  return end;
+  return count;
 }
 
 }  // namespace sse2

@@ -31,8 +31,9 @@ struct CsvMarks {
   std::size_t line_end_count = 0;
 };
 
-// Indexes the `count` bytes at `bytes` up to the first double quote, which
-// no mark goes past; gives the index of that quote, or `count`.
+// Indexes the `count` bytes at `bytes` up to the first double quote or
+// Ctrl-Z (26), which no mark goes past; gives the index of that byte, or
+// `count`.
 std::size_t IndexCsvMarks(const char* bytes, std::size_t count, CsvMarks& index);
 
 namespace plain {

@@ -23,10 +23,10 @@ namespace {
 
 constexpr std::size_t kLongestValue = 64 * 1024;
 
-// The bytes that end an unquoted value's run of plain characters.
+// The bytes that end a value's run of plain characters.
 constexpr std::array<bool, 256> MakeSpecialBytes() {
   std::array<bool, 256> special{};
-  for (unsigned char c : {',', '"', '\r', '\n'}) special[c] = true;
+  for (char c : {',', '"', '\r', '\n', text::kCtrlZ}) special[static_cast<unsigned char>(c)] = true;
   return special;
 }
 constexpr std::array<bool, 256> kSpecialBytes = MakeSpecialBytes();
@@ -45,8 +45,11 @@ class CsvParser {
     }
   }
 
-  // Takes the next bytes; false once the sink takes no more.
+  // Takes the next bytes, up to a Ctrl-Z; false once the sink takes no more.
   bool Take(std::string_view bytes);
+  // A Ctrl-Z came: it ends the input, as it ends a DOS text file, and
+  // nothing after it is read.
+  bool AtCtrlZ() const { return at_ctrl_z_; }
   // The input has ended; a row without its line end is complete.
   void Finish();
 
@@ -54,7 +57,7 @@ class CsvParser {
   enum class State { kFieldStart, kUnquoted, kQuoted, kQuoteInQuoted, kAfterCarriageReturn };
 
   // The rows one index holds lie within this many bytes: a longer row, one
-  // the bytes cut, or one with a quote is taken byte by byte.
+  // the bytes cut, or one with a quote or a Ctrl-Z is taken byte by byte.
   static constexpr std::size_t kWindow = 8 * 1024;
 
   // Where a row's commas and its line end are found, 64 bytes at a time.
@@ -62,16 +65,16 @@ class CsvParser {
     std::size_t base = 0;       // marks count bytes from here
     std::size_t marks = 1;      // marks_[0] is the line end before the first row
     std::size_t line_ends = 0;  // in line_ends_: the marks that are line ends
-    bool quote = false;         // a quote stopped the index
+    bool stopped = false;       // a quote or a Ctrl-Z stopped the index
   };
 
   // At a row's start (`index`): takes the rows that follow in `bytes` and
   // hold no quote, the usual rows, a window at a time, without copying their
   // values; gives where the first row that must be taken byte by byte begins
-  // (one with a quote, or the last, which the bytes cut).
+  // (one with a quote or a Ctrl-Z, or the last, which the bytes cut).
   std::size_t TakeRows(std::string_view bytes, std::size_t index, bool& more);
   // Indexes the bytes [start, end) of `bytes` (their marks counted from
-  // start), up to the first quote.
+  // start), up to the first quote or Ctrl-Z.
   Index IndexWindow(std::string_view bytes, std::size_t start, std::size_t end);
   // Takes the indexed rows, the byte after the last one's line end in
   // `row_start`; false for a row that must be taken byte by byte, or once
@@ -102,6 +105,7 @@ class CsvParser {
   State state_ = State::kFieldStart;
   bool header_read_ = false;
   bool at_start_ = true;  // the byte-order mark may come
+  bool at_ctrl_z_ = false;
   text::LineEndCounter lines_;
   std::size_t row_line_;
   std::size_t column_ = 0;
@@ -161,6 +165,10 @@ bool CsvParser::Take(std::string_view bytes) {
       index = end;
       if (index == bytes.size()) break;
     }
+    if (bytes[index] == text::kCtrlZ) {
+      at_ctrl_z_ = true;
+      return true;
+    }
     if (!TakeByte(bytes[index++])) return false;
   }
   return true;
@@ -174,8 +182,8 @@ std::size_t CsvParser::TakeRows(std::string_view bytes, std::size_t index, bool&
     Index window = IndexWindow(bytes, row_start, end);
     std::size_t window_start = row_start;
     bool whole =
-        TakeIndexedRows(bytes, window, row_start, after_carriage_return, more) && !window.quote;
-    // The row left is cut by the bytes or the window, or holds a quote.
+        TakeIndexedRows(bytes, window, row_start, after_carriage_return, more) && !window.stopped;
+    // The row left is cut by the bytes or the window, or holds a stop.
     if (!whole || end == bytes.size() || row_start == window_start) break;
   }
   state_ = after_carriage_return ? State::kAfterCarriageReturn : State::kFieldStart;
@@ -187,7 +195,7 @@ CsvParser::Index CsvParser::IndexWindow(std::string_view bytes, std::size_t star
   Index index;
   index.base = start;
   CsvMarks marks{marks_.data(), line_ends_.data()};
-  index.quote = IndexCsvMarks(bytes.data() + start, end - start, marks) < end - start;
+  index.stopped = IndexCsvMarks(bytes.data() + start, end - start, marks) < end - start;
   index.marks = marks.mark_count;
   index.line_ends = marks.line_end_count;
   return index;
@@ -380,11 +388,8 @@ void ReadCsv(text::TextReader& input, OmmSetSink& sink, bool index_rows) {
   for (;;) {
     std::string_view bytes = input.TakeBytes();
     if (bytes.empty()) break;
-    // A Ctrl-Z ends the input, as it ends a DOS text file: nothing after it
-    // is read.
-    std::size_t ctrl_z = bytes.find(text::kCtrlZ);
-    if (!parser.Take(bytes.substr(0, ctrl_z))) return;
-    if (ctrl_z != std::string_view::npos) break;
+    if (!parser.Take(bytes)) return;
+    if (parser.AtCtrlZ()) break;
   }
   parser.Finish();
 }

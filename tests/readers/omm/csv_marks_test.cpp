@@ -26,16 +26,18 @@ Found IndexOf(Index index_marks, const std::string& text) {
   return found;
 }
 
-TEST(CsvMarksTest, EveryCommaAndLineEndIsMarkedUpToTheFirstQuote) {
-  const Found found = IndexOf(plain::IndexCsvMarks, "a,b\r\n,\"c,d\n");
-  EXPECT_EQ(found.stop, 6u);
-  EXPECT_EQ(found.marks, (std::vector<std::uint32_t>{kLineEndBefore, 1, 3, 4, 5}));
-  EXPECT_EQ(found.line_ends, (std::vector<std::uint32_t>{2, 3}));
+TEST(CsvMarksTest, EveryCommaAndLineEndIsMarkedUpToTheFirstQuoteOrCtrlZ) {
+  for (char stop : {'"', '\x1a'}) {
+    const Found found = IndexOf(plain::IndexCsvMarks, "a,b\r\n," + std::string(1, stop) + "c,d\n");
+    EXPECT_EQ(found.stop, 6u);
+    EXPECT_EQ(found.marks, (std::vector<std::uint32_t>{kLineEndBefore, 1, 3, 4, 5}));
+    EXPECT_EQ(found.line_ends, (std::vector<std::uint32_t>{2, 3}));
+  }
 }
 
 // The block-wise ways find what a look at each byte finds, on texts of every
-// length about the blocks' edges, dense and sparse in marks, with a quote or
-// without.
+// length about the blocks' edges, dense and sparse in marks, with a quote, a
+// Ctrl-Z or neither.
 TEST(CsvMarksTest, TheBlockWiseWaysMarkWhatEachByteGives) {
   std::mt19937 random(6464);
   for (int round = 0; round < 3000; ++round) {
@@ -45,7 +47,7 @@ TEST(CsvMarksTest, TheBlockWiseWaysMarkWhatEachByteGives) {
     std::size_t length = random() % 400;
     std::string text;
     for (std::size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
-    if (round % 4 == 0 && length > 0) text[random() % length] = '"';
+    if (round % 4 == 0 && length > 0) text[random() % length] = round % 8 ? '"' : '\x1a';
     SCOPED_TRACE(::testing::PrintToString(text));
     const Found expected = IndexOf(plain::IndexCsvMarks, text);
     for (const Found& found : {IndexOf(IndexCsvMarks, text), IndexOf(sse2::IndexCsvMarks, text)}) {

@@ -304,7 +304,8 @@ std::string RandomValue(std::mt19937& random, bool quotes) {
 // A random document: a header (the usual one, the fields in another order
 // among other columns, or a single column), then rows of random values with
 // every kind of line end, blank lines, now and then a row of the wrong
-// width, and at times no quote at all, so that whole reads go without one.
+// width or a Ctrl-Z, and at times no quote at all, so that whole reads go
+// without one.
 std::string RandomDocument(std::mt19937& random) {
   auto pick = [&](std::size_t count) {
     return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
@@ -324,6 +325,7 @@ std::string RandomDocument(std::mt19937& random) {
     if (pick(15) == 0) bytes += pick(2) == 0 ? kLineEnds[pick(3)] : " \t" + kLineEnds[pick(3)];
   }
   if (pick(2) == 0) bytes.resize(bytes.size() - pick(std::min<std::size_t>(bytes.size(), 40)));
+  if (pick(8) == 0) bytes.insert(pick(bytes.size() + 1), 1, '\x1a');  // the end, wherever it is
   return bytes;
 }
 
