@@ -95,6 +95,26 @@ SOLVARRA_AVX512_VBMI2 inline void WriteSixteen(__m128i bytes, __m512i offsets, s
   _mm512_storeu_si512(out, _mm512_add_epi32(_mm512_maskz_cvtepu8_epi32(0xFFFF, bytes), offsets));
 }
 
+// Notes which of a block's marks are line ends: bit k of `which` for its
+// mark k, `count` of them. Two are written whatever their number (a block
+// holds more only where its rows are short), with no branch that their
+// varying number could mislead.
+SOLVARRA_AVX512_VBMI2 inline void NoteLineEndsOfMarks(std::uint64_t which, int count,
+                                                      CsvMarks& index) {
+  constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
+  std::uint32_t* out = index.line_ends + index.line_end_count;
+  auto first = static_cast<std::uint32_t>(index.mark_count);
+  out[0] = first + static_cast<std::uint32_t>(std::countr_zero(which | kTopBit));
+  which &= which - 1;
+  out[1] = first + static_cast<std::uint32_t>(std::countr_zero(which | kTopBit));
+  which &= which - 1;
+  for (int written = 2; written < count; ++written) {
+    out[written] = first + static_cast<std::uint32_t>(std::countr_zero(which));
+    which &= which - 1;
+  }
+  index.line_end_count += static_cast<std::size_t>(count);
+}
+
 // Writes the indexes of the `count` marks that `packed` holds as bytes, 16
 // at a time, the first 16 whatever their number.
 SOLVARRA_AVX512_VBMI2 inline void WritePacked(__m512i packed, int count, std::uint32_t offset,
@@ -126,7 +146,7 @@ SOLVARRA_AVX512_VBMI2 std::size_t IndexWithVbmi2(const char* bytes, std::size_t 
     std::uint64_t line_ends =
         (_mm512_cmpeq_epi8_mask(text, returns) | _mm512_cmpeq_epi8_mask(text, feeds)) & valid;
     std::uint64_t marks = (_mm512_cmpeq_epi8_mask(text, commas) & valid) | line_ends;
-    NoteLineEnds(marks, line_ends, index);
+    NoteLineEndsOfMarks(_pext_u64(line_ends, marks), std::popcount(line_ends), index);
     WritePacked(_mm512_maskz_compress_epi8(marks, byte_indexes), std::popcount(marks),
                 static_cast<std::uint32_t>(block), index);
     if (stops != 0) return block + static_cast<std::size_t>(std::countr_zero(stops));
