@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <bitset>
 #include <charconv>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
