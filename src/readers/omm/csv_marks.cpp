@@ -95,15 +95,14 @@ SOLVARRA_AVX512_VBMI2 inline void WriteSixteen(__m128i bytes, __m512i offsets, s
   _mm512_storeu_si512(out, _mm512_add_epi32(_mm512_maskz_cvtepu8_epi32(0xFFFF, bytes), offsets));
 }
 
-// Notes which of a block's marks are line ends: bit k of `which` for its
-// mark k, `count` of them. Two are written whatever their number (a block
-// holds more only where its rows are short), with no branch that their
-// varying number could mislead.
-SOLVARRA_AVX512_VBMI2 inline void NoteLineEndsOfMarks(std::uint64_t which, int count,
-                                                      CsvMarks& index) {
+// Notes which of a block's marks are line ends: bit k of `which` for the
+// block's mark k, the first numbered `first`; `count` of them, written at
+// `out`. Two are written whatever their number (a block holds more only
+// where its rows are short), with no branch that their varying number could
+// mislead.
+SOLVARRA_AVX512_VBMI2 inline void WriteLineEnds(std::uint64_t which, int count, std::uint32_t first,
+                                                std::uint32_t* out) {
   constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
-  std::uint32_t* out = index.line_ends + index.line_end_count;
-  auto first = static_cast<std::uint32_t>(index.mark_count);
   out[0] = first + static_cast<std::uint32_t>(std::countr_zero(which | kTopBit));
   which &= which - 1;
   out[1] = first + static_cast<std::uint32_t>(std::countr_zero(which | kTopBit));
@@ -112,46 +111,53 @@ SOLVARRA_AVX512_VBMI2 inline void NoteLineEndsOfMarks(std::uint64_t which, int c
     out[written] = first + static_cast<std::uint32_t>(std::countr_zero(which));
     which &= which - 1;
   }
-  index.line_end_count += static_cast<std::size_t>(count);
 }
 
-// Writes the indexes of the `count` marks that `packed` holds as bytes, 16
-// at a time, the first 16 whatever their number.
+// Writes at `out` the indexes of the `count` marks that `packed` holds as
+// bytes, `offset` added, 16 at a time, the first 16 whatever their number.
 SOLVARRA_AVX512_VBMI2 inline void WritePacked(__m512i packed, int count, std::uint32_t offset,
-                                              CsvMarks& index) {
-  std::uint32_t* out = index.marks + index.mark_count;
+                                              std::uint32_t* out) {
   const __m512i offsets = _mm512_set1_epi32(static_cast<int>(offset));
   WriteSixteen(_mm512_maskz_extracti32x4_epi32(0xF, packed, 0), offsets, out);
   if (count > 16) WriteSixteen(_mm512_maskz_extracti32x4_epi32(0xF, packed, 1), offsets, out + 16);
   if (count > 32) WriteSixteen(_mm512_maskz_extracti32x4_epi32(0xF, packed, 2), offsets, out + 32);
   if (count > 48) WriteSixteen(_mm512_maskz_extracti32x4_epi32(0xF, packed, 3), offsets, out + 48);
-  index.mark_count += static_cast<std::size_t>(count);
 }
 
 SOLVARRA_AVX512_VBMI2 std::size_t IndexWithVbmi2(const char* bytes, std::size_t count,
                                                  CsvMarks& index) {
-  Start(index);
   const __m512i commas = _mm512_set1_epi8(','), quotes = _mm512_set1_epi8('"');
   const __m512i ctrl_zs = _mm512_set1_epi8(text::kCtrlZ);
   const __m512i returns = _mm512_set1_epi8('\r'), feeds = _mm512_set1_epi8('\n');
   const __m512i byte_indexes = _mm512_loadu_si512(kByteIndexes.data());
-  for (std::size_t block = 0; block < count; block += 64) {
+  // The counts are kept here, not in `index`: the vector stores may write
+  // anything, so the compiler would load them again after each.
+  std::uint32_t* marks_out = index.marks;
+  std::uint32_t* line_ends_out = index.line_ends;
+  *marks_out++ = kLineEndBefore;
+  std::size_t block = 0;
+  std::uint64_t stops = 0;
+  for (; block < count && stops == 0; block += 64) {
     std::size_t left = count - block;
     std::uint64_t valid = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
     // The bytes past the end are not read; they stand as zeros.
     __m512i text = _mm512_maskz_loadu_epi8(valid, bytes + block);
-    std::uint64_t stops =
-        _mm512_cmpeq_epi8_mask(text, quotes) | _mm512_cmpeq_epi8_mask(text, ctrl_zs);
+    stops = _mm512_cmpeq_epi8_mask(text, quotes) | _mm512_cmpeq_epi8_mask(text, ctrl_zs);
     valid &= BelowLowest(stops);
     std::uint64_t line_ends =
         (_mm512_cmpeq_epi8_mask(text, returns) | _mm512_cmpeq_epi8_mask(text, feeds)) & valid;
     std::uint64_t marks = (_mm512_cmpeq_epi8_mask(text, commas) & valid) | line_ends;
-    NoteLineEndsOfMarks(_pext_u64(line_ends, marks), std::popcount(line_ends), index);
-    WritePacked(_mm512_maskz_compress_epi8(marks, byte_indexes), std::popcount(marks),
-                static_cast<std::uint32_t>(block), index);
-    if (stops != 0) return block + static_cast<std::size_t>(std::countr_zero(stops));
+    int line_end_count = std::popcount(line_ends), mark_count = std::popcount(marks);
+    WriteLineEnds(_pext_u64(line_ends, marks), line_end_count,
+                  static_cast<std::uint32_t>(marks_out - index.marks), line_ends_out);
+    WritePacked(_mm512_maskz_compress_epi8(marks, byte_indexes), mark_count,
+                static_cast<std::uint32_t>(block), marks_out);
+    line_ends_out += line_end_count;
+    marks_out += mark_count;
   }
-  return count;
+  index.mark_count = static_cast<std::size_t>(marks_out - index.marks);
+  index.line_end_count = static_cast<std::size_t>(line_ends_out - index.line_ends);
+  return stops != 0 ? block - 64 + static_cast<std::size_t>(std::countr_zero(stops)) : count;
 }
 
 bool HasVbmi2() {
