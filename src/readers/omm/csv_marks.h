@@ -2,8 +2,9 @@
 // the index that the CSV reader takes its rows without quotes from. Each way
 // of finding them stands beside its plain twin of the same meaning; which one
 // the reader uses is chosen here and only here: the processor's 64-byte
-// compares and compress where the system's loader can choose a build of a
-// function by the processor (AVX-512 VBMI2), else SSE2 where the compiler
+// compares and compress (AVX-512 VBMI2) where it has them, asked once as the
+// program runs, on x86-64 systems of ELF programs (Windows' compiler keeps
+// the stack aligned for no vector of 64 bytes), else SSE2 where the compiler
 // targets it, and the plain twin on every other processor and in a build
 // configured with SOLVARRA_PORTABLE.
 #pragma once
