@@ -1,21 +1,19 @@
 #include "readers/omm/omm_csv_reader.h"
 
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <bitset>
 #include <charconv>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "end/run_end.h"
+#include "readers/omm/csv_marks.h"
 #include "text/blank_trim.h"
 #include "text/byte_order_mark.h"
 #include "text/line_end_counter.h"
-#include "text/popcount_clones.h"
-#include "text/simd_scan.h"
 
 namespace solvarra::readers {
 
@@ -23,10 +21,10 @@ namespace {
 
 constexpr std::size_t kLongestValue = 64 * 1024;
 
-// The bytes that end an unquoted value's run of plain characters.
+// The bytes that end a value's run of plain characters.
 constexpr std::array<bool, 256> MakeSpecialBytes() {
   std::array<bool, 256> special{};
-  for (unsigned char c : {',', '"', '\r', '\n'}) special[c] = true;
+  for (char c : {',', '"', '\r', '\n', text::kCtrlZ}) special[static_cast<unsigned char>(c)] = true;
   return special;
 }
 constexpr std::array<bool, 256> kSpecialBytes = MakeSpecialBytes();
@@ -34,36 +32,57 @@ constexpr std::array<bool, 256> kSpecialBytes = MakeSpecialBytes();
 class CsvParser {
  public:
   // `lines_before`: the lines the input held before the reader's first byte.
-  CsvParser(OmmSetSink& sink, std::size_t lines_before)
-      : sink_(sink), lines_(lines_before), row_line_(lines_before + 1) {}
+  // `index_rows`: whether rows without quotes are taken from an index of
+  // their commas and line ends; without it every byte goes through the
+  // state machine (the twin that the tests hold the index against).
+  CsvParser(OmmSetSink& sink, std::size_t lines_before, bool index_rows)
+      : sink_(sink), lines_(lines_before), row_line_(lines_before + 1), index_rows_(index_rows) {
+    if (index_rows_) {
+      marks_.resize(kWindow + 1 + kCsvMarksSlack);
+      line_ends_.resize(kWindow + kCsvMarksSlack);
+    }
+  }
 
-  // Takes the next bytes; false once the sink takes no more.
+  // Takes the next bytes, up to a Ctrl-Z; false once the sink takes no more.
   bool Take(std::string_view bytes);
+  // A Ctrl-Z came: it ends the input, as it ends a DOS text file, and
+  // nothing after it is read.
+  bool AtCtrlZ() const { return at_ctrl_z_; }
   // The input has ended; a row without its line end is complete.
   void Finish();
 
  private:
   enum class State { kFieldStart, kUnquoted, kQuoted, kQuoteInQuoted, kAfterCarriageReturn };
 
+  // The rows one index holds lie within this many bytes: a longer row, one
+  // the bytes cut, or one with a quote or a Ctrl-Z is taken byte by byte.
+  static constexpr std::size_t kWindow = 8 * 1024;
+
+  // Where a row's commas and its line end are found, 64 bytes at a time.
+  struct Index {
+    std::size_t base = 0;       // marks count bytes from here
+    std::size_t marks = 1;      // marks_[0] is the line end before the first row
+    std::size_t line_ends = 0;  // in line_ends_: the marks that are line ends
+    bool stopped = false;       // a quote or a Ctrl-Z stopped the index
+  };
+
   // At a row's start (`index`): takes the rows that follow in `bytes` and
-  // hold no quote, the usual rows, 64 bytes at a time, without copying
-  // their values; gives where the first row that must be taken byte by byte
-  // begins (one with a quote, or the last, which the bytes cut).
+  // hold no quote, the usual rows, a window at a time, without copying their
+  // values; gives where the first row that must be taken byte by byte begins
+  // (one with a quote or a Ctrl-Z, or the last, which the bytes cut).
   std::size_t TakeRows(std::string_view bytes, std::size_t index, bool& more);
-  // Views the values of the row [start, end) whose commas TakeRows found;
-  // false for a row that must be taken byte by byte (a value count that is
-  // not the header's, or a row too long).
-  bool ViewRow(std::string_view bytes, std::size_t start, std::size_t end, std::size_t commas);
-  // Writes the positions of a block's `commas` (its marks) after the
-  // `count` bounds written, and counts them.
-  void WriteCommas(std::size_t block, std::uint64_t commas, std::size_t& count);
-  // The same, unless the row would hold more than kFastColumns commas; past
-  // the header's count the row is taken byte by byte, which says so.
-  bool TakeCommas(std::size_t block, std::uint64_t commas, std::size_t& count) {
-    if (count + static_cast<std::size_t>(std::popcount(commas)) > kFastColumns) return false;
-    WriteCommas(block, commas, count);
-    return true;
-  }
+  // Indexes the bytes [start, end) of `bytes` (their marks counted from
+  // start), up to the first quote or Ctrl-Z.
+  Index IndexWindow(std::string_view bytes, std::size_t start, std::size_t end);
+  // Takes the indexed rows, the byte after the last one's line end in
+  // `row_start`; false for a row that must be taken byte by byte, or once
+  // the sink takes no more (`more`).
+  bool TakeIndexedRows(std::string_view bytes, const Index& index, std::size_t& row_start,
+                       bool& after_carriage_return, bool& more);
+  // Views the values of a row that the index found between marks `first`
+  // (the line end before it) and `last` (its own); false for a row that
+  // must be taken byte by byte (a value count that is not the header's).
+  bool ViewRow(const char* base, std::size_t first, std::size_t last);
   bool TakeByte(char c);
   void AppendToValue(std::string_view text);
   void EndValue();
@@ -84,6 +103,7 @@ class CsvParser {
   State state_ = State::kFieldStart;
   bool header_read_ = false;
   bool at_start_ = true;  // the byte-order mark may come
+  bool at_ctrl_z_ = false;
   text::LineEndCounter lines_;
   std::size_t row_line_;
   std::size_t column_ = 0;
@@ -96,10 +116,14 @@ class CsvParser {
   std::vector<std::pair<std::size_t, std::size_t>> fields_;
   std::size_t next_field_ = 0;  // in fields_, the next a row's values reach
   std::bitset<kOmmFieldCount> fields_mask_;
-  static constexpr std::size_t kFastColumns = 64;  // rows of more go byte by byte
-  // Where TakeRows found the commas, with room for the eight that
-  // WriteCommas writes past the last.
-  std::array<std::size_t, kFastColumns + 10> bounds_;
+  bool index_rows_;
+  // The header names every field in the message's order, and nothing else.
+  bool fields_in_order_ = false;
+  // The index of a window: where its commas and line ends stand (marks_),
+  // and which of those are line ends (line_ends_, numbers of marks). Made
+  // once, as large as a window can fill.
+  std::vector<std::uint32_t> marks_;
+  std::vector<std::uint32_t> line_ends_;
   OmmSet set_;
 };
 
@@ -116,8 +140,10 @@ bool CsvParser::Take(std::string_view bytes) {
       ++index;
       continue;
     }
+    // A header of one column leaves a line of blanks to the state machine,
+    // which passes it over where the index would view it as a value.
     if ((state_ == State::kFieldStart || state_ == State::kAfterCarriageReturn) && column_ == 0 &&
-        !row_has_text_ && header_read_) {
+        !row_has_text_ && header_read_ && index_rows_ && column_count_ > 1) {
       bool more = true;
       std::size_t next = TakeRows(bytes, index, more);
       if (!more) return false;
@@ -137,80 +163,85 @@ bool CsvParser::Take(std::string_view bytes) {
       index = end;
       if (index == bytes.size()) break;
     }
+    if (bytes[index] == text::kCtrlZ) {
+      at_ctrl_z_ = true;
+      return true;
+    }
     if (!TakeByte(bytes[index++])) return false;
   }
   return true;
 }
 
-SOLVARRA_POPCOUNT_CLONES
 std::size_t CsvParser::TakeRows(std::string_view bytes, std::size_t index, bool& more) {
-  if (column_count_ > kFastColumns) return index;  // such rows go byte by byte
-  const char* data = bytes.data();
   std::size_t row_start = index;
-  std::size_t commas_seen = 0;
   bool after_carriage_return = state_ == State::kAfterCarriageReturn;
-  // Where the byte by byte way goes on: at the start of a row.
-  auto stop_at = [&](std::size_t next) {
-    state_ = after_carriage_return ? State::kAfterCarriageReturn : State::kFieldStart;
-    return next;
-  };
-  for (std::size_t block = index; block + 64 <= bytes.size(); block += 64) {
-    std::uint64_t commas = text::ByteMarks64(data + block, ',', ',', ',');
-    std::uint64_t stops = text::ByteMarks64(data + block, '\n', '\r', '"');
-    // Most blocks hold commas alone; the others are taken row end by row
-    // end, the commas before each written at once.
-    while (stops != 0) {
-      std::uint64_t before_stop = (stops & (~stops + 1)) - 1;
-      if (!TakeCommas(block, commas & before_stop, commas_seen)) return stop_at(row_start);
-      commas &= ~before_stop;
-      std::size_t at = block + static_cast<std::size_t>(std::countr_zero(stops));
-      stops &= stops - 1;
-      char c = data[at];
-      if (c == '\n' && after_carriage_return && at == row_start) {
-        ++row_start;  // the line feed of a CR LF
-        after_carriage_return = false;
-        continue;
-      }
-      if (c == '"') return stop_at(row_start);
-      if (at > row_start && !ViewRow(bytes, row_start, at, commas_seen)) return stop_at(row_start);
+  for (;;) {
+    std::size_t end = std::min(bytes.size(), row_start + kWindow);
+    Index window = IndexWindow(bytes, row_start, end);
+    std::size_t window_start = row_start;
+    bool whole =
+        TakeIndexedRows(bytes, window, row_start, after_carriage_return, more) && !window.stopped;
+    // The row left is cut by the bytes or the window, or holds a stop.
+    if (!whole || end == bytes.size() || row_start == window_start) break;
+  }
+  state_ = after_carriage_return ? State::kAfterCarriageReturn : State::kFieldStart;
+  return row_start;
+}
+
+CsvParser::Index CsvParser::IndexWindow(std::string_view bytes, std::size_t start,
+                                        std::size_t end) {
+  Index index;
+  index.base = start;
+  CsvMarks marks{marks_.data(), line_ends_.data()};
+  index.stopped = IndexCsvMarks(bytes.data() + start, end - start, marks) < end - start;
+  index.marks = marks.mark_count;
+  index.line_ends = marks.line_end_count;
+  return index;
+}
+
+bool CsvParser::TakeIndexedRows(std::string_view bytes, const Index& index, std::size_t& row_start,
+                                bool& after_carriage_return, bool& more) {
+  const char* base = bytes.data() + index.base;
+  std::size_t first = 0;  // the mark of the line end before the row
+  for (std::size_t end = 0; end < index.line_ends; ++end) {
+    std::size_t last = line_ends_[end];
+    std::size_t at = index.base + marks_[last];
+    char c = bytes[at];
+    if (at == row_start && c == '\n' && after_carriage_return) {
+      after_carriage_return = false;  // the line feed of a CR LF
+    } else {
+      if (at > row_start && !ViewRow(base, first, last)) return false;
       lines_.CountEnd();
       more = EndRow();
       after_carriage_return = c == '\r';
-      if (!more) return stop_at(at + 1);
-      commas_seen = 0;
-      row_start = at + 1;
+      if (!more) {
+        row_start = at + 1;
+        return false;
+      }
     }
-    if (!TakeCommas(block, commas, commas_seen)) return stop_at(row_start);
+    first = last;
+    row_start = at + 1;
   }
-  return stop_at(row_start);
+  return true;
 }
 
-void CsvParser::WriteCommas(std::size_t block, std::uint64_t commas, std::size_t& count) {
-  // Eight are written whatever their number, with no branch that their
-  // varying number could mislead; bounds past the count are written over.
-  std::size_t* bound = &bounds_[count + 1];
-  int total = std::popcount(commas);
-  for (int written = 0; written < 8; ++written) {
-    bound[written] = block + static_cast<std::size_t>(std::countr_zero(commas));
-    commas &= commas - 1;
-  }
-  for (int written = 8; written < total; ++written) {
-    bound[written] = block + static_cast<std::size_t>(std::countr_zero(commas));
-    commas &= commas - 1;
-  }
-  count += static_cast<std::size_t>(total);
-}
-
-bool CsvParser::ViewRow(std::string_view bytes, std::size_t start, std::size_t end,
-                        std::size_t commas) {
-  if (commas + 1 != column_count_ || end - start > kLongestValue) return false;
-  // Value k lies between bounds k and k + 1, the row's edges standing as
-  // commas before and after it.
-  bounds_[0] = start - 1;
-  bounds_[commas + 1] = end;
-  for (const auto& [column, index] : fields_) {
-    std::size_t first = bounds_[column] + 1;
-    set_.views[index] = std::string_view(bytes.data() + first, bounds_[column + 1] - first);
+bool CsvParser::ViewRow(const char* base, std::size_t first, std::size_t last) {
+  if (last - first != column_count_) return false;
+  // Value k lies between marks first + k and first + k + 1.
+  const std::uint32_t* bounds = marks_.data() + first;
+  std::string_view* views = set_.views.data();
+  if (fields_in_order_) {
+    // The usual header, every field in the message's order and no other
+    // column: the loop of a known length runs without a table.
+    for (std::size_t field = 0; field < kOmmFieldCount; ++field) {
+      std::uint32_t start = bounds[field] + 1;  // 0 after kLineEndBefore
+      views[field] = std::string_view(base + start, bounds[field + 1] - start);
+    }
+  } else {
+    for (const auto& [column, field] : fields_) {
+      std::uint32_t start = bounds[column] + 1;
+      views[field] = std::string_view(base + start, bounds[column + 1] - start);
+    }
   }
   set_.given |= fields_mask_;
   set_.viewed |= fields_mask_;
@@ -220,6 +251,9 @@ bool CsvParser::ViewRow(std::string_view bytes, std::size_t start, std::size_t e
 }
 
 bool CsvParser::TakeByte(char c) {
+  // A LF pairs with a CR that comes right before it, never with one that a
+  // quote or comma parts from it.
+  if (c != '\r' && c != '\n') lines_.Interrupt();
   switch (state_) {
     case State::kAfterCarriageReturn:
       state_ = State::kFieldStart;
@@ -317,6 +351,8 @@ bool CsvParser::EndRow() {
   if (!blank) {
     if (!header_read_) {
       header_read_ = true;
+      fields_in_order_ = column_count_ == kOmmFieldCount && fields_mask_.all();
+      for (const auto& [column, field] : fields_) fields_in_order_ &= column == field;
     } else if (values < column_count_) {
       Fail("row cut short");
     } else if (values > column_count_) {
@@ -343,21 +379,27 @@ void CsvParser::Finish() {
   EndRow();
 }
 
-}  // namespace
-
-void ReadOmmCsv(text::TextReader& input, OmmSetSink& sink) {
+// Reads the input with rows indexed or not.
+void ReadCsv(text::TextReader& input, OmmSetSink& sink, bool index_rows) {
   // Blank lines passed over before the reader began count as lines.
-  CsvParser parser(sink, input.LinesRead().value_or(0));
+  CsvParser parser(sink, input.LinesRead().value_or(0), index_rows);
   for (;;) {
     std::string_view bytes = input.TakeBytes();
     if (bytes.empty()) break;
-    // A Ctrl-Z ends the input, as it ends a DOS text file: nothing after it
-    // is read.
-    std::size_t ctrl_z = bytes.find(text::kCtrlZ);
-    if (!parser.Take(bytes.substr(0, ctrl_z))) return;
-    if (ctrl_z != std::string_view::npos) break;
+    if (!parser.Take(bytes)) return;
+    if (parser.AtCtrlZ()) break;
   }
   parser.Finish();
 }
+
+}  // namespace
+
+void ReadOmmCsv(text::TextReader& input, OmmSetSink& sink) { ReadCsv(input, sink, true); }
+
+namespace plain {
+
+void ReadOmmCsv(text::TextReader& input, OmmSetSink& sink) { ReadCsv(input, sink, false); }
+
+}  // namespace plain
 
 }  // namespace solvarra::readers

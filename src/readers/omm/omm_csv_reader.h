@@ -18,4 +18,12 @@ namespace solvarra::readers {
 // 64 KiB is bad data.
 void ReadOmmCsv(text::TextReader& input, OmmSetSink& sink);
 
+namespace plain {
+
+// The same, every byte taken one by one: the twin that the tests hold
+// ReadOmmCsv's index of the rows without quotes against.
+void ReadOmmCsv(text::TextReader& input, OmmSetSink& sink);
+
+}  // namespace plain
+
 }  // namespace solvarra::readers

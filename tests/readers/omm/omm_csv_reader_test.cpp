@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 
 #include "readers/omm/omm_recording_sink.h"
 #include "support/trickle_source.h"
@@ -64,6 +65,10 @@ TEST(OmmCsvReaderTest, QuotingLineEndsAndTheByteOrderMark) {
        header + "\n\"A\r\nB\",1\nC,2\n",
        {"A\r\nB", "C"},
        {"line 2", "line 4"}},
+      {"a CR ending one quoted value, a LF opening the next: two line ends",
+       header + "\n\"A\r\",\"\n1\"\nC,2\n",
+       {"A\r", "C"},
+       {"line 2", "line 5"}},
       {"every value quoted", "\"OBJECT_NAME\",\"NORAD_CAT_ID\"\n\"A\",\"1\"\n", {"A"}, {"line 2"}},
       {"only the header", header + "\r\n", {}, {}},
       {"nothing", "", {}, {}},
@@ -255,6 +260,95 @@ TEST(OmmCsvReaderTest, TheReaderStopsWhenTheSinkTakesNoMore) {
   sink.take_at_most = 2;
   ReadOmmCsv(*input, sink);
   EXPECT_EQ(sink.messages.size(), 2u);
+}
+
+// What a read gives: every message, then the bad data that ended it.
+std::vector<RecordingSink::Message> ReadThrough(OmmReader reader, const std::string& bytes,
+                                                std::size_t per_read) {
+  text::TextReader input(std::make_unique<testing::TrickleSource>(bytes, per_read), "pipe");
+  RecordingSink sink;
+  try {
+    reader(input, sink);
+  } catch (const BadOmmData& failure) {
+    sink.messages.push_back({"bad: " + failure.what, {}});
+  }
+  return sink.messages;
+}
+
+// A random value: mostly plain text, at times quoted with commas, doubled
+// quotes and line ends inside, at times empty, blank or broken by a stray
+// quote.
+std::string RandomValue(std::mt19937& random, bool quotes) {
+  static constexpr std::string_view kPlain = "0123456789.-+E ABCDXYZ";
+  static constexpr std::string_view kQuoted = "09 AZ,\r\n\"";
+  auto pick = [&](std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+  };
+  std::size_t kind = pick(20);
+  std::string value;
+  std::size_t length = pick(kind == 0 ? 300 : 14);
+  if (quotes && kind == 1) {
+    value = "\"";
+    for (std::size_t i = 0; i < length; ++i) {
+      char c = kQuoted[pick(kQuoted.size())];
+      value += c == '"' ? "\"\"" : std::string(1, c);
+    }
+    return value + "\"";
+  }
+  if (kind == 2) return "";
+  for (std::size_t i = 0; i < length; ++i) value += kPlain[pick(kPlain.size())];
+  if (quotes && kind == 3 && pick(40) == 0) value += '"';  // bad data, at times
+  return value;
+}
+
+// A random document: a header (the usual one, the fields in another order
+// among other columns, or a single column), then rows of random values with
+// every kind of line end, blank lines, now and then a row of the wrong
+// width or a Ctrl-Z, and at times no quote at all, so that whole reads go
+// without one.
+std::string RandomDocument(std::mt19937& random) {
+  auto pick = [&](std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+  };
+  static const std::string kLineEnds[] = {"\r\n", "\n", "\r"};
+  const std::string headers[] = {
+      kHeader, "COMMENT,NORAD_CAT_ID,OBJECT_NAME,EPOCH,,CLASSIFICATION_TYPE", "NORAD_CAT_ID"};
+  const std::string& header = headers[pick(3)];
+  std::size_t columns = static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')) + 1;
+  bool quotes = pick(3) != 0;
+  std::string bytes = header + kLineEnds[pick(3)];
+  for (std::size_t row = 0, rows = pick(400); row < rows; ++row) {
+    std::size_t width = pick(300) == 0 ? columns + pick(3) - 1 : columns;
+    for (std::size_t column = 0; column < width; ++column)
+      bytes += (column > 0 ? "," : "") + RandomValue(random, quotes);
+    bytes += kLineEnds[pick(3)];
+    if (pick(15) == 0) bytes += pick(2) == 0 ? kLineEnds[pick(3)] : " \t" + kLineEnds[pick(3)];
+  }
+  if (pick(2) == 0) bytes.resize(bytes.size() - pick(std::min<std::size_t>(bytes.size(), 40)));
+  if (pick(8) == 0) bytes.insert(pick(bytes.size() + 1), 1, '\x1a');  // the end, wherever it is
+  return bytes;
+}
+
+// The rows without quotes are taken from an index of their commas and line
+// ends; every row comes out as the byte by byte reading gives it, and so
+// does every bad row, wherever the reads of a stream end.
+TEST(OmmCsvReaderTest, TheIndexedRowsAreReadAsEachByteGivesThem) {
+  std::mt19937 random(20270103);
+  for (int document = 0; document < 300; ++document) {
+    std::string bytes = RandomDocument(random);
+    SCOPED_TRACE(::testing::PrintToString(bytes.substr(0, 200)));
+    auto plain = ReadThrough(plain::ReadOmmCsv, bytes, bytes.size() + 1);
+    for (std::size_t per_read :
+         {std::size_t{1}, std::size_t{63}, std::size_t{4096}, bytes.size() + 1}) {
+      SCOPED_TRACE(per_read);
+      auto indexed = ReadThrough(ReadOmmCsv, bytes, per_read);
+      ASSERT_EQ(indexed.size(), plain.size());
+      for (std::size_t message = 0; message < plain.size(); ++message) {
+        ASSERT_EQ(indexed[message].place, plain[message].place);
+        ASSERT_EQ(indexed[message].fields, plain[message].fields);
+      }
+    }
+  }
 }
 
 }  // namespace
