@@ -27,8 +27,19 @@ constexpr std::string_view kVersionKey = "CCSDS_OMM_VERS";
 // A line that begins with it is a comment, whatever follows.
 constexpr std::string_view kCommentWord = "COMMENT";
 
-// A blank or a tab: asked of each line's ends and of the blanks around its "=".
-constexpr bool IsBlank(char c) { return text::kSpacesAndTabs.Has(c); }
+// A blank or a tab: asked of each line's ends and of the blanks around its
+// "=". Compared rather than looked up in the set's table, so that asking
+// waits for no load; the two agree on every byte.
+constexpr bool IsBlank(char c) { return (c == ' ') | (c == '\t'); }
+constexpr bool BlanksAreTheSet() {
+  for (int c = 0; c < 256; ++c) {
+    if (IsBlank(static_cast<char>(c)) != text::kSpacesAndTabs.Has(static_cast<char>(c))) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(BlanksAreTheSet());
 
 // The keys a line is looked up by: the message's fields in the order of
 // OmmField, then the version key that opens a message.
@@ -212,10 +223,13 @@ class KvnMessage {
   }
   // The message with its fields as given, to be handed on.
   const OmmSet& Set() {
+    unsigned long given = 0, viewed = 0;
     for (std::size_t index = 0; index < kOmmFieldCount; ++index) {
-      set_.given[index] = kinds_[index] != kNotGiven;
-      set_.viewed[index] = kinds_[index] == kViewed;
+      given |= static_cast<unsigned long>(kinds_[index] != kNotGiven) << index;
+      viewed |= static_cast<unsigned long>(kinds_[index] == kViewed) << index;
     }
+    set_.given = std::bitset<kOmmFieldCount>(given);
+    set_.viewed = std::bitset<kOmmFieldCount>(viewed);
     return set_;
   }
   // Begins the next message at `place`.
@@ -573,11 +587,11 @@ class KvnMessages {
   // Whether the lines of the usual form are split by SplitUsualLine.
   const bool usual_lines_;
   // The key lines of the messages before, by their place after the version
-  // line, and the place of the next line; the place after the last is
-  // never kept, so that it matches no line.
+  // line; the place after the last is never kept, so that it matches no
+  // line.
   static constexpr std::size_t kLayoutPlaces = 64;
   std::array<LayoutKey, kLayoutPlaces + 1> layout_{};
-  std::size_t place_ = 0;
+  std::size_t version_line_ = 0;  // the number of the last version line
 };
 
 // The key and value of a line of the usual form: "KEY = value", no blank at
@@ -604,7 +618,9 @@ bool SplitUsualLine(const KvnLine& line, const char* equals, std::string_view& k
 
 bool KvnMessages::TakeLine(const KvnLine& line) {
   if (!usual_lines_) return TakeAnyLine(line, lines_.Equals(line));
-  std::size_t place = place_++;
+  // The line's place after the version line, from its number rather than
+  // a count kept from line to line.
+  std::size_t place = lines_.number() - version_line_ - 1;
   if (line.begin == line.end) return true;  // a blank line carries no value
   const LayoutKey& kept = layout_[std::min(place, kLayoutPlaces)];
   std::string_view value;
@@ -646,8 +662,10 @@ void KvnMessages::TakeLineWithoutKey(std::string_view line) {
   if (!line.ends_with("_START") && !line.ends_with("_STOP")) Fail("no KEY = value");
 }
 
-inline bool KvnMessages::TakeKeyLine(std::string_view key, const KeyWords& words,
-                                     std::uint8_t index, std::string_view value) {
+[[gnu::always_inline]] inline bool KvnMessages::TakeKeyLine(std::string_view key,
+                                                            const KeyWords& words,
+                                                            std::uint8_t index,
+                                                            std::string_view value) {
   if (index == kVersionIndex) return StartMessage();
   if (!in_message_) Fail("no " + std::string(kVersionKey) + " yet");
   TakeKey(key, words, index, value);
@@ -656,15 +674,16 @@ inline bool KvnMessages::TakeKeyLine(std::string_view key, const KeyWords& words
 
 bool KvnMessages::StartMessage() {
   if (in_message_ && !sink_.TakeSet(message_.Set())) return false;
-  message_.Begin(text::TextPlace::OfLine(lines_.number()));
+  version_line_ = lines_.number();
+  message_.Begin(text::TextPlace::OfLine(version_line_));
   in_message_ = true;
   have_first_key_ = false;
-  place_ = 0;
   return true;
 }
 
-inline void KvnMessages::TakeKey(std::string_view key, const KeyWords& words, std::uint8_t index,
-                                 std::string_view value) {
+[[gnu::always_inline]] inline void KvnMessages::TakeKey(std::string_view key, const KeyWords& words,
+                                                        std::uint8_t index,
+                                                        std::string_view value) {
   if (!have_first_key_) {
     first_key_.assign(key);
     first_key_words_ = words;
