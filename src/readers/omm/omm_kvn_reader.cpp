@@ -12,6 +12,7 @@
 #include "end/run_end.h"
 #include "text/blank_trim.h"
 #include "text/byte_order_mark.h"
+#include "text/byte_scan.h"
 #include "text/line_end_counter.h"
 #include "text/line_marks.h"
 #include "text/popcount_clones.h"
@@ -224,9 +225,11 @@ class KvnMessage {
   // The message with its fields as given, to be handed on.
   const OmmSet& Set() {
     unsigned long given = 0, viewed = 0;
-    for (std::size_t index = 0; index < kOmmFieldCount; ++index) {
-      given |= static_cast<unsigned long>(kinds_[index] != kNotGiven) << index;
-      viewed |= static_cast<unsigned long>(kinds_[index] == kViewed) << index;
+    for (std::size_t first = 0; first < kOmmFieldCount; first += 8) {
+      std::uint64_t marks = 0;  // the next eight marks, one a byte
+      for (std::size_t i = 0; i < 8; ++i) marks |= std::uint64_t{kinds_[first + i]} << (8 * i);
+      given |= GatherBytes((marks | marks >> 1) & text::kEveryByteOne) << first;
+      viewed |= GatherBytes(marks & ~(marks >> 1) & text::kEveryByteOne) << first;
     }
     set_.given = std::bitset<kOmmFieldCount>(given);
     set_.viewed = std::bitset<kOmmFieldCount>(viewed);
@@ -243,9 +246,16 @@ class KvnMessage {
  private:
   static constexpr std::uint8_t kNotGiven = 0, kViewed = 1, kCopied = 2;
   static std::size_t Index(OmmField field) { return static_cast<std::size_t>(field); }
+  // The bits of the eight bytes of `bytes`, each 0 or 1, gathered into the
+  // low eight bits, byte i to bit i: the product adds each byte's bit at a
+  // place of its own, those of the top byte in order.
+  static unsigned long GatherBytes(std::uint64_t bytes) {
+    return static_cast<unsigned long>((bytes * 0x0102040810204080) >> 56);
+  }
 
   OmmSet set_;
-  std::array<std::uint8_t, kOmmFieldCount> kinds_{};
+  // A byte for each field, and more to make whole words of eight.
+  std::array<std::uint8_t, (kOmmFieldCount + 7) / 8 * 8> kinds_{};
 };
 
 // The line ends and "=" signs of up to 64 blocks of 64 bytes, found in one
@@ -551,6 +561,8 @@ class KvnMessages {
 
   // Takes one line; false once the sink takes no more.
   bool TakeLine(const KvnLine& line);
+  // The same, every case looked at.
+  [[gnu::noinline]] bool TakeLineSlowly(const KvnLine& line);
   // The same for a line of any form, whose first "=" is `equals`.
   bool TakeAnyLine(const KvnLine& line, const char* equals);
   // The input has ended: the last message is handed on.
@@ -616,7 +628,32 @@ bool SplitUsualLine(const KvnLine& line, const char* equals, std::string_view& k
   return true;
 }
 
-bool KvnMessages::TakeLine(const KvnLine& line) {
+[[gnu::always_inline]] inline bool KvnMessages::TakeLine(const KvnLine& line) {
+  const LayoutKey* kept = nullptr;
+  std::string_view value;
+  if (usual_lines_ && line.begin != line.end) {
+    kept = &layout_[std::min(lines_.number() - version_line_ - 1, kLayoutPlaces)];
+  }
+  // Most lines are a field or a key of another name that the message
+  // before had at the same place, given once, and not the first key again;
+  // those are taken here, every other by TakeLineSlowly.
+  if (kept == nullptr || !kept->Begins(line, value) || kept->index == kVersionIndex ||
+      !have_first_key_ || kept->words == first_key_words_) {
+    return TakeLineSlowly(line);
+  }
+  if (kept->index == kNoKey) return true;
+  auto field = static_cast<OmmField>(kept->index);
+  if (message_.Given(field)) return TakeLineSlowly(line);
+  if (field != OmmField::kObjectName && value.back() == ']') value = WithoutUnit(value);
+  if (lines_.LineInRead()) {
+    message_.View(field, value);
+  } else {
+    message_.Copy(field, value);
+  }
+  return true;
+}
+
+bool KvnMessages::TakeLineSlowly(const KvnLine& line) {
   if (!usual_lines_) return TakeAnyLine(line, lines_.Equals(line));
   // The line's place after the version line, from its number rather than
   // a count kept from line to line.

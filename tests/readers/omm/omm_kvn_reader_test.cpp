@@ -275,6 +275,14 @@ TEST(OmmKvnReaderTest, TheFastReadingMatchesThePlainOne) {
       "CCSDS_OMM_VERS = 2.0\nOBJECT_ID = A\nCCSDS_OMM_VERS = 2.0\nOBJECT_NAME = B\n",
       "CCSDS_OMM_VERS = 2.0\nEPOCH = 1\nEPOCH = 2\n",
       "CCSDS_OMM_VERS = 2.0\nBSTAR = 0\nX = 1\nBSTAR=0\n",
+      // A key that the message before had at its place, given twice, or
+      // as the message's first key again.
+      "CCSDS_OMM_VERS = 2.0\nORIGINATOR = X\nOBJECT_NAME = A\n"
+      "CCSDS_OMM_VERS = 2.0\nOBJECT_NAME = B\nOBJECT_NAME = C\n",
+      "CCSDS_OMM_VERS = 2.0\nOBJECT_NAME = A\nORIGINATOR = X\n"
+      "CCSDS_OMM_VERS = 2.0\nORIGINATOR = Y\nORIGINATOR = Z\n",
+      "CCSDS_OMM_VERS = 2.0\nNORAD_CAT_ID = 1\nOBJECT_NAME = A\nEPOCH = 1\n"
+      "CCSDS_OMM_VERS = 2.0\nNORAD_CAT_ID = 1\nEPOCH = 1\nEPOCH = 2\n",
   };
   for (int document = 0; document < 300; ++document) documents.push_back(RandomDocument(random));
   for (const std::string& bytes : documents) {
