@@ -267,8 +267,8 @@ struct BatchMarks {
   // Where a block's line ends are written four at a time, the unused ones
   // past the count.
   static constexpr std::size_t kSpare = 4;
-  // The offset of each line's last byte from the batch's first: its LF, or
-  // a CR that no LF follows.
+  // The offset of each line's last byte from the batch's first (its LF, or
+  // a CR that no LF follows), twice, plus one where a CR comes before its LF.
   std::array<std::uint32_t, kMostBlocks * kBlock + kSpare> ends;
   std::size_t count = 0;
   // Bit i of word w for each "=" at offset 64 * w + i; the word after the
@@ -276,12 +276,20 @@ struct BatchMarks {
   std::array<std::uint64_t, kMostBlocks + 1> equals;
 };
 
+// The entry of BatchMarks::ends for the lowest of the `ends` of the block at
+// offset `first`.
+inline std::uint32_t EndMark(std::uint32_t first, std::uint64_t ends, std::uint64_t paired) {
+  auto at = static_cast<std::uint32_t>(std::countr_zero(ends));
+  return (first + at) * 2 + static_cast<std::uint32_t>(paired >> at & 1);
+}
+
 // Marks the line ends and "=" signs of the blocks at `bytes`, at most
 // `blocks`, each with a byte after it; stops before a block that holds a
 // Ctrl-Z. A CR that a LF follows ends no line: the LF ends it.
 SOLVARRA_POPCOUNT_CLONES
 void MarkBatch(const char* bytes, std::size_t blocks, BatchMarks& marks) {
   marks.count = 0;
+  std::uint64_t returns_before = 0;  // the last byte of the block before is a CR
   std::size_t block = 0;
   for (; block < blocks; ++block) {
     const char* at = bytes + block * BatchMarks::kBlock;
@@ -290,6 +298,10 @@ void MarkBatch(const char* bytes, std::size_t blocks, BatchMarks& marks) {
     std::uint64_t next_is_line_feed =
         block_marks.line_feeds >> 1 | std::uint64_t{at[BatchMarks::kBlock] == '\n'} << 63;
     std::uint64_t ends = block_marks.line_feeds | (block_marks.returns & ~next_is_line_feed);
+    // The LFs with a CR before them; a batch begins after a line end, so
+    // its first byte has none.
+    std::uint64_t paired = block_marks.line_feeds & (block_marks.returns << 1 | returns_before);
+    returns_before = block_marks.returns >> 63;
     marks.equals[block] = block_marks.separators;
     auto first = static_cast<std::uint32_t>(block * BatchMarks::kBlock);
     std::uint32_t* out = marks.ends.data() + marks.count;
@@ -297,11 +309,9 @@ void MarkBatch(const char* bytes, std::size_t blocks, BatchMarks& marks) {
     // Most blocks hold four lines at most: those are written without a
     // loop whose end would depend on the text.
     for (std::size_t i = 0; i < BatchMarks::kSpare; ++i, ends &= ends - 1) {
-      *out++ = first + static_cast<std::uint32_t>(std::countr_zero(ends));
+      *out++ = EndMark(first, ends, paired);
     }
-    for (; ends != 0; ends &= ends - 1) {
-      *out++ = first + static_cast<std::uint32_t>(std::countr_zero(ends));
-    }
+    for (; ends != 0; ends &= ends - 1) *out++ = EndMark(first, ends, paired);
   }
   marks.equals[block] = 0;
 }
@@ -339,9 +349,8 @@ class KvnLines {
     const char* begin = next_;
     line_in_read_ = true;
     for (std::size_t i = 0; i < marks.count; ++i) {
-      const char* stop = batch + marks.ends[i];
-      const char* end = stop;
-      if (*stop == '\n' && stop != begin && stop[-1] == '\r') --end;
+      const char* stop = batch + marks.ends[i] / 2;
+      const char* end = stop - marks.ends[i] % 2;
       taken_in_batch_ = i + 1;
       next_ = stop + 1;
       if (!take(KvnLine{begin, end, nullptr, true})) {
@@ -507,7 +516,7 @@ class LayoutKey {
   void Keep(std::string_view key, const KeyWords& words, std::uint8_t index) {
     std::size_t length = key.size() + 3;
     if (length < 8 || length > kLongestWordKey) {
-      start_length_ = 0;
+      start_length_ = kNoStart;
       return;
     }
     start_length_ = length;
@@ -524,7 +533,7 @@ class LayoutKey {
   bool Begins(const KvnLine& line, std::string_view& value) const {
     auto length = static_cast<std::size_t>(line.end - line.begin);
     std::size_t start = start_length_;
-    if (start == 0 || length <= start) return false;
+    if (length <= start) return false;
     const char* begin = line.begin;
     bool same = (LoadWord<std::uint64_t>(begin) == start_.first) &
                 (LoadWord<std::uint64_t>(begin + middle_at_) == start_.middle) &
@@ -539,8 +548,9 @@ class LayoutKey {
   std::uint8_t index = kNoKey;  // the key's index
 
  private:
-  KeyWords start_;                // of the key and " = "
-  std::size_t start_length_ = 0;  // 0 where none is kept
+  KeyWords start_;                                   // of the key and " = "
+  static constexpr std::size_t kNoStart = SIZE_MAX;  // longer than any line
+  std::size_t start_length_ = kNoStart;
   std::size_t middle_at_ = 0;
   std::size_t last_at_ = 0;
   std::size_t key_length_ = 0;
