@@ -277,10 +277,10 @@ struct BatchMarks {
 };
 
 // The entry of BatchMarks::ends for the lowest of the `ends` of the block at
-// offset `first`.
+// offset `first`; a spare entry, never taken, where there is none.
 inline std::uint32_t EndMark(std::uint32_t first, std::uint64_t ends, std::uint64_t paired) {
   auto at = static_cast<std::uint32_t>(std::countr_zero(ends));
-  return (first + at) * 2 + static_cast<std::uint32_t>(paired >> at & 1);
+  return (first + at) * 2 + static_cast<std::uint32_t>(paired >> (at % 64) & 1);
 }
 
 // Marks the line ends and "=" signs of the blocks at `bytes`, at most
