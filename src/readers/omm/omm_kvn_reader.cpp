@@ -114,10 +114,10 @@ std::uint8_t KeyIndex(std::string_view key) {
   return index;
 }
 
-// A key's bytes as three words, enough to tell the keys of up to
-// kLongestKey bytes apart: its first eight, the eight after those where it
-// is longer than 16 (else its first again), its last eight (its first where
-// it is shorter than 8). The bytes past a short key are cleared.
+// A key's bytes as three words and its length, enough to tell the keys of
+// up to kLongestWordKey bytes apart: its first eight, the eight after those
+// where it is longer than 16 (else its first again), its last eight (its
+// first where it is shorter than 8). The bytes past a short key are cleared.
 struct KeyWords {
   std::uint64_t first = 0;
   std::uint64_t middle = 0;
@@ -172,7 +172,8 @@ std::array<SlotKey, kHashSlots> MakeSlotKeys() {
 const std::array<SlotKey, kHashSlots> kSlotKeys = MakeSlotKeys();
 
 // As KeyIndex, for a key whose `words` are given, decided without a branch
-// on the key.
+// on the key. KeyIndex is its plain twin: the plain reading looks every key
+// up by it, and the tests hold the two readings equal.
 std::uint8_t KeyIndexOfWords(std::string_view key, const KeyWords& words) {
   if (key.size() > kLongestKey || key.empty()) return kNoKey;
   const SlotKey& slot = kSlotKeys[KeyHash(key.size(), key.front(), key.back())];
