@@ -28,10 +28,14 @@ constexpr std::string_view kVersionKey = "CCSDS_OMM_VERS";
 // A line that begins with it is a comment, whatever follows.
 constexpr std::string_view kCommentWord = "COMMENT";
 
+// A truth as a bit, so that truths are joined with & and | without a branch
+// for each, where a line's bytes are tested together.
+constexpr unsigned Bit(bool truth) { return truth ? 1 : 0; }
+
 // A blank or a tab: asked of each line's ends and of the blanks around its
 // "=". Compared rather than looked up in the set's table, so that asking
 // waits for no load; the two agree on every byte.
-constexpr bool IsBlank(char c) { return (c == ' ') | (c == '\t'); }
+constexpr bool IsBlank(char c) { return (Bit(c == ' ') | Bit(c == '\t')) != 0; }
 constexpr bool BlanksAreTheSet() {
   for (int c = 0; c < 256; ++c) {
     if (IsBlank(static_cast<char>(c)) != text::kSpacesAndTabs.Has(static_cast<char>(c))) {
@@ -536,12 +540,12 @@ class LayoutKey {
     std::size_t start = start_length_;
     if (length <= start) return false;
     const char* begin = line.begin;
-    bool same = (LoadWord<std::uint64_t>(begin) == start_.first) &
-                (LoadWord<std::uint64_t>(begin + middle_at_) == start_.middle) &
-                (LoadWord<std::uint64_t>(begin + last_at_) == start_.last) &
-                !IsBlank(begin[start]) & !IsBlank(line.end[-1]);
+    std::uint64_t differ = (LoadWord<std::uint64_t>(begin) ^ start_.first) |
+                           (LoadWord<std::uint64_t>(begin + middle_at_) ^ start_.middle) |
+                           (LoadWord<std::uint64_t>(begin + last_at_) ^ start_.last);
+    unsigned same = Bit(differ == 0) & Bit(!IsBlank(begin[start])) & Bit(!IsBlank(line.end[-1]));
     value = std::string_view(begin + start, length - start);
-    return same;
+    return same != 0;
   }
   std::string_view Key(const KvnLine& line) const { return {line.begin, key_length_}; }
 
@@ -627,9 +631,9 @@ bool SplitUsualLine(const KvnLine& line, const char* equals, std::string_view& k
   const char* begin = line.begin;
   const char* end = line.end;
   if (equals == nullptr || equals - begin < 2 || end - equals < 3 || end - begin < 8) return false;
-  bool usual = !IsBlank(begin[0]) & (equals[-1] == ' ') & !IsBlank(equals[-2]) &
-               (equals[1] == ' ') & !IsBlank(equals[2]) & !IsBlank(end[-1]);
-  if (!usual ||
+  int unusual = IsBlank(begin[0]) + (equals[-1] != ' ') + IsBlank(equals[-2]) + (equals[1] != ' ') +
+                IsBlank(equals[2]) + IsBlank(end[-1]);
+  if (unusual != 0 ||
       (begin[0] == 'C' &&
        std::string_view(begin, static_cast<std::size_t>(end - begin)).starts_with(kCommentWord))) {
     return false;
