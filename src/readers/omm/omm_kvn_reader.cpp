@@ -1,17 +1,21 @@
 #include "readers/omm/omm_kvn_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "end/run_end.h"
 #include "text/blank_trim.h"
 #include "text/byte_order_mark.h"
+#include "text/byte_scan.h"
 #include "text/line_end_counter.h"
+#include "text/line_marks.h"
+#include "text/popcount_clones.h"
 #include "text/simd_scan.h"
 #include "text/text_file.h"
 
@@ -21,9 +25,26 @@ namespace {
 
 constexpr std::size_t kLongestLine = 64 * 1024;
 constexpr std::string_view kVersionKey = "CCSDS_OMM_VERS";
+// A line that begins with it is a comment, whatever follows.
+constexpr std::string_view kCommentWord = "COMMENT";
 
-// A blank or a tab: asked of each line's ends and of the blanks around its "=".
-constexpr bool IsBlank(char c) { return text::kSpacesAndTabs.Has(c); }
+// A truth as a bit, so that truths are joined with & and | without a branch
+// for each, where a line's bytes are tested together.
+constexpr unsigned Bit(bool truth) { return truth ? 1 : 0; }
+
+// A blank or a tab: asked of each line's ends and of the blanks around its
+// "=". Compared rather than looked up in the set's table, so that asking
+// waits for no load; the two agree on every byte.
+constexpr bool IsBlank(char c) { return (Bit(c == ' ') | Bit(c == '\t')) != 0; }
+constexpr bool BlanksAreTheSet() {
+  for (int c = 0; c < 256; ++c) {
+    if (IsBlank(static_cast<char>(c)) != text::kSpacesAndTabs.Has(static_cast<char>(c))) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(BlanksAreTheSet());
 
 // The keys a line is looked up by: the message's fields in the order of
 // OmmField, then the version key that opens a message.
@@ -37,27 +58,33 @@ constexpr std::array<std::string_view, kKeyCount> MakeKeyNames() {
 }
 constexpr std::array<std::string_view, kKeyCount> kKeyNames = MakeKeyNames();
 
-// The keys of each length, so that a line's key is held against the few of
-// its length only rather than against all of them.
+// The keys by a hash of their length and their first and last characters,
+// so that a line's key is held against one key at most, whatever it is.
 constexpr std::size_t kShortestKey = 4;
 constexpr std::size_t kLongestKey = 19;
-constexpr std::size_t kMostOfOneLength = 4;
-struct KeysOfLength {
-  std::array<std::uint8_t, kMostOfOneLength> index{};
-  std::size_t count = 0;
-};
+constexpr std::size_t kHashSlots = 64;
+constexpr std::uint8_t kNoKey = 0xFF;  // a key the record does not need
 
-constexpr std::array<KeysOfLength, kLongestKey + 1> MakeKeysByLength() {
-  std::array<KeysOfLength, kLongestKey + 1> table{};
+constexpr std::size_t KeyHash(std::size_t length, char first, char last) {
+  return (length + (std::size_t{static_cast<unsigned char>(first)} << 1) +
+          (std::size_t{static_cast<unsigned char>(last)} << 3)) %
+         kHashSlots;
+}
+
+constexpr std::array<std::uint8_t, kHashSlots> MakeKeysByHash() {
+  std::array<std::uint8_t, kHashSlots> table{};
+  for (std::uint8_t& slot : table) slot = kNoKey;
   for (std::size_t index = 0; index < kKeyCount; ++index) {
-    // A key out of these bounds, or one length too many, does not build.
-    if (kKeyNames[index].size() < kShortestKey) throw "key shorter than the comparison reads";
-    KeysOfLength& keys = table.at(kKeyNames[index].size());
-    keys.index.at(keys.count++) = static_cast<std::uint8_t>(index);
+    std::string_view name = kKeyNames[index];
+    // A key out of these bounds, or two keys of one hash, does not build.
+    if (name.size() < kShortestKey || name.size() > kLongestKey) throw "key out of bounds";
+    std::uint8_t& slot = table.at(KeyHash(name.size(), name.front(), name.back()));
+    if (slot != kNoKey) throw "two keys of one hash";
+    slot = static_cast<std::uint8_t>(index);
   }
   return table;
 }
-constexpr std::array<KeysOfLength, kLongestKey + 1> kKeysByLength = MakeKeysByLength();
+constexpr std::array<std::uint8_t, kHashSlots> kKeysByHash = MakeKeysByHash();
 
 template <typename Word>
 Word LoadWord(const char* bytes) {
@@ -80,16 +107,83 @@ bool SameKeyBytes(const char* a, const char* b, std::size_t length) {
 }
 
 // The index of the key (a field or the version key) that `key` names
-// exactly; nothing for the keys the record does not need.
-std::optional<std::size_t> KeyIndex(std::string_view key) {
-  if (key.size() > kLongestKey) return std::nullopt;
-  const KeysOfLength& keys = kKeysByLength[key.size()];
-  for (std::size_t i = 0; i < keys.count; ++i) {
-    if (SameKeyBytes(kKeyNames[keys.index[i]].data(), key.data(), key.size())) {
-      return keys.index[i];
-    }
+// exactly, kNoKey for the keys the record does not need.
+std::uint8_t KeyIndex(std::string_view key) {
+  if (key.size() < kShortestKey || key.size() > kLongestKey) return kNoKey;
+  std::uint8_t index = kKeysByHash[KeyHash(key.size(), key.front(), key.back())];
+  if (index == kNoKey || kKeyNames[index].size() != key.size() ||
+      !SameKeyBytes(kKeyNames[index].data(), key.data(), key.size())) {
+    return kNoKey;
   }
-  return std::nullopt;
+  return index;
+}
+
+// A key's bytes as three words and its length, enough to tell the keys of
+// up to kLongestWordKey bytes apart: its first eight, the eight after those
+// where it is longer than 16 (else its first again), its last eight (its
+// first where it is shorter than 8). The bytes past a short key are cleared.
+struct KeyWords {
+  std::uint64_t first = 0;
+  std::uint64_t middle = 0;
+  std::uint64_t last = 0;
+  std::uint64_t length = 0;
+
+  constexpr bool operator==(const KeyWords&) const = default;
+};
+constexpr std::size_t kLongestWordKey = 24;  // the bytes KeyWords tells apart
+
+// The mask that keeps the first n bytes of a word: the eight at 8 - n.
+constexpr std::array<unsigned char, 16> kByteMasks{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// The words of the `length` bytes at `bytes`, which must have eight bytes
+// readable; a key longer than kLongestWordKey is told by its first bytes
+// and its length only. Without a branch, as it is asked of every line.
+inline KeyWords LoadKeyWords(const char* bytes, std::size_t length) {
+  std::size_t counted = std::min(length, kLongestWordKey);
+  std::size_t short_part = std::min(counted, std::size_t{8});
+  auto mask =
+      LoadWord<std::uint64_t>(reinterpret_cast<const char*>(kByteMasks.data()) + 8 - short_part);
+  KeyWords words;
+  words.first = LoadWord<std::uint64_t>(bytes) & mask;
+  words.middle = LoadWord<std::uint64_t>(bytes + (counted > 16 ? 8 : 0)) & mask;
+  words.last = LoadWord<std::uint64_t>(bytes + counted - short_part) & mask;
+  words.length = length;
+  return words;
+}
+
+// The words of any key, from a copy of its first bytes.
+KeyWords KeyWordsOf(std::string_view key) {
+  std::array<char, kLongestWordKey> copy{};
+  std::memcpy(copy.data(), key.data(), std::min(key.size(), copy.size()));
+  return LoadKeyWords(copy.data(), key.size());
+}
+
+// The key of each hash slot as words beside its index: no key, of length
+// 0, where none has the slot.
+struct SlotKey {
+  KeyWords words;
+  std::uint8_t index = kNoKey;
+};
+
+std::array<SlotKey, kHashSlots> MakeSlotKeys() {
+  std::array<SlotKey, kHashSlots> slots{};
+  for (std::size_t slot = 0; slot < kHashSlots; ++slot) {
+    std::uint8_t index = kKeysByHash[slot];
+    if (index != kNoKey) slots[slot] = SlotKey{KeyWordsOf(kKeyNames[index]), index};
+  }
+  return slots;
+}
+const std::array<SlotKey, kHashSlots> kSlotKeys = MakeSlotKeys();
+
+// As KeyIndex, for a key whose `words` are given, decided without a branch
+// on the key. KeyIndex is its plain twin: the plain reading looks every key
+// up by it, and the tests hold the two readings equal.
+std::uint8_t KeyIndexOfWords(std::string_view key, const KeyWords& words) {
+  if (key.size() > kLongestKey || key.empty()) return kNoKey;
+  const SlotKey& slot = kSlotKeys[KeyHash(key.size(), key.front(), key.back())];
+  std::uint64_t differ = (words.first ^ slot.words.first) | (words.middle ^ slot.words.middle) |
+                         (words.last ^ slot.words.last) | (words.length ^ slot.words.length);
+  return differ == 0 ? slot.index : kNoKey;
 }
 
 // The value without a unit in square brackets after it.
@@ -102,52 +196,226 @@ std::string_view WithoutUnit(std::string_view value) {
   return value;
 }
 
+// A line without its line end, and its first "=", null where it has none;
+// a line of a batch has it found when it is asked for (KvnLines::Equals).
+struct KvnLine {
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  const char* equals = nullptr;
+  bool in_batch = false;
+};
+
+// The message being read: its fields, each given as a view of the read or
+// as a copy, are marked a byte each while its lines come, so that marking
+// one field waits for no other's mark; the marks go into the message's own
+// bits when it is handed on.
+class KvnMessage {
+ public:
+  bool Given(OmmField field) const { return kinds_[Index(field)] != kNotGiven; }
+  // A value that stands in the read until the next read.
+  void View(OmmField field, std::string_view value) {
+    set_.views[Index(field)] = value;
+    kinds_[Index(field)] = kViewed;
+  }
+  void Copy(OmmField field, std::string_view value) {
+    set_.values[Index(field)].assign(value);
+    kinds_[Index(field)] = kCopied;
+  }
+  // Before a read, which ends the views: the values viewed are copied.
+  void CopyViews() {
+    for (std::size_t index = 0; index < kOmmFieldCount; ++index) {
+      if (kinds_[index] == kViewed) Copy(static_cast<OmmField>(index), set_.views[index]);
+    }
+  }
+  // The message with its fields as given, to be handed on.
+  const OmmSet& Set() {
+    unsigned long given = 0, viewed = 0;
+    for (std::size_t first = 0; first < kOmmFieldCount; first += 8) {
+      std::uint64_t marks = 0;  // the next eight marks, one a byte
+      for (std::size_t i = 0; i < 8; ++i) marks |= std::uint64_t{kinds_[first + i]} << (8 * i);
+      given |= GatherBytes((marks | marks >> 1) & text::kEveryByteOne) << first;
+      viewed |= GatherBytes(marks & ~(marks >> 1) & text::kEveryByteOne) << first;
+    }
+    set_.given = std::bitset<kOmmFieldCount>(given);
+    set_.viewed = std::bitset<kOmmFieldCount>(viewed);
+    return set_;
+  }
+  // Begins the next message at `place`.
+  void Begin(text::TextPlace place) {
+    Set();
+    set_.Clear();
+    kinds_.fill(kNotGiven);
+    set_.place = place;
+  }
+
+ private:
+  static constexpr std::uint8_t kNotGiven = 0, kViewed = 1, kCopied = 2;
+  static std::size_t Index(OmmField field) { return static_cast<std::size_t>(field); }
+  // The bits of the eight bytes of `bytes`, each 0 or 1, gathered into the
+  // low eight bits, byte i to bit i: the product adds each byte's bit at a
+  // place of its own, those of the top byte in order.
+  static unsigned long GatherBytes(std::uint64_t bytes) {
+    return static_cast<unsigned long>((bytes * 0x0102040810204080) >> 56);
+  }
+
+  OmmSet set_;
+  // A byte for each field, and more to make whole words of eight.
+  std::array<std::uint8_t, (kOmmFieldCount + 7) / 8 * 8> kinds_{};
+};
+
+// The line ends and "=" signs of up to 64 blocks of 64 bytes, found in one
+// pass before their lines are taken, so that taking a line costs no search
+// and no branch on where blocks end.
+struct BatchMarks {
+  static constexpr std::size_t kBlock = 64;
+  static constexpr std::size_t kMostBlocks = 64;
+  // Where a block's line ends are written four at a time, the unused ones
+  // past the count.
+  static constexpr std::size_t kSpare = 4;
+  // The offset of each line's last byte from the batch's first (its LF, or
+  // a CR that no LF follows), twice, plus one where a CR comes before its LF.
+  std::array<std::uint32_t, kMostBlocks * kBlock + kSpare> ends;
+  std::size_t count = 0;
+  // Bit i of word w for each "=" at offset 64 * w + i; the word after the
+  // last block is clear.
+  std::array<std::uint64_t, kMostBlocks + 1> equals;
+};
+
+// The entry of BatchMarks::ends for the lowest of the `ends` of the block at
+// offset `first`; a spare entry, never taken, where there is none.
+inline std::uint32_t EndMark(std::uint32_t first, std::uint64_t ends, std::uint64_t paired) {
+  auto at = static_cast<std::uint32_t>(std::countr_zero(ends));
+  return (first + at) * 2 + static_cast<std::uint32_t>(paired >> (at % 64) & 1);
+}
+
+// Marks the line ends and "=" signs of the blocks at `bytes`, at most
+// `blocks`, each with a byte after it; stops before a block that holds a
+// Ctrl-Z. A CR that a LF follows ends no line: the LF ends it.
+SOLVARRA_POPCOUNT_CLONES
+void MarkBatch(const char* bytes, std::size_t blocks, BatchMarks& marks) {
+  marks.count = 0;
+  std::uint64_t returns_before = 0;  // the last byte of the block before is a CR
+  std::size_t block = 0;
+  for (; block < blocks; ++block) {
+    const char* at = bytes + block * BatchMarks::kBlock;
+    text::LineMarks block_marks = text::LineMarks64(at, '=');
+    if (block_marks.ctrl_z) break;
+    std::uint64_t next_is_line_feed =
+        block_marks.line_feeds >> 1 | std::uint64_t{at[BatchMarks::kBlock] == '\n'} << 63;
+    std::uint64_t ends = block_marks.line_feeds | (block_marks.returns & ~next_is_line_feed);
+    // The LFs with a CR before them; a batch begins after a line end, so
+    // its first byte has none.
+    std::uint64_t paired = block_marks.line_feeds & (block_marks.returns << 1 | returns_before);
+    returns_before = block_marks.returns >> 63;
+    marks.equals[block] = block_marks.separators;
+    auto first = static_cast<std::uint32_t>(block * BatchMarks::kBlock);
+    std::uint32_t* out = marks.ends.data() + marks.count;
+    marks.count += static_cast<std::size_t>(std::popcount(ends));
+    // Most blocks hold four lines at most: those are written without a
+    // loop whose end would depend on the text.
+    for (std::size_t i = 0; i < BatchMarks::kSpare; ++i, ends &= ends - 1) {
+      *out++ = EndMark(first, ends, paired);
+    }
+    for (; ends != 0; ends &= ends - 1) *out++ = EndMark(first, ends, paired);
+  }
+  marks.equals[block] = 0;
+}
+
 // Whole lines from the reader's bytes, ended by CR LF, LF or CR. A Ctrl-Z
 // ends the input, as it ends a DOS text file: nothing after it is read. A
 // line that lies within one read is viewed where it stands; one that spans
 // two reads is put together.
 class KvnLines {
  public:
-  // Blank lines passed over before the reader began count as lines.
-  KvnLines(text::TextReader& input, OmmSetSink& sink)
-      : input_(input), sink_(sink), lines_(input.LinesRead().value_or(0)) {}
+  // Blank lines passed over before the reader began count as lines. With
+  // `in_batches`, lines are found from the marks of a batch of blocks where
+  // they can be; without, by a scan of each line alone.
+  KvnLines(text::TextReader& input, OmmSetSink& sink, bool in_batches)
+      : input_(input),
+        sink_(sink),
+        lines_(input.LinesRead().value_or(0)),
+        in_batches_(in_batches) {}
 
-  // The next line, false at the end of the input. Most lines lie whole in
-  // the read before them and are taken here; the others by NextAcrossReads.
-  bool Next(std::string_view& line) {
-    if (!skip_line_feed_) {
-      auto left = static_cast<std::size_t>(end_ - next_);
-      std::size_t length = LineLength(next_, left);
-      std::size_t stop = length;
-      if (stop + 1 < left && next_[stop] == '\r' && next_[stop + 1] == '\n') ++stop;
-      if (stop < left && next_[stop] == '\n' && length <= kLongestLine) {
-        line = std::string_view(next_, length);
-        next_ += stop + 1;
-        lines_.CountEnd();
-        line_in_read_ = true;
-        return true;
+  // How a batch of lines ended.
+  enum class BatchEnd {
+    kNone,     // no line ends in the blocks from next_, or lines are read one by one
+    kTaken,    // every line of the batch was taken
+    kStopped,  // `take` took no more
+  };
+  // Marks a batch of blocks from next_ and hands `take` each line that ends
+  // in it, until `take` gives false. The lines' place and count are kept in
+  // locals rather than in the reader, so that no line waits for the last
+  // one's stores.
+  template <typename Take>
+  BatchEnd TakeBatch(Take take) {
+    if (!in_batches_ || !MarkNextBatch()) return BatchEnd::kNone;
+    const char* const batch = batch_;
+    const BatchMarks& marks = *marks_;
+    const char* begin = next_;
+    line_in_read_ = true;
+    for (std::size_t i = 0; i < marks.count; ++i) {
+      const char* stop = batch + marks.ends[i] / 2;
+      const char* end = stop - marks.ends[i] % 2;
+      taken_in_batch_ = i + 1;
+      next_ = stop + 1;
+      if (!take(KvnLine{begin, end, nullptr, true})) {
+        EndBatch();
+        return BatchEnd::kStopped;
       }
+      begin = stop + 1;
     }
-    return NextAcrossReads(line);
+    EndBatch();
+    return BatchEnd::kTaken;
+  }
+  // The next line one by one, false at the end of the input.
+  bool Next(KvnLine& line) {
+    std::string_view text;
+    if (!NextAcrossReads(text)) return false;
+    const char* begin = text.data();
+    line = KvnLine{begin, begin + text.size(),
+                   static_cast<const char*>(std::memchr(begin, '=', text.size()))};
+    return true;
+  }
+  // The first "=" of `line`, the line given last.
+  const char* Equals(const KvnLine& line) const {
+    return line.in_batch ? FirstEquals(line.begin, line.end) : line.equals;
   }
   // The number of the line given last.
-  std::size_t number() const { return lines_.Line() - 1; }
+  std::size_t number() const { return lines_.Line() - 1 + taken_in_batch_; }
   // Whether the line given last stands in the last read, where a view of it
   // holds until the next read, rather than put together.
   bool LineInRead() const { return line_in_read_; }
-  // Has the values that `set` views copied into it before each read, which
-  // ends the views.
-  void KeepViewsOf(OmmSet& set) { viewing_ = &set; }
+  // Has the values that `message` views copied into it before each read,
+  // which ends the views.
+  void KeepViewsOf(KvnMessage& message) { viewing_ = &message; }
 
  private:
-  // The index of the first line stop of the `left` bytes, or `left`. Most
-  // lines are shorter than 64 bytes: their 64 are marked at once, without a
-  // loop whose end would depend on where the line ends.
-  static std::size_t LineLength(const char* bytes, std::size_t left) {
-    if (left < 64) return text::FindLineStop(bytes, left);
-    std::uint64_t stops = text::ByteMarks64(bytes, '\n', '\r', text::kCtrlZ);
-    if (stops != 0) return static_cast<std::size_t>(std::countr_zero(stops));
-    return 64 + text::FindLineStop(bytes + 64, left - 64);
+  // Counts the lines of the batch taken.
+  void EndBatch() {
+    for (; taken_in_batch_ != 0; --taken_in_batch_) lines_.CountEnd();
+  }
+  // Marks the blocks from next_ that have a byte after them in the read;
+  // false where no line ends in them.
+  bool MarkNextBatch() {
+    batch_ = next_;
+    auto left = static_cast<std::size_t>(end_ - next_);
+    std::size_t blocks = left == 0 ? 0 : (left - 1) / BatchMarks::kBlock;
+    MarkBatch(batch_, std::min(blocks, BatchMarks::kMostBlocks), *marks_);
+    return marks_->count != 0;
+  }
+  // The first "=" of the line [begin, end) of the batch, null where it has
+  // none: the 64 marks from `begin` are taken from the two words they lie
+  // in at once.
+  const char* FirstEquals(const char* begin, const char* end) const {
+    auto offset = static_cast<std::size_t>(begin - batch_);
+    std::size_t word = offset / 64, bit = offset % 64;
+    std::uint64_t marks = marks_->equals[word] >> bit | (marks_->equals[word + 1] << 1)
+                                                            << (63 - bit);
+    auto length = static_cast<std::size_t>(end - begin);
+    auto at = static_cast<std::size_t>(std::countr_zero(marks));
+    if (at < length) return begin + at;
+    if (length <= 64) return nullptr;
+    return static_cast<const char*>(std::memchr(begin + 64, '=', length - 64));
   }
   // The next line where it ends with a read, a lone CR or a Ctrl-Z.
   bool NextAcrossReads(std::string_view& line);
@@ -172,17 +440,18 @@ class KvnLines {
   // paired, and counts it here, where every reader's count follows one rule.
   text::LineEndCounter lines_;
   bool line_in_read_ = false;
-  OmmSet* viewing_ = nullptr;
+  KvnMessage* viewing_ = nullptr;
+  const bool in_batches_;
+  // The batch marked last from batch_, and the lines of it taken so far,
+  // counted in lines_ when it ends.
+  std::unique_ptr<BatchMarks> marks_ = std::make_unique<BatchMarks>();
+  const char* batch_ = nullptr;
+  std::size_t taken_in_batch_ = 0;
 };
 
 bool KvnLines::Refill() {
   if (at_end_) return false;
-  if (viewing_ != nullptr) {
-    for (std::size_t index = 0; index < kOmmFieldCount; ++index) {
-      auto field = static_cast<OmmField>(index);
-      if (viewing_->viewed.test(index)) viewing_->Set(field, viewing_->Value(field));
-    }
-  }
+  if (viewing_ != nullptr) viewing_->CopyViews();
   std::string_view bytes = input_.TakeBytes();
   at_end_ = bytes.empty();
   next_ = bytes.data();
@@ -241,96 +510,93 @@ bool KvnLines::NextAcrossReads(std::string_view& line) {
   }
 }
 
-// A line's key, without the blanks around it, and the key it names: a field,
-// the version key, or none.
-struct LineKey {
-  std::string_view text;
-  std::optional<std::size_t> index;
-};
-
-// The first `length` bytes at `a` and `b` are the same; inline, a word at a
-// time, as it is asked of every line.
-bool SameBytes(const char* a, const char* b, std::size_t length) {
-  if (length >= 8) {
-    for (std::size_t at = 0; at + 8 < length; at += 8) {
-      if (LoadWord<std::uint64_t>(a + at) != LoadWord<std::uint64_t>(b + at)) return false;
-    }
-    return LoadWord<std::uint64_t>(a + length - 8) == LoadWord<std::uint64_t>(b + length - 8);
-  }
-  if (length >= 4) return SameKeyBytes(a, b, length);
-  return std::memcmp(a, b, length) == 0;
-}
-
-// The keys of the message before, in their order. A document's messages
-// mostly give the same keys in the same order, so a line that begins with
-// the key its place had in the message before, then "=", is taken without a
-// search for its "=" or a look-up of its key; any other line is looked at
-// whole, and its key kept for the next message.
-class KeyLayout {
+// A key line's start as a message before had it at the same place: its key
+// and " = ", kept as words. Documents mostly give every message the same
+// keys in the same order, so a line that begins so is taken without a
+// search for its "=" or a look-up of its key.
+class LayoutKey {
  public:
-  // The key and value of `line` (trimmed, not empty) when it begins with
-  // the key kept for `place`, followed by blanks and "=" (the key holds no
-  // "=", so that is the line's first); false for any other.
-  bool Match(std::size_t place, std::string_view line, LineKey& key,
-             std::string_view& value) const {
-    if (place >= kPlaces) return false;
-    const Kept& kept = kept_[place];
-    std::size_t size = kept.text.size();
-    if (size == 0 || line.size() <= size || !SameBytes(line.data(), kept.text.data(), size)) {
-      return false;
+  // Keeps the key of a usual line (SplitUsualLine), where its start is 8 to
+  // 24 bytes long.
+  void Keep(std::string_view key, const KeyWords& words, std::uint8_t index) {
+    std::size_t length = key.size() + 3;
+    if (length < 8 || length > kLongestWordKey) {
+      start_length_ = kNoStart;
+      return;
     }
-    const char* at = line.data() + size;
-    const char* end = line.data() + line.size();
-    while (at != end && IsBlank(*at)) ++at;
-    if (at == end || *at != '=') return false;
-    ++at;
-    while (at != end && IsBlank(*at)) ++at;
-    key = LineKey{line.substr(0, size), kept.index};
-    value = std::string_view(at, static_cast<std::size_t>(end - at));
-    return true;
+    start_length_ = length;
+    middle_at_ = length > 16 ? 8 : 0;
+    last_at_ = length - 8;
+    start_ = LoadKeyWords(key.data(), length);
+    key_length_ = key.size();
+    this->words = words;
+    this->index = index;
   }
-  void Keep(std::size_t place, const LineKey& key) {
-    if (place >= kPlaces) return;
-    kept_[place].text.assign(key.text);
-    kept_[place].index = key.index;
+  // Whether `line` begins with the kept start and then a value that has no
+  // blank at either end, which it gives; as SplitUsualLine would split it.
+  // The start's words are compared where Keep found them, all at once.
+  bool Begins(const KvnLine& line, std::string_view& value) const {
+    auto length = static_cast<std::size_t>(line.end - line.begin);
+    std::size_t start = start_length_;
+    if (length <= start) return false;
+    const char* begin = line.begin;
+    std::uint64_t differ = (LoadWord<std::uint64_t>(begin) ^ start_.first) |
+                           (LoadWord<std::uint64_t>(begin + middle_at_) ^ start_.middle) |
+                           (LoadWord<std::uint64_t>(begin + last_at_) ^ start_.last);
+    unsigned same = Bit(differ == 0) & Bit(!IsBlank(begin[start])) & Bit(!IsBlank(line.end[-1]));
+    value = std::string_view(begin + start, length - start);
+    return same != 0;
   }
+  std::string_view Key(const KvnLine& line) const { return {line.begin, key_length_}; }
+
+  KeyWords words;               // of the key alone
+  std::uint8_t index = kNoKey;  // the key's index
 
  private:
-  // Places kept: more than a message of the usual keys has.
-  static constexpr std::size_t kPlaces = 64;
-  struct Kept {
-    std::string text;
-    std::optional<std::size_t> index;
-  };
-  std::array<Kept, kPlaces> kept_;
+  KeyWords start_;                                   // of the key and " = "
+  static constexpr std::size_t kNoStart = SIZE_MAX;  // longer than any line
+  std::size_t start_length_ = kNoStart;
+  std::size_t middle_at_ = 0;
+  std::size_t last_at_ = 0;
+  std::size_t key_length_ = 0;
 };
 
 // The messages of the lines: each line trimmed once, its key looked up, its
 // value set in the message that the last version line opened.
 class KvnMessages {
  public:
-  KvnMessages(KvnLines& lines, OmmSetSink& sink) : lines_(lines), sink_(sink) {
-    lines_.KeepViewsOf(set_);
+  // With `usual_lines`, the lines of the usual form are split and their
+  // keys told by their words; without, every line is trimmed and searched.
+  KvnMessages(KvnLines& lines, OmmSetSink& sink, bool usual_lines)
+      : lines_(lines), sink_(sink), usual_lines_(usual_lines) {
+    lines_.KeepViewsOf(message_);
   }
   KvnMessages(const KvnMessages&) = delete;
   KvnMessages& operator=(const KvnMessages&) = delete;
 
   // Takes one line; false once the sink takes no more.
-  bool TakeLine(std::string_view line);
+  bool TakeLine(const KvnLine& line);
+  // The same, every case looked at.
+  [[gnu::noinline]] bool TakeLineSlowly(const KvnLine& line);
+  // The same for a line of any form, whose first "=" is `equals`.
+  bool TakeAnyLine(const KvnLine& line, const char* equals);
   // The input has ended: the last message is handed on.
   void Finish() {
-    if (in_message_) sink_.TakeSet(set_);
+    if (in_message_) sink_.TakeSet(message_.Set());
   }
 
  private:
   // A line that holds no "=": a block marker, or bad data.
   void TakeLineWithoutKey(std::string_view line);
-  // A line's key and value, each without the blanks around it.
-  bool TakeKeyLine(const LineKey& key, std::string_view value);
+  // A line's key and value, each without the blanks around it, and the
+  // index of the key (kNoKey for one the record does not need).
+  bool TakeKeyLine(std::string_view key, const KeyWords& words, std::uint8_t index,
+                   std::string_view value);
   // A version line: the message before it is handed on, a new one begins.
   bool StartMessage();
   // A key other than the version key, in a message.
-  void TakeKey(const LineKey& key, std::string_view value);
+  void TakeKey(std::string_view key, const KeyWords& words, std::uint8_t index,
+               std::string_view value);
   [[noreturn]] void Fail(std::string_view what) {
     sink_.FailBadData("line " + std::to_string(lines_.number()) + ": " + std::string(what));
     throw end::RunEnd::DataFailure();  // the sink ends the run; a call of it is not seen so
@@ -338,41 +604,109 @@ class KvnMessages {
 
   KvnLines& lines_;
   OmmSetSink& sink_;
-  OmmSet set_;
+  KvnMessage message_;
   bool in_message_ = false;
   // The message's first key after its version line: given again, it shows
   // that a new message began without one.
   std::string first_key_;
+  KeyWords first_key_words_;  // its words, which most keys differ from
   bool have_first_key_ = false;
-  KeyLayout layout_;
-  std::size_t place_ = 0;  // of the line among the message's key lines
+  // Whether the lines of the usual form are split by SplitUsualLine.
+  const bool usual_lines_;
+  // The key lines of the messages before, by their place after the version
+  // line; the place after the last is never kept, so that it matches no
+  // line.
+  static constexpr std::size_t kLayoutPlaces = 64;
+  std::array<LayoutKey, kLayoutPlaces + 1> layout_{};
+  std::size_t version_line_ = 0;  // the number of the last version line
 };
 
-bool KvnMessages::TakeLine(std::string_view line) {
-  line = text::Trim(line, text::kSpacesAndTabs);
-  const char* begin = line.data();
-  const char* end = begin + line.size();
-  // A comment or a blank line carries no value.
-  if (line.empty() || line.starts_with("COMMENT")) return true;
-  LineKey key;
-  std::string_view value;
-  if (!layout_.Match(place_, line, key, value)) {
-    const auto* equals = static_cast<const char*>(std::memchr(begin, '=', line.size()));
-    if (equals == nullptr) {
-      TakeLineWithoutKey(line);
-      return true;
-    }
-    const char* key_end = equals;
-    while (key_end != begin && IsBlank(key_end[-1])) --key_end;
-    const char* value_start = equals + 1;
-    while (value_start != end && IsBlank(*value_start)) ++value_start;
-    key.text = std::string_view(begin, static_cast<std::size_t>(key_end - begin));
-    key.index = KeyIndex(key.text);
-    value = std::string_view(value_start, static_cast<std::size_t>(end - value_start));
-    layout_.Keep(place_, key);
+// The key and value of a line of the usual form: "KEY = value", no blank at
+// either end, one blank on each side of its "=", no comment, eight bytes at
+// least. False for any other, which TakeAnyLine takes; where both take a
+// line, they split it alike.
+// The bytes are looked at together, with one branch, as most lines are so.
+bool SplitUsualLine(const KvnLine& line, const char* equals, std::string_view& key,
+                    std::string_view& value) {
+  const char* begin = line.begin;
+  const char* end = line.end;
+  if (equals == nullptr || equals - begin < 2 || end - equals < 3 || end - begin < 8) return false;
+  int unusual = IsBlank(begin[0]) + (equals[-1] != ' ') + IsBlank(equals[-2]) + (equals[1] != ' ') +
+                IsBlank(equals[2]) + IsBlank(end[-1]);
+  if (unusual != 0 ||
+      (begin[0] == 'C' &&
+       std::string_view(begin, static_cast<std::size_t>(end - begin)).starts_with(kCommentWord))) {
+    return false;
   }
-  ++place_;
-  return TakeKeyLine(key, value);
+  key = std::string_view(begin, static_cast<std::size_t>(equals - 1 - begin));
+  value = std::string_view(equals + 2, static_cast<std::size_t>(end - equals - 2));
+  return true;
+}
+
+[[gnu::always_inline]] inline bool KvnMessages::TakeLine(const KvnLine& line) {
+  const LayoutKey* kept = nullptr;
+  std::string_view value;
+  if (usual_lines_ && line.begin != line.end) {
+    kept = &layout_[std::min(lines_.number() - version_line_ - 1, kLayoutPlaces)];
+  }
+  // Most lines are a field or a key of another name that the message
+  // before had at the same place, given once, and not the first key again;
+  // those are taken here, every other by TakeLineSlowly.
+  if (kept == nullptr || !kept->Begins(line, value) || kept->index == kVersionIndex ||
+      !have_first_key_ || kept->words == first_key_words_) {
+    return TakeLineSlowly(line);
+  }
+  if (kept->index == kNoKey) return true;
+  auto field = static_cast<OmmField>(kept->index);
+  if (message_.Given(field)) return TakeLineSlowly(line);
+  if (field != OmmField::kObjectName && value.back() == ']') value = WithoutUnit(value);
+  if (lines_.LineInRead()) {
+    message_.View(field, value);
+  } else {
+    message_.Copy(field, value);
+  }
+  return true;
+}
+
+bool KvnMessages::TakeLineSlowly(const KvnLine& line) {
+  if (!usual_lines_) return TakeAnyLine(line, lines_.Equals(line));
+  // The line's place after the version line, from its number rather than
+  // a count kept from line to line.
+  std::size_t place = lines_.number() - version_line_ - 1;
+  if (line.begin == line.end) return true;  // a blank line carries no value
+  const LayoutKey& kept = layout_[std::min(place, kLayoutPlaces)];
+  std::string_view value;
+  if (kept.Begins(line, value)) return TakeKeyLine(kept.Key(line), kept.words, kept.index, value);
+  const char* equals = lines_.Equals(line);
+  std::string_view key;
+  if (!SplitUsualLine(line, equals, key, value)) return TakeAnyLine(line, equals);
+  // The line holds eight bytes from its key on.
+  KeyWords words = LoadKeyWords(key.data(), key.size());
+  std::uint8_t index = KeyIndexOfWords(key, words);
+  if (place < kLayoutPlaces) layout_[place].Keep(key, words, index);
+  return TakeKeyLine(key, words, index, value);
+}
+
+bool KvnMessages::TakeAnyLine(const KvnLine& line, const char* equals) {
+  const char* begin = line.begin;
+  const char* end = line.end;
+  while (begin != end && IsBlank(*begin)) ++begin;
+  while (end != begin && IsBlank(end[-1])) --end;
+  std::string_view text(begin, static_cast<std::size_t>(end - begin));
+  // A comment or a blank line carries no value.
+  if (text.empty() || text.starts_with(kCommentWord)) return true;
+  if (equals == nullptr) {
+    TakeLineWithoutKey(text);
+    return true;
+  }
+  // The "=" is no blank, so it lies within the trimmed line.
+  const char* key_end = equals;
+  while (key_end != begin && IsBlank(key_end[-1])) --key_end;
+  const char* value = equals + 1;
+  while (value != end && IsBlank(*value)) ++value;
+  std::string_view key(begin, static_cast<std::size_t>(key_end - begin));
+  return TakeKeyLine(key, KeyWordsOf(key), KeyIndex(key),
+                     std::string_view(value, static_cast<std::size_t>(end - value)));
 }
 
 void KvnMessages::TakeLineWithoutKey(std::string_view line) {
@@ -380,58 +714,79 @@ void KvnMessages::TakeLineWithoutKey(std::string_view line) {
   if (!line.ends_with("_START") && !line.ends_with("_STOP")) Fail("no KEY = value");
 }
 
-bool KvnMessages::TakeKeyLine(const LineKey& key, std::string_view value) {
-  if (key.index == kVersionIndex) return StartMessage();
+[[gnu::always_inline]] inline bool KvnMessages::TakeKeyLine(std::string_view key,
+                                                            const KeyWords& words,
+                                                            std::uint8_t index,
+                                                            std::string_view value) {
+  if (index == kVersionIndex) return StartMessage();
   if (!in_message_) Fail("no " + std::string(kVersionKey) + " yet");
-  TakeKey(key, value);
+  TakeKey(key, words, index, value);
   return true;
 }
 
 bool KvnMessages::StartMessage() {
-  if (in_message_ && !sink_.TakeSet(set_)) return false;
-  set_.Clear();
-  set_.place = text::TextPlace::OfLine(lines_.number());
+  if (in_message_ && !sink_.TakeSet(message_.Set())) return false;
+  version_line_ = lines_.number();
+  message_.Begin(text::TextPlace::OfLine(version_line_));
   in_message_ = true;
   have_first_key_ = false;
-  place_ = 0;
   return true;
 }
 
-void KvnMessages::TakeKey(const LineKey& key, std::string_view value) {
+[[gnu::always_inline]] inline void KvnMessages::TakeKey(std::string_view key, const KeyWords& words,
+                                                        std::uint8_t index,
+                                                        std::string_view value) {
   if (!have_first_key_) {
-    first_key_.assign(key.text);
+    first_key_.assign(key);
+    first_key_words_ = words;
     have_first_key_ = true;
-  } else if (key.text.size() == first_key_.size() && key.text == first_key_) {
+  } else if (words == first_key_words_ && key == first_key_) {
     Fail("no " + std::string(kVersionKey));
   }
-  if (!key.index) return;  // a key the record does not need
-  auto field = static_cast<OmmField>(*key.index);
-  if (set_.Has(field)) Fail(std::string(key.text) + " twice");
+  if (index == kNoKey) return;  // a key the record does not need
+  auto field = static_cast<OmmField>(index);
+  if (message_.Given(field)) Fail(std::string(key) + " twice");
   // A name may end in brackets of its own ("COSMOS 2425 [GLONASS-M]"):
   // only a number carries a unit.
   if (field != OmmField::kObjectName) value = WithoutUnit(value);
   // A value in the read is viewed where it stands, not copied; the lines
   // copy it before the next read.
   if (lines_.LineInRead()) {
-    set_.SetView(field, value);
+    message_.View(field, value);
   } else {
-    set_.Set(field, value);
+    message_.Copy(field, value);
   }
+}
+
+// Reads the messages, `fast` or the plain way: lines one by one, each
+// trimmed and searched.
+void ReadKvn(text::TextReader& input, OmmSetSink& sink, bool fast) {
+  KvnLines lines(input, sink, fast);
+  KvnMessages messages(lines, sink, fast);
+  KvnLine line;
+  if (!lines.Next(line)) return;
+  // A UTF-8 byte-order mark may open the text, as editors on Windows write it.
+  std::string_view first(line.begin, static_cast<std::size_t>(line.end - line.begin));
+  if (text::SkipByteOrderMark(first)) line.begin = first.data();
+  if (!messages.TakeLine(line)) return;
+  auto take = [&messages](const KvnLine& batch_line) { return messages.TakeLine(batch_line); };
+  for (;;) {
+    auto batch = lines.TakeBatch(take);
+    if (batch == KvnLines::BatchEnd::kStopped) return;
+    if (batch == KvnLines::BatchEnd::kTaken) continue;
+    if (!lines.Next(line)) break;
+    if (!messages.TakeLine(line)) return;
+  }
+  messages.Finish();
 }
 
 }  // namespace
 
-void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink) {
-  KvnLines lines(input, sink);
-  KvnMessages messages(lines, sink);
-  std::string_view line;
-  if (!lines.Next(line)) return;
-  // A UTF-8 byte-order mark may open the text, as editors on Windows write it.
-  text::SkipByteOrderMark(line);
-  do {
-    if (!messages.TakeLine(line)) return;
-  } while (lines.Next(line));
-  messages.Finish();
-}
+void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink) { ReadKvn(input, sink, true); }
 
+namespace plain {
+
+void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink) { ReadKvn(input, sink, false); }
+
+}  // namespace plain
 }  // namespace solvarra::readers

@@ -16,4 +16,12 @@ namespace solvarra::readers {
 // 64 KiB is bad data.
 void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink);
 
+namespace plain {
+
+// The same reading with each line's end and "=" found by a scan of the line
+// alone, rather than from the marks of the 64-byte blocks the line lies in:
+// the twin that the tests hold ReadOmmKvn against.
+void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink);
+
+}  // namespace plain
 }  // namespace solvarra::readers

@@ -180,5 +180,120 @@ TEST(OmmKvnReaderTest, ACtrlZEndsTheInput) {
   }
 }
 
+// What a reader made of the bytes: each message, then the failure if any.
+std::string Outcome(OmmReader reader, const std::string& bytes, std::size_t per_read) {
+  text::TextReader input(std::make_unique<testing::TrickleSource>(bytes, per_read), "pipe");
+  RecordingSink sink;
+  std::string outcome;
+  try {
+    reader(input, sink);
+  } catch (const BadOmmData& failure) {
+    outcome = "bad: " + failure.what + "\n";
+  }
+  for (const auto& message : sink.messages) {
+    outcome += message.place + ":";
+    for (const auto& [name, value] : message.fields) outcome += " " + name + "=[" + value + "]";
+    outcome += "\n";
+  }
+  return outcome;
+}
+
+// A document of messages that mostly give the same keys in the same way, as
+// published files do, with the other forms mixed in: blanks and tabs around
+// "=" and at the ends, no blanks, units, COMMENT lines (with "=" in them),
+// blank lines, block markers, long lines, short ones, every line end, keys
+// of other names, a field or a first key given twice, a Ctrl-Z, a bad line.
+std::string RandomDocument(std::mt19937& random) {
+  const char* const keys[] = {"CCSDS_OMM_VERS",
+                              "CREATION_DATE",
+                              "OBJECT_NAME",
+                              "NORAD_CAT_ID",
+                              "MEAN_MOTION",
+                              "MEAN_MOTION_DOT",
+                              "EPOCH",
+                              "BSTAR",
+                              "CLASSIFICATION_TYPE",
+                              "COMMENTS",
+                              "MEAN_MOTION_DDOT",
+                              "X"};
+  const char* const values[] = {
+      "25544", "ISS (ZARYA)", ".4829E-4", "15.49 [rev/day]", "A [B]", "a=b", "2.0", "U", "]", "x"};
+  const char* const ends[] = {"\n", "\r\n", "\r"};
+  auto pick = [&](auto& table) { return table[random() % std::size(table)]; };
+  const std::string kUsual[] = {"CCSDS_OMM_VERS = 2.0",
+                                "CREATION_DATE = 2020-10-27T00:00:00",
+                                "OBJECT_NAME = SAT",
+                                "NORAD_CAT_ID = 1",
+                                "MEAN_MOTION = 13.7 [rev/day]",
+                                "EPOCH = 2020-10-26T21:23:08",
+                                "BSTAR = .2372E-3",
+                                ""};
+  std::string end = pick(ends);
+  std::string bytes = "CCSDS_OMM_VERS = 2.0" + end;
+  int lines = 20 + static_cast<int>(random() % 300);
+  for (int line = 0; line < lines; ++line) {
+    if (random() % 40 == 0) end = pick(ends);
+    std::string text;
+    switch (random() % 16) {
+      case 0:
+        text = std::string(random() % 3, ' ') + pick(keys) + std::string(random() % 3, '\t') + "=" +
+               std::string(random() % 3, ' ') + pick(values) + std::string(random() % 2, ' ');
+        break;
+      case 1:
+        text = random() % 2 ? "COMMENT " + std::string(pick(keys)) + " = x" : "  COMMENT";
+        break;
+      case 2:
+        text = random() % 2 ? "META_START" : std::string(random() % 4, ' ');
+        break;
+      case 3:
+        text = std::string(pick(keys)) + " = " + std::string(random() % 200, 'v');
+        break;
+      case 4:
+        text = std::string(pick(keys)) + " = " + pick(values);
+        break;
+      default:
+        text = kUsual[line % std::size(kUsual)];
+    }
+    if (random() % 500 == 0) text = "NOT A KEY LINE";
+    if (random() % 700 == 0) text += '\x1a';
+    bytes += text + end;
+  }
+  return bytes;
+}
+
+// The lines found from the marks of whole blocks, split by their usual form
+// and matched against the keys of the messages before give every message
+// and every failure exactly as the plain reading, line by line, does,
+// wherever the reads end.
+TEST(OmmKvnReaderTest, TheFastReadingMatchesThePlainOne) {
+  std::mt19937 random(31);
+  std::vector<std::string> documents = {
+      kIssMessage + "\r\n" + kIssMessage,
+      "CCSDS_OMM_VERS = 2.0\nOBJECT_NAME = A\n\nCCSDS_OMM_VERS = 2.0\nOBJECT_NAME  = B\n",
+      "CCSDS_OMM_VERS = 2.0\nOBJECT_NAME = A\nCCSDS_OMM_VERS = 2.0\nOBJECT_NAME = \tB\n",
+      "CCSDS_OMM_VERS = 2.0\nOBJECT_NAME = A\nCCSDS_OMM_VERS = 2.0\nOBJECT_NAME = B \n",
+      "CCSDS_OMM_VERS = 2.0\nOBJECT_ID = A\nCCSDS_OMM_VERS = 2.0\nOBJECT_NAME = B\n",
+      "CCSDS_OMM_VERS = 2.0\nEPOCH = 1\nEPOCH = 2\n",
+      "CCSDS_OMM_VERS = 2.0\nBSTAR = 0\nX = 1\nBSTAR=0\n",
+      // A key that the message before had at its place, given twice, or
+      // as the message's first key again.
+      "CCSDS_OMM_VERS = 2.0\nORIGINATOR = X\nOBJECT_NAME = A\n"
+      "CCSDS_OMM_VERS = 2.0\nOBJECT_NAME = B\nOBJECT_NAME = C\n",
+      "CCSDS_OMM_VERS = 2.0\nOBJECT_NAME = A\nORIGINATOR = X\n"
+      "CCSDS_OMM_VERS = 2.0\nORIGINATOR = Y\nORIGINATOR = Z\n",
+      "CCSDS_OMM_VERS = 2.0\nNORAD_CAT_ID = 1\nOBJECT_NAME = A\nEPOCH = 1\n"
+      "CCSDS_OMM_VERS = 2.0\nNORAD_CAT_ID = 1\nEPOCH = 1\nEPOCH = 2\n",
+  };
+  for (int document = 0; document < 300; ++document) documents.push_back(RandomDocument(random));
+  for (const std::string& bytes : documents) {
+    for (std::size_t per_read :
+         {std::size_t{1}, std::size_t{7}, std::size_t{100}, std::size_t{4096}, bytes.size() + 1}) {
+      SCOPED_TRACE(::testing::PrintToString(bytes.substr(0, 200)) + " read " +
+                   std::to_string(per_read));
+      ASSERT_EQ(Outcome(ReadOmmKvn, bytes, per_read), Outcome(plain::ReadOmmKvn, bytes, per_read));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace solvarra::readers
