@@ -4,6 +4,7 @@
 // are made on their own too, for a record written from them directly.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,11 +35,19 @@ struct OmmFieldFault {
 // What decides whether a message's set is taken, but its name: the catalog
 // number read by ReadCatalogNumber (five characters, or past Z9999), the
 // number's text as the message writes it without its blanks and tabs, and
-// the classification.
+// the classification. The five characters are packed in a word, the first
+// in its low byte, as they are kept for the slots' keys.
 struct OmmSetStart {
-  CatalogReading catalog;
+  CatalogReading::Form form = CatalogReading::Form::kNotDigits;
+  std::uint64_t five = 0;   // for kFiveCharacters
   std::string_view number;  // into the message
   char classification = 'U';
+
+  bool HasFiveCharacters() const { return form == CatalogReading::Form::kFiveCharacters; }
+  // Writes the five characters at `to`.
+  void CopyFive(char* to) const {
+    for (std::size_t at = 0; at < 5; ++at) to[at] = static_cast<char>(five >> (8 * at));
+  }
 };
 
 // Reads the start of `message`'s set. The fault of a field of the record
