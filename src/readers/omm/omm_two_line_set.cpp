@@ -77,16 +77,11 @@ std::optional<OmmField> MissingField(const OmmSet& message) {
   return std::nullopt;
 }
 
-// Reads `start.number`; false when it is no number. A text of one to five
-// digits is read in a few word operations, any other by the whole rule.
+// Reads `start.number` by the whole rule; false when it is no number.
 bool ReadSetCatalogNumber(OmmSetStart& start) {
-  start.five = ReadShortCatalogNumber(start.number);
-  if (start.five != 0) {
-    start.form = CatalogReading::Form::kFiveCharacters;
-    return true;
-  }
   CatalogReading catalog = ReadCatalogNumber(start.number);
   start.form = catalog.form;
+  start.five = 0;
   for (std::size_t at = 0; at < catalog.five.size(); ++at) {
     start.five |= std::uint64_t{static_cast<unsigned char>(catalog.five[at])} << (8 * at);
   }
@@ -95,14 +90,7 @@ bool ReadSetCatalogNumber(OmmSetStart& start) {
 
 }  // namespace
 
-// The name line: the name's first 80 characters, with a blank for every
-// control byte (below 32, and 127). A line end in a name (a CSV value over
-// two lines, XML's "&#10;", JSON's "\n") would split its record line in two
-// and shift every record after it, and the other control bytes are no part
-// of a name either. Written for every message, 16 bytes at a time.
-void WriteOmmNameLine(std::string_view name, text::ShortString& name_line) {
-  name_line.AssignControlsBlanked(name);
-}
+namespace plain {
 
 std::optional<OmmFieldFault> ReadOmmSetStart(const OmmSet& message, OmmSetStart& start) {
   if (std::optional<OmmField> missing = MissingField(message)) return OmmFieldFault{*missing, true};
@@ -110,6 +98,25 @@ std::optional<OmmFieldFault> ReadOmmSetStart(const OmmSet& message, OmmSetStart&
   if (!ReadSetCatalogNumber(start)) return OmmFieldFault{OmmField::kNoradCatId, false};
   std::string_view classification = Trimmed(message.Value(OmmField::kClassificationType));
   if (classification.size() != 1) return OmmFieldFault{OmmField::kClassificationType, false};
+  start.classification = classification[0];
+  return std::nullopt;
+}
+
+}  // namespace plain
+
+std::optional<OmmFieldFault> ReadOmmSetStart(const OmmSet& message, OmmSetStart& start) {
+  // Nearly every message writes one to five digits and one letter, without
+  // blanks: read in a few word operations. Any other text, by the whole rule.
+  std::string_view number = message.Value(OmmField::kNoradCatId);
+  std::string_view classification = message.Value(OmmField::kClassificationType);
+  std::uint64_t five = ReadShortCatalogNumber(number);
+  if (five == 0 || classification.size() != 1 || text::kSpacesAndTabs.Has(classification[0]) ||
+      MissingField(message)) {
+    return plain::ReadOmmSetStart(message, start);
+  }
+  start.form = CatalogReading::Form::kFiveCharacters;
+  start.five = five;
+  start.number = number;
   start.classification = classification[0];
   return std::nullopt;
 }
@@ -143,8 +150,8 @@ std::optional<OmmField> WriteTwoLineElementFields(const OmmSet& message,
 
 std::optional<OmmFieldFault> WriteTwoLineStart(const OmmSet& message, TwoLineSet& set) {
   OmmSetStart start;
-  if (std::optional<OmmFieldFault> fault = ReadOmmSetStart(message, start)) return fault;
-  WriteOmmNameLine(message.Value(OmmField::kObjectName), set.name_line);
+  if (std::optional<OmmFieldFault> fault = plain::ReadOmmSetStart(message, start)) return fault;
+  set.name_line.BlankControls(message.Value(OmmField::kObjectName));
   std::array<char, 8> line1{'1', ' ', '0', '0', '0', '0', '0', start.classification};
   if (start.HasFiveCharacters()) {
     set.number_past_alpha5.reset();

@@ -54,9 +54,20 @@ struct OmmSetStart {
 // that is missing, or of the catalog number or classification.
 std::optional<OmmFieldFault> ReadOmmSetStart(const OmmSet& message, OmmSetStart& start);
 
+namespace plain {
+// The same by the whole rule for every text, the twin the tests hold it to.
+std::optional<OmmFieldFault> ReadOmmSetStart(const OmmSet& message, OmmSetStart& start);
+}  // namespace plain
+
 // The name line of a set named `name`: its first 80 characters, with a
-// blank for every control byte.
-void WriteOmmNameLine(std::string_view name, text::ShortString& name_line);
+// blank for every control byte (below 32, and 127). A line end in a name (a
+// CSV value over two lines, XML's "&#10;", JSON's "\n") would split its
+// record line in two and shift every record after it, and the other control
+// bytes are no part of a name either. Made for every message, 16 bytes at a
+// time.
+inline void WriteOmmNameLine(std::string_view name, text::ShortString& name_line) {
+  name_line.AssignControlsBlanked(name);
+}
 
 // The elements of a message, each as the text of its two-line field.
 struct TwoLineElementFields {
