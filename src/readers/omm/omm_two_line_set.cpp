@@ -15,14 +15,6 @@ namespace solvarra::readers {
 
 namespace {
 
-// The fields a record is made of; the message's others are not read.
-constexpr std::array<OmmField, 12> kRecordFields{
-    OmmField::kObjectName,      OmmField::kEpoch,       OmmField::kMeanMotion,
-    OmmField::kEccentricity,    OmmField::kInclination, OmmField::kRaOfAscNode,
-    OmmField::kArgOfPericenter, OmmField::kMeanAnomaly, OmmField::kClassificationType,
-    OmmField::kNoradCatId,      OmmField::kRevAtEpoch,  OmmField::kMeanMotionDot,
-};
-
 std::string_view Trimmed(std::string_view text) { return text::Trim(text, text::kSpacesAndTabs); }
 
 // A value of `decimals` decimals, right-aligned in `width` columns with
@@ -62,15 +54,8 @@ std::optional<std::string> MeanMotionDotField(std::string_view text) {
   return (value->negative ? "-." : " .") + value->fraction;
 }
 
-constexpr unsigned long long RecordFieldMask() {
-  unsigned long long mask = 0;
-  for (OmmField field : kRecordFields) mask |= 1ULL << static_cast<std::size_t>(field);
-  return mask;
-}
-
 std::optional<OmmField> MissingField(const OmmSet& message) {
-  constexpr unsigned long long kMask = RecordFieldMask();
-  if ((message.given.to_ullong() & kMask) == kMask) return std::nullopt;
+  if (HasRecordFields(message)) return std::nullopt;
   for (OmmField field : kRecordFields) {
     if (!message.Has(field)) return field;
   }
@@ -103,23 +88,6 @@ std::optional<OmmFieldFault> ReadOmmSetStart(const OmmSet& message, OmmSetStart&
 }
 
 }  // namespace plain
-
-std::optional<OmmFieldFault> ReadOmmSetStart(const OmmSet& message, OmmSetStart& start) {
-  // Nearly every message writes one to five digits and one letter, without
-  // blanks: read in a few word operations. Any other text, by the whole rule.
-  std::string_view number = message.Value(OmmField::kNoradCatId);
-  std::string_view classification = message.Value(OmmField::kClassificationType);
-  std::uint64_t five = ReadShortCatalogNumber(number);
-  if (five == 0 || classification.size() != 1 || text::kSpacesAndTabs.Has(classification[0]) ||
-      MissingField(message)) {
-    return plain::ReadOmmSetStart(message, start);
-  }
-  start.form = CatalogReading::Form::kFiveCharacters;
-  start.five = five;
-  start.number = number;
-  start.classification = classification[0];
-  return std::nullopt;
-}
 
 std::optional<OmmField> WriteTwoLineElementFields(const OmmSet& message,
                                                   TwoLineElementFields& fields) {

@@ -4,6 +4,7 @@
 // are made on their own too, for a record written from them directly.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "readers/catalog_number.h"
 #include "readers/omm/omm_set.h"
+#include "text/blank_trim.h"
 #include "text/short_string.h"
 
 namespace solvarra::readers {
@@ -50,14 +52,48 @@ struct OmmSetStart {
   }
 };
 
-// Reads the start of `message`'s set. The fault of a field of the record
-// that is missing, or of the catalog number or classification.
-std::optional<OmmFieldFault> ReadOmmSetStart(const OmmSet& message, OmmSetStart& start);
+// The fields a record is made of; the message's others are not read.
+inline constexpr std::array<OmmField, 12> kRecordFields{
+    OmmField::kObjectName,      OmmField::kEpoch,       OmmField::kMeanMotion,
+    OmmField::kEccentricity,    OmmField::kInclination, OmmField::kRaOfAscNode,
+    OmmField::kArgOfPericenter, OmmField::kMeanAnomaly, OmmField::kClassificationType,
+    OmmField::kNoradCatId,      OmmField::kRevAtEpoch,  OmmField::kMeanMotionDot,
+};
+
+// Whether `message` gives every field of the record.
+inline bool HasRecordFields(const OmmSet& message) {
+  constexpr unsigned long long kMask = [] {
+    unsigned long long mask = 0;
+    for (OmmField field : kRecordFields) mask |= 1ULL << static_cast<std::size_t>(field);
+    return mask;
+  }();
+  return (message.given.to_ullong() & kMask) == kMask;
+}
 
 namespace plain {
-// The same by the whole rule for every text, the twin the tests hold it to.
+// Reads the start of `message`'s set by the whole rule for every text. The
+// fault of a field of the record that is missing, or of the catalog number
+// or classification.
 std::optional<OmmFieldFault> ReadOmmSetStart(const OmmSet& message, OmmSetStart& start);
 }  // namespace plain
+
+// The same, the one to five digits and the one letter that nearly every
+// message writes without blanks read in a few word operations, in place;
+// every other text by the whole rule.
+inline std::optional<OmmFieldFault> ReadOmmSetStart(const OmmSet& message, OmmSetStart& start) {
+  std::string_view number = message.Value(OmmField::kNoradCatId);
+  std::string_view classification = message.Value(OmmField::kClassificationType);
+  std::uint64_t five = ReadShortCatalogNumber(number);
+  if (five == 0 || classification.size() != 1 || text::kSpacesAndTabs.Has(classification[0]) ||
+      !HasRecordFields(message)) {
+    return plain::ReadOmmSetStart(message, start);
+  }
+  start.form = CatalogReading::Form::kFiveCharacters;
+  start.five = five;
+  start.number = number;
+  start.classification = classification[0];
+  return std::nullopt;
+}
 
 // The name line of a set named `name`: its first 80 characters, with a
 // blank for every control byte (below 32, and 127). A line end in a name (a
