@@ -49,8 +49,19 @@ struct ByteBlock {
 // The first `count` bytes (at most 16) of `bytes` as a block, the bytes past
 // them zero; only those `count` bytes are read.
 inline ByteBlock LoadBlock(const char* bytes, std::size_t count) {
-  if (count <= 8) return {LoadWord(bytes, count), 0};
-  return {LoadWord(bytes, 8), LoadWord(bytes + 8, count - 8)};
+  if (count < 8 || std::endian::native != std::endian::little) {
+    if (count <= 8) return {LoadWord(bytes, count), 0};
+    return {LoadWord(bytes, 8), LoadWord(bytes + 8, count - 8)};
+  }
+  // From 8 bytes on, without a branch on the count (texts of every length
+  // would mispredict it): the second word is the 8 bytes that end the text,
+  // shifted down past those the first word holds, by 0 to 64 bits in two
+  // steps.
+  std::uint64_t low, last;
+  std::memcpy(&low, bytes, sizeof low);
+  std::memcpy(&last, bytes + count - 8, sizeof last);
+  std::size_t shift = 8 * (16 - count);
+  return {low, (last >> (shift / 2)) >> (shift - shift / 2)};
 }
 
 }  // namespace solvarra::text

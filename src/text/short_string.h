@@ -163,13 +163,9 @@ class ShortString {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(chars_.data() + at), rule(block));
     }
     if (at < count) {
-      // Both halves straight from registers: a half put together on the
-      // stack would wait for its own store.
       ByteBlock tail = LoadBlock(text.data() + at, count - at);
-      __m128i block = _mm_cvtsi64_si128(static_cast<long long>(tail.low));
-      if (count - at > 8) {
-        block = _mm_unpacklo_epi64(block, _mm_cvtsi64_si128(static_cast<long long>(tail.high)));
-      }
+      __m128i block = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(tail.low)),
+                                         _mm_cvtsi64_si128(static_cast<long long>(tail.high)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(chars_.data() + at), rule(block));
     }
     size_ = static_cast<std::uint8_t>(count);
