@@ -12,6 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "text/byte_block.h"
+#include "text/byte_scan.h"
+
 namespace solvarra::readers {
 
 inline constexpr std::uint32_t kFirstAlpha5Number = 100000;
@@ -41,5 +44,31 @@ struct CatalogReading {
 // other text (a blank, a sign, a letter) is no number here: the caller keeps
 // it as written or refuses it.
 CatalogReading ReadCatalogNumber(std::string_view text);
+
+}  // namespace solvarra::readers
+
+namespace solvarra::readers {
+
+// ReadCatalogNumber's five characters for a text of one to five digits, the
+// form nearly every message writes, packed in a word (the first character
+// in its low byte) and read without a look at each byte; 0 for any other
+// text, which ReadCatalogNumber then reads.
+inline std::uint64_t ReadShortCatalogNumber(std::string_view text) {
+  std::size_t count = text.size();
+  if (count == 0 || count > 5) return 0;
+  std::uint64_t word = text::LoadWord(text.data(), count);
+  // A byte is a digit when it is below 128, adding 0x46 leaves its top bit
+  // clear (below ':') and taking 0x30 does too (from '0' up). The lowest
+  // byte that is no digit is always marked; the bytes past the text are not
+  // looked at.
+  std::uint64_t kept = (std::uint64_t{1} << (8 * count)) - 1;
+  std::uint64_t not_digits =
+      (word | (word + text::kEveryByteOne * 0x46) | (word - text::kEveryByteOne * 0x30)) &
+      text::kEveryByteHigh & kept;
+  if (not_digits != 0) return 0;
+  std::size_t zeros = 5 - count;
+  std::uint64_t leading_zeros = (std::uint64_t{1} << (8 * zeros)) - 1;
+  return (word << (8 * zeros)) | (text::kEveryByteOne * '0' & leading_zeros);
+}
 
 }  // namespace solvarra::readers

@@ -11,7 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "text/byte_block.h"
 #include "text/simd_scan.h"
+
+#if defined(__SSE2__) && !defined(SOLVARRA_PORTABLE)
+#include <emmintrin.h>
+#endif
 
 namespace solvarra::text {
 
@@ -46,6 +51,48 @@ class ShortString {
   void AssignFromWindow(const char* window, std::size_t length) {
     std::memcpy(chars_.data(), window, kShortStringCapacity);
     size_ = static_cast<std::uint8_t>(length);
+  }
+  // Takes `text` (its first 80 characters) as Assign does, each 16 bytes of
+  // the storage that hold it written in one move: a text made for every set
+  // of an input and read back at once in 16-byte blocks (the names listed,
+  // copied whole) is then never held up waiting for its stores. The bytes
+  // past the text in its last block become zero.
+  void AssignInBlocks(std::string_view text) {
+#if defined(__SSE2__) && !defined(SOLVARRA_PORTABLE)
+    StoreBlocks(text, [](__m128i block) { return block; });
+#else
+    Assign(text);
+#endif
+  }
+  // The same with a blank for every control byte (below 32, and 127): a
+  // name to be shown on one line of its own.
+  void AssignControlsBlanked(std::string_view text) {
+#if defined(__SSE2__) && !defined(SOLVARRA_PORTABLE)
+    StoreBlocks(text, [](__m128i block) {
+      __m128i control = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(31)), block),
+                                     _mm_cmpeq_epi8(block, _mm_set1_epi8(127)));
+      return _mm_or_si128(_mm_andnot_si128(control, block),
+                          _mm_and_si128(control, _mm_set1_epi8(' ')));
+    });
+#else
+    BlankControls(text);
+#endif
+  }
+  // AssignControlsBlanked byte by byte, its plain twin.
+  void BlankControls(std::string_view text) {
+    Assign(text);
+    for (std::size_t index = 0; index < size_; ++index) {
+      auto byte = static_cast<unsigned char>(chars_[index]);
+      if (byte < 32 || byte == 127) chars_[index] = ' ';
+    }
+  }
+  // Takes the `length` (at most 8) characters packed in `word`, the first in
+  // its low byte, stored in one move: a key read back whole at once
+  // (PrefixWord) then comes straight from that store.
+  void AssignWord(std::uint64_t word, std::size_t length) {
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::memcpy(chars_.data(), &word, sizeof word);
+    size_ = static_cast<std::uint8_t>(length < sizeof word ? length : sizeof word);
   }
   void Append(std::string_view text) {
     std::size_t room = kShortStringCapacity - size_;
@@ -104,6 +151,27 @@ class ShortString {
   friend bool operator==(const ShortString& a, const std::string& b) { return a.view() == b; }
 
  private:
+#if defined(__SSE2__) && !defined(SOLVARRA_PORTABLE)
+  // Stores `text` (its first 80 characters) after `rule`, 16 bytes a move;
+  // the last block is gathered from the text's own bytes alone.
+  template <typename BlockRule>
+  void StoreBlocks(std::string_view text, BlockRule rule) {
+    std::size_t count = text.size() < kShortStringCapacity ? text.size() : kShortStringCapacity;
+    std::size_t at = 0;
+    for (; at + 16 <= count; at += 16) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(chars_.data() + at), rule(block));
+    }
+    if (at < count) {
+      ByteBlock tail = LoadBlock(text.data() + at, count - at);
+      __m128i block = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(tail.low)),
+                                         _mm_cvtsi64_si128(static_cast<long long>(tail.high)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(chars_.data() + at), rule(block));
+    }
+    size_ = static_cast<std::uint8_t>(count);
+  }
+#endif
+
   // Copies `count` bytes. The texts appended are mostly a few characters
   // (a catalog number, a cut field), which two overlapping moves copy
   // without a call to memcpy.

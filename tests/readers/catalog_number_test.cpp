@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 namespace solvarra::readers {
 namespace {
 
@@ -69,6 +72,82 @@ TEST(CatalogNumberTest, EveryNumberReadsAsItsFiveCharactersInEveryWidth) {
       CatalogReading reading = ReadCatalogNumber(text);
       ASSERT_EQ(reading.form, CatalogReading::Form::kFiveCharacters) << text;
       ASSERT_EQ(reading.FiveView(), five) << text;
+    }
+  }
+}
+
+// The word's five characters, or "" for no word.
+std::string FiveOfWord(std::uint64_t word) {
+  if (word == 0) return "";
+  std::string five;
+  for (int at = 0; at < 5; ++at) five += static_cast<char>(word >> (8 * at));
+  return five;
+}
+
+// What the short reading must give for `text`: the whole rule's five
+// characters for one to five digits, nothing for every other text.
+std::string ExpectedShortReading(const std::string& text) {
+  CatalogReading reading = ReadCatalogNumber(text);
+  bool short_digits =
+      !text.empty() && text.size() <= 5 && reading.form != CatalogReading::Form::kNotDigits;
+  return short_digits ? std::string(reading.FiveView()) : "";
+}
+
+TEST(CatalogNumberTest, ShortReadingIsTheWholeRuleForOneToFiveDigitsAndNothingElse) {
+  using namespace std::string_literals;
+  const std::string cases[] = {
+      "0",
+      "7",
+      "00",
+      "0000",
+      "00000",
+      "99999",
+      "25544",
+      "7530",
+      "100000",
+      "A0001",
+      "Z9999",
+      "339999",
+      "340000",
+      "0099999",
+      "000001",
+      "1234567",
+      "",
+      " 25544",
+      "2554 ",
+      "+2554",
+      "-2554",
+      "+",
+      "2a544",
+      "/",
+      ":",
+      "9:",
+      "0/",
+      "\x80",
+      "12\0"
+      "34"s,
+      "25544\n",
+      "\t1",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(FiveOfWord(ReadShortCatalogNumber(text)), ExpectedShortReading(text));
+  }
+  // Texts cut from longer ones, so that the bytes after each stand ready
+  // to be read by mistake, and every byte value in every place.
+  std::mt19937 random(30);
+  const std::string alphabet = std::string("0123456789 +-A/:\x80\xff\0", 19);
+  for (int round = 0; round < 20000; ++round) {
+    std::string source(8, '0');
+    for (char& c : source) c = alphabet[random() % alphabet.size()];
+    std::string text = source.substr(0, random() % 7);
+    ASSERT_EQ(FiveOfWord(ReadShortCatalogNumber(text)), ExpectedShortReading(text)) << text;
+  }
+  for (int byte = 0; byte < 256; ++byte) {
+    for (std::size_t place = 0; place < 5; ++place) {
+      std::string text = "12345";
+      text[place] = static_cast<char>(byte);
+      ASSERT_EQ(FiveOfWord(ReadShortCatalogNumber(text)), ExpectedShortReading(text)) << byte;
     }
   }
 }

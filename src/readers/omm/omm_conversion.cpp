@@ -40,7 +40,7 @@ class OmmElementSource final : public ElementSource {
   // Line 1's columns 3 to 8: the catalog number and the classification.
   void WriteCatalogLine(text::LineSink& output) override {
     std::array<char, 6> line{};
-    std::copy(start_.catalog.five.begin(), start_.catalog.five.end(), line.begin());
+    start_.CopyFive(line.data());
     line[5] = start_.classification;
     output.WriteLine(std::string_view(line.data(), line.size()));
   }
@@ -86,11 +86,12 @@ bool OmmConversion::TakeSet(const OmmSet& set) {
   // "2015-049A") is a name here; only a message without one is passed over.
   WriteOmmNameLine(set.Value(OmmField::kObjectName), satellite_.name);
   if (satellite_.name.empty()) return true;
-  if (start.catalog.form != CatalogReading::Form::kFiveCharacters) {
+  if (!start.HasFiveCharacters()) {
     satellite_.catalog_number.Assign(start.number);
     PassOverNumberPastAlpha5(conversion_, satellite_);
   } else {
-    satellite_.catalog_number.Assign(start.catalog.FiveView());
+    // In one move, as the slot matching reads the key back whole at once.
+    satellite_.catalog_number.AssignWord(start.five, 5);
     if (TakeSatellite(conversion_, satellite_)) {
       OmmElementSource source(conversion_, set, start);
       WriteTakenSatellite(conversion_, satellite_, source);

@@ -9,20 +9,11 @@
 #include "readers/catalog_number.h"
 #include "readers/omm/iso_epoch.h"
 #include "text/blank_trim.h"
-#include "text/byte_scan.h"
 #include "text/decimal_text.h"
 
 namespace solvarra::readers {
 
 namespace {
-
-// The fields a record is made of; the message's others are not read.
-constexpr std::array<OmmField, 12> kRecordFields{
-    OmmField::kObjectName,      OmmField::kEpoch,       OmmField::kMeanMotion,
-    OmmField::kEccentricity,    OmmField::kInclination, OmmField::kRaOfAscNode,
-    OmmField::kArgOfPericenter, OmmField::kMeanAnomaly, OmmField::kClassificationType,
-    OmmField::kNoradCatId,      OmmField::kRevAtEpoch,  OmmField::kMeanMotionDot,
-};
 
 std::string_view Trimmed(std::string_view text) { return text::Trim(text, text::kSpacesAndTabs); }
 
@@ -63,58 +54,40 @@ std::optional<std::string> MeanMotionDotField(std::string_view text) {
   return (value->negative ? "-." : " .") + value->fraction;
 }
 
-bool IsControlByte(char c) {
-  auto byte = static_cast<unsigned char>(c);
-  return byte < 32 || byte == 127;
-}
-
-constexpr std::bitset<kOmmFieldCount> RecordFieldMask() {
-  std::bitset<kOmmFieldCount> mask;
-  for (OmmField field : kRecordFields) mask.set(static_cast<std::size_t>(field));
-  return mask;
-}
-
 std::optional<OmmField> MissingField(const OmmSet& message) {
-  static const std::bitset<kOmmFieldCount> kMask = RecordFieldMask();
-  if ((message.given & kMask) == kMask) return std::nullopt;
+  if (HasRecordFields(message)) return std::nullopt;
   for (OmmField field : kRecordFields) {
     if (!message.Has(field)) return field;
   }
   return std::nullopt;
 }
 
+// Reads `start.number` by the whole rule; false when it is no number.
+bool ReadSetCatalogNumber(OmmSetStart& start) {
+  CatalogReading catalog = ReadCatalogNumber(start.number);
+  start.form = catalog.form;
+  start.five = 0;
+  for (std::size_t at = 0; at < catalog.five.size(); ++at) {
+    start.five |= std::uint64_t{static_cast<unsigned char>(catalog.five[at])} << (8 * at);
+  }
+  return catalog.form != CatalogReading::Form::kNotDigits;
+}
+
 }  // namespace
 
-// The name line: the name's first 80 characters, with a blank for every
-// control byte (below 32, and 127). A line end in a name (a CSV value over
-// two lines, XML's "&#10;", JSON's "\n") would split its record line in two
-// and shift every record after it, and the other control bytes are no part
-// of a name either. Written for every message, so the name is looked at
-// eight bytes at a time up to its first control byte, which most never hold.
-void WriteOmmNameLine(std::string_view name, text::ShortString& name_line) {
-  name = name.substr(0, text::kShortStringCapacity);
-  std::size_t first = text::ScanBytes(
-      name.data(), name.size(),
-      [](std::uint64_t word) { return text::BytesBelow(word, 32) | text::BytesEqual(word, 127); },
-      IsControlByte);
-  name_line.Assign(name);
-  for (std::size_t index = first; index < name.size(); ++index) {
-    if (IsControlByte(name_line[index])) name_line[index] = ' ';
-  }
-}
+namespace plain {
 
 std::optional<OmmFieldFault> ReadOmmSetStart(const OmmSet& message, OmmSetStart& start) {
   if (std::optional<OmmField> missing = MissingField(message)) return OmmFieldFault{*missing, true};
   start.number = Trimmed(message.Value(OmmField::kNoradCatId));
-  start.catalog = ReadCatalogNumber(start.number);
-  if (start.catalog.form == CatalogReading::Form::kNotDigits) {
-    return OmmFieldFault{OmmField::kNoradCatId, false};
-  }
+  if (!ReadSetCatalogNumber(start)) return OmmFieldFault{OmmField::kNoradCatId, false};
   std::string_view classification = Trimmed(message.Value(OmmField::kClassificationType));
   if (classification.size() != 1) return OmmFieldFault{OmmField::kClassificationType, false};
   start.classification = classification[0];
   return std::nullopt;
 }
+
+}  // namespace plain
 
 std::optional<OmmField> WriteTwoLineElementFields(const OmmSet& message,
                                                   TwoLineElementFields& fields) {
@@ -145,12 +118,12 @@ std::optional<OmmField> WriteTwoLineElementFields(const OmmSet& message,
 
 std::optional<OmmFieldFault> WriteTwoLineStart(const OmmSet& message, TwoLineSet& set) {
   OmmSetStart start;
-  if (std::optional<OmmFieldFault> fault = ReadOmmSetStart(message, start)) return fault;
-  WriteOmmNameLine(message.Value(OmmField::kObjectName), set.name_line);
+  if (std::optional<OmmFieldFault> fault = plain::ReadOmmSetStart(message, start)) return fault;
+  set.name_line.BlankControls(message.Value(OmmField::kObjectName));
   std::array<char, 8> line1{'1', ' ', '0', '0', '0', '0', '0', start.classification};
-  if (start.catalog.form == CatalogReading::Form::kFiveCharacters) {
+  if (start.HasFiveCharacters()) {
     set.number_past_alpha5.reset();
-    std::copy(start.catalog.five.begin(), start.catalog.five.end(), line1.begin() + 2);
+    start.CopyFive(line1.data() + 2);
   } else {
     set.number_past_alpha5 = std::string(start.number);
   }

@@ -4,12 +4,15 @@
 // are made on their own too, for a record written from them directly.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "readers/catalog_number.h"
 #include "readers/omm/omm_set.h"
+#include "text/blank_trim.h"
 #include "text/short_string.h"
 
 namespace solvarra::readers {
@@ -34,20 +37,73 @@ struct OmmFieldFault {
 // What decides whether a message's set is taken, but its name: the catalog
 // number read by ReadCatalogNumber (five characters, or past Z9999), the
 // number's text as the message writes it without its blanks and tabs, and
-// the classification.
+// the classification. The five characters are packed in a word, the first
+// in its low byte, as they are kept for the slots' keys.
 struct OmmSetStart {
-  CatalogReading catalog;
+  CatalogReading::Form form = CatalogReading::Form::kNotDigits;
+  std::uint64_t five = 0;   // for kFiveCharacters
   std::string_view number;  // into the message
   char classification = 'U';
+
+  bool HasFiveCharacters() const { return form == CatalogReading::Form::kFiveCharacters; }
+  // Writes the five characters at `to`.
+  void CopyFive(char* to) const {
+    for (std::size_t at = 0; at < 5; ++at) to[at] = static_cast<char>(five >> (8 * at));
+  }
 };
 
-// Reads the start of `message`'s set. The fault of a field of the record
-// that is missing, or of the catalog number or classification.
+// The fields a record is made of; the message's others are not read.
+inline constexpr std::array<OmmField, 12> kRecordFields{
+    OmmField::kObjectName,      OmmField::kEpoch,       OmmField::kMeanMotion,
+    OmmField::kEccentricity,    OmmField::kInclination, OmmField::kRaOfAscNode,
+    OmmField::kArgOfPericenter, OmmField::kMeanAnomaly, OmmField::kClassificationType,
+    OmmField::kNoradCatId,      OmmField::kRevAtEpoch,  OmmField::kMeanMotionDot,
+};
+
+// Whether `message` gives every field of the record.
+inline bool HasRecordFields(const OmmSet& message) {
+  constexpr unsigned long long kMask = [] {
+    unsigned long long mask = 0;
+    for (OmmField field : kRecordFields) mask |= 1ULL << static_cast<std::size_t>(field);
+    return mask;
+  }();
+  return (message.given.to_ullong() & kMask) == kMask;
+}
+
+namespace plain {
+// Reads the start of `message`'s set by the whole rule for every text. The
+// fault of a field of the record that is missing, or of the catalog number
+// or classification.
 std::optional<OmmFieldFault> ReadOmmSetStart(const OmmSet& message, OmmSetStart& start);
+}  // namespace plain
+
+// The same, the one to five digits and the one letter that nearly every
+// message writes without blanks read in a few word operations, in place;
+// every other text by the whole rule.
+inline std::optional<OmmFieldFault> ReadOmmSetStart(const OmmSet& message, OmmSetStart& start) {
+  std::string_view number = message.Value(OmmField::kNoradCatId);
+  std::string_view classification = message.Value(OmmField::kClassificationType);
+  std::uint64_t five = ReadShortCatalogNumber(number);
+  if (five == 0 || classification.size() != 1 || text::kSpacesAndTabs.Has(classification[0]) ||
+      !HasRecordFields(message)) {
+    return plain::ReadOmmSetStart(message, start);
+  }
+  start.form = CatalogReading::Form::kFiveCharacters;
+  start.five = five;
+  start.number = number;
+  start.classification = classification[0];
+  return std::nullopt;
+}
 
 // The name line of a set named `name`: its first 80 characters, with a
-// blank for every control byte.
-void WriteOmmNameLine(std::string_view name, text::ShortString& name_line);
+// blank for every control byte (below 32, and 127). A line end in a name (a
+// CSV value over two lines, XML's "&#10;", JSON's "\n") would split its
+// record line in two and shift every record after it, and the other control
+// bytes are no part of a name either. Made for every message, 16 bytes at a
+// time.
+inline void WriteOmmNameLine(std::string_view name, text::ShortString& name_line) {
+  name_line.AssignControlsBlanked(name);
+}
 
 // The elements of a message, each as the text of its two-line field.
 struct TwoLineElementFields {
