@@ -15,7 +15,6 @@
 #include "text/byte_scan.h"
 #include "text/line_end_counter.h"
 #include "text/line_marks.h"
-#include "text/popcount_clones.h"
 #include "text/simd_scan.h"
 #include "text/text_file.h"
 
@@ -198,11 +197,14 @@ std::string_view WithoutUnit(std::string_view value) {
 
 // A line without its line end, and its first "=", null where it has none;
 // a line of a batch has it found when it is asked for (KvnLines::Equals).
+// Its number goes with it, so that taking it waits for no count kept in
+// the reader.
 struct KvnLine {
   const char* begin = nullptr;
   const char* end = nullptr;
   const char* equals = nullptr;
   bool in_batch = false;
+  std::size_t number = 0;  // the line's number
 };
 
 // The message being read: its fields, each given as a view of the read or
@@ -269,56 +271,80 @@ class KvnMessage {
 struct BatchMarks {
   static constexpr std::size_t kBlock = 64;
   static constexpr std::size_t kMostBlocks = 64;
-  // Where a block's line ends are written four at a time, the unused ones
-  // past the count.
-  static constexpr std::size_t kSpare = 4;
-  // The offset of each line's last byte from the batch's first (its LF, or
-  // a CR that no LF follows), twice, plus one where a CR comes before its LF.
-  std::array<std::uint32_t, kMostBlocks * kBlock + kSpare> ends;
-  std::size_t count = 0;
+  std::size_t blocks = 0;  // the blocks marked
+  // Bit i of word w for the last byte of a line at offset 64 * w + i (its
+  // LF, or a CR that no LF follows), and for those LFs that a CR comes
+  // right before.
+  std::array<std::uint64_t, kMostBlocks> ends;
+  std::array<std::uint64_t, kMostBlocks> paired;
   // Bit i of word w for each "=" at offset 64 * w + i; the word after the
   // last block is clear.
   std::array<std::uint64_t, kMostBlocks + 1> equals;
 };
 
-// The entry of BatchMarks::ends for the lowest of the `ends` of the block at
-// offset `first`; a spare entry, never taken, where there is none.
-inline std::uint32_t EndMark(std::uint32_t first, std::uint64_t ends, std::uint64_t paired) {
-  auto at = static_cast<std::uint32_t>(std::countr_zero(ends));
-  return (first + at) * 2 + static_cast<std::uint32_t>(paired >> (at % 64) & 1);
+// Keeps the marks of block `block` of a batch, whose last byte is followed
+// by `next`; `returns_before` carries whether a block ends in a CR. A CR
+// that a LF follows ends no line: the LF ends it. Whether any line ends in
+// the block.
+[[gnu::always_inline]] inline bool KeepBlockMarks(const text::LineMarks& block_marks, char next,
+                                                  std::size_t block, std::uint64_t& returns_before,
+                                                  BatchMarks& marks) {
+  std::uint64_t next_is_line_feed = block_marks.line_feeds >> 1 | std::uint64_t{next == '\n'} << 63;
+  std::uint64_t ends = block_marks.line_feeds | (block_marks.returns & ~next_is_line_feed);
+  // A batch begins after a line end, so its first byte has no CR before it.
+  marks.paired[block] = block_marks.line_feeds & (block_marks.returns << 1 | returns_before);
+  returns_before = block_marks.returns >> 63;
+  marks.ends[block] = ends;
+  marks.equals[block] = block_marks.separators;
+  return ends != 0;
 }
 
 // Marks the line ends and "=" signs of the blocks at `bytes`, at most
 // `blocks`, each with a byte after it; stops before a block that holds a
-// Ctrl-Z. A CR that a LF follows ends no line: the LF ends it.
-SOLVARRA_POPCOUNT_CLONES
-void MarkBatch(const char* bytes, std::size_t blocks, BatchMarks& marks) {
-  marks.count = 0;
-  std::uint64_t returns_before = 0;  // the last byte of the block before is a CR
+// Ctrl-Z. Whether any line ends in the blocks marked.
+bool MarkBatch(const char* bytes, std::size_t blocks, BatchMarks& marks) {
+  std::uint64_t returns_before = 0;
+  bool any = false;
   std::size_t block = 0;
   for (; block < blocks; ++block) {
     const char* at = bytes + block * BatchMarks::kBlock;
     text::LineMarks block_marks = text::LineMarks64(at, '=');
     if (block_marks.ctrl_z) break;
-    std::uint64_t next_is_line_feed =
-        block_marks.line_feeds >> 1 | std::uint64_t{at[BatchMarks::kBlock] == '\n'} << 63;
-    std::uint64_t ends = block_marks.line_feeds | (block_marks.returns & ~next_is_line_feed);
-    // The LFs with a CR before them; a batch begins after a line end, so
-    // its first byte has none.
-    std::uint64_t paired = block_marks.line_feeds & (block_marks.returns << 1 | returns_before);
-    returns_before = block_marks.returns >> 63;
-    marks.equals[block] = block_marks.separators;
-    auto first = static_cast<std::uint32_t>(block * BatchMarks::kBlock);
-    std::uint32_t* out = marks.ends.data() + marks.count;
-    marks.count += static_cast<std::size_t>(std::popcount(ends));
-    // Most blocks hold four lines at most: those are written without a
-    // loop whose end would depend on the text.
-    for (std::size_t i = 0; i < BatchMarks::kSpare; ++i, ends &= ends - 1) {
-      *out++ = EndMark(first, ends, paired);
-    }
-    for (; ends != 0; ends &= ends - 1) *out++ = EndMark(first, ends, paired);
+    any |= KeepBlockMarks(block_marks, at[BatchMarks::kBlock], block, returns_before, marks);
   }
+  marks.blocks = block;
   marks.equals[block] = 0;
+  return any;
+}
+
+#if SOLVARRA_LINE_MARKS_AVX512
+// The same with the processor's 64-byte compares.
+SOLVARRA_LINE_MARKS_AVX512_TARGET bool MarkBatchAvx512(const char* bytes, std::size_t blocks,
+                                                       BatchMarks& marks) {
+  std::uint64_t returns_before = 0;
+  bool any = false;
+  std::size_t block = 0;
+  for (; block < blocks; ++block) {
+    const char* at = bytes + block * BatchMarks::kBlock;
+    text::LineMarks block_marks = text::avx512::LineMarks64(at, '=');
+    if (block_marks.ctrl_z) break;
+    any |= KeepBlockMarks(block_marks, at[BatchMarks::kBlock], block, returns_before, marks);
+  }
+  marks.blocks = block;
+  marks.equals[block] = 0;
+  return any;
+}
+#endif
+
+// MarkBatch or its build for the processor's 64-byte compares, where the
+// processor has them (asked once: it does not change while the program
+// runs). The tests hold the two equal.
+bool MarkBatchFastest(const char* bytes, std::size_t blocks, BatchMarks& marks) {
+#if SOLVARRA_LINE_MARKS_AVX512
+  static const bool kAvx512 = text::avx512::Usable();
+  if (kAvx512) return MarkBatchAvx512(bytes, blocks, marks);
+#endif
+  return MarkBatch(bytes, blocks, marks);
 }
 
 // Whole lines from the reader's bytes, ended by CR LF, LF or CR. A Ctrl-Z
@@ -349,21 +375,28 @@ class KvnLines {
   template <typename Take>
   BatchEnd TakeBatch(Take take) {
     if (!in_batches_ || !MarkNextBatch()) return BatchEnd::kNone;
-    const char* const batch = batch_;
     const BatchMarks& marks = *marks_;
     const char* begin = next_;
+    const std::size_t first_number = lines_.Line();
+    std::size_t taken = 0;
     line_in_read_ = true;
-    for (std::size_t i = 0; i < marks.count; ++i) {
-      const char* stop = batch + marks.ends[i] / 2;
-      const char* end = stop - marks.ends[i] % 2;
-      taken_in_batch_ = i + 1;
-      next_ = stop + 1;
-      if (!take(KvnLine{begin, end, nullptr, true})) {
-        EndBatch();
-        return BatchEnd::kStopped;
+    for (std::size_t block = 0; block < marks.blocks; ++block) {
+      const char* first = batch_ + block * BatchMarks::kBlock;
+      const std::uint64_t paired = marks.paired[block];
+      for (std::uint64_t ends = marks.ends[block]; ends != 0; ends &= ends - 1) {
+        auto at = static_cast<unsigned>(std::countr_zero(ends));
+        const char* stop = first + at;
+        taken_in_batch_ = ++taken;
+        KvnLine line{begin, stop - (paired >> at & 1), nullptr, true, first_number + taken - 1};
+        begin = stop + 1;
+        if (!take(line)) {
+          next_ = begin;
+          EndBatch();
+          return BatchEnd::kStopped;
+        }
       }
-      begin = stop + 1;
     }
+    next_ = begin;
     EndBatch();
     return BatchEnd::kTaken;
   }
@@ -373,7 +406,7 @@ class KvnLines {
     if (!NextAcrossReads(text)) return false;
     const char* begin = text.data();
     line = KvnLine{begin, begin + text.size(),
-                   static_cast<const char*>(std::memchr(begin, '=', text.size()))};
+                   static_cast<const char*>(std::memchr(begin, '=', text.size())), false, number()};
     return true;
   }
   // The first "=" of `line`, the line given last.
@@ -400,8 +433,7 @@ class KvnLines {
     batch_ = next_;
     auto left = static_cast<std::size_t>(end_ - next_);
     std::size_t blocks = left == 0 ? 0 : (left - 1) / BatchMarks::kBlock;
-    MarkBatch(batch_, std::min(blocks, BatchMarks::kMostBlocks), *marks_);
-    return marks_->count != 0;
+    return MarkBatchFastest(batch_, std::min(blocks, BatchMarks::kMostBlocks), *marks_);
   }
   // The first "=" of the line [begin, end) of the batch, null where it has
   // none: the 64 marks from `begin` are taken from the two words they lie
@@ -647,7 +679,7 @@ bool SplitUsualLine(const KvnLine& line, const char* equals, std::string_view& k
   const LayoutKey* kept = nullptr;
   std::string_view value;
   if (usual_lines_ && line.begin != line.end) {
-    kept = &layout_[std::min(lines_.number() - version_line_ - 1, kLayoutPlaces)];
+    kept = &layout_[std::min(line.number - version_line_ - 1, kLayoutPlaces)];
   }
   // Most lines are a field or a key of another name that the message
   // before had at the same place, given once, and not the first key again;
@@ -672,7 +704,7 @@ bool KvnMessages::TakeLineSlowly(const KvnLine& line) {
   if (!usual_lines_) return TakeAnyLine(line, lines_.Equals(line));
   // The line's place after the version line, from its number rather than
   // a count kept from line to line.
-  std::size_t place = lines_.number() - version_line_ - 1;
+  std::size_t place = line.number - version_line_ - 1;
   if (line.begin == line.end) return true;  // a blank line carries no value
   const LayoutKey& kept = layout_[std::min(place, kLayoutPlaces)];
   std::string_view value;
