@@ -233,8 +233,7 @@ class KvnMessage {
   const OmmSet& Set() {
     unsigned long given = 0, viewed = 0;
     for (std::size_t first = 0; first < kOmmFieldCount; first += 8) {
-      std::uint64_t marks = 0;  // the next eight marks, one a byte
-      for (std::size_t i = 0; i < 8; ++i) marks |= std::uint64_t{kinds_[first + i]} << (8 * i);
+      std::uint64_t marks = EightMarks(first);
       given |= GatherBytes((marks | marks >> 1) & text::kEveryByteOne) << first;
       viewed |= GatherBytes(marks & ~(marks >> 1) & text::kEveryByteOne) << first;
     }
@@ -242,9 +241,9 @@ class KvnMessage {
     set_.viewed = std::bitset<kOmmFieldCount>(viewed);
     return set_;
   }
-  // Begins the next message at `place`.
+  // Begins the next message at `place`. The fields' bits in the message
+  // are those of the last Set, or none: Set makes them anew from the marks.
   void Begin(text::TextPlace place) {
-    Set();
     set_.Clear();
     kinds_.fill(kNotGiven);
     set_.place = place;
@@ -253,6 +252,16 @@ class KvnMessage {
  private:
   static constexpr std::uint8_t kNotGiven = 0, kViewed = 1, kCopied = 2;
   static std::size_t Index(OmmField field) { return static_cast<std::size_t>(field); }
+  // The eight marks from `first`, mark i in byte i: one load where the
+  // processor keeps a word's low byte first.
+  std::uint64_t EightMarks(std::size_t first) const {
+    if constexpr (std::endian::native == std::endian::little) {
+      return LoadWord<std::uint64_t>(reinterpret_cast<const char*>(kinds_.data() + first));
+    }
+    std::uint64_t marks = 0;
+    for (std::size_t i = 0; i < 8; ++i) marks |= std::uint64_t{kinds_[first + i]} << (8 * i);
+    return marks;
+  }
   // The bits of the eight bytes of `bytes`, each 0 or 1, gathered into the
   // low eight bits, byte i to bit i: the product adds each byte's bit at a
   // place of its own, those of the top byte in order.
@@ -369,7 +378,8 @@ class KvnLines {
     kStopped,  // `take` took no more
   };
   // Marks a batch of blocks from next_ and hands `take` each line that ends
-  // in it, until `take` gives false. The lines' place and count are kept in
+  // in it (its first byte, its end and its number), until `take` gives
+  // false. The lines' place and count are kept in
   // locals rather than in the reader, so that no line waits for the last
   // one's stores.
   template <typename Take>
@@ -387,9 +397,9 @@ class KvnLines {
         auto at = static_cast<unsigned>(std::countr_zero(ends));
         const char* stop = first + at;
         taken_in_batch_ = ++taken;
-        KvnLine line{begin, stop - (paired >> at & 1), nullptr, true, first_number + taken - 1};
+        const char* line = begin;
         begin = stop + 1;
-        if (!take(line)) {
+        if (!take(line, stop - (paired >> at & 1), first_number + taken - 1)) {
           next_ = begin;
           EndBatch();
           return BatchEnd::kStopped;
@@ -567,15 +577,14 @@ class LayoutKey {
   // Whether `line` begins with the kept start and then a value that has no
   // blank at either end, which it gives; as SplitUsualLine would split it.
   // The start's words are compared where Keep found them, all at once.
-  bool Begins(const KvnLine& line, std::string_view& value) const {
-    auto length = static_cast<std::size_t>(line.end - line.begin);
+  bool Begins(const char* begin, const char* end, std::string_view& value) const {
+    auto length = static_cast<std::size_t>(end - begin);
     std::size_t start = start_length_;
     if (length <= start) return false;
-    const char* begin = line.begin;
     std::uint64_t differ = (LoadWord<std::uint64_t>(begin) ^ start_.first) |
                            (LoadWord<std::uint64_t>(begin + middle_at_) ^ start_.middle) |
                            (LoadWord<std::uint64_t>(begin + last_at_) ^ start_.last);
-    unsigned same = Bit(differ == 0) & Bit(!IsBlank(begin[start])) & Bit(!IsBlank(line.end[-1]));
+    unsigned same = Bit(differ == 0) & Bit(!IsBlank(begin[start])) & Bit(!IsBlank(end[-1]));
     value = std::string_view(begin + start, length - start);
     return same != 0;
   }
@@ -608,6 +617,8 @@ class KvnMessages {
 
   // Takes one line; false once the sink takes no more.
   bool TakeLine(const KvnLine& line);
+  // The same for the line [begin, end) of a batch, numbered `number`.
+  bool TakeBatchLine(const char* begin, const char* end, std::size_t number);
   // The same, every case looked at.
   [[gnu::noinline]] bool TakeLineSlowly(const KvnLine& line);
   // The same for a line of any form, whose first "=" is `equals`.
@@ -618,6 +629,12 @@ class KvnMessages {
   }
 
  private:
+  // Takes the line [begin, end), numbered `number`, where it is of the
+  // usual form and begins as the line at its place in the message before
+  // did, with a key given once and not the first key again; false, nothing
+  // taken, for any other line, which TakeLineSlowly takes. With `in_read`,
+  // the line stands in the read.
+  bool TakeKeptLine(const char* begin, const char* end, std::size_t number, bool in_read);
   // A line that holds no "=": a block marker, or bad data.
   void TakeLineWithoutKey(std::string_view line);
   // A line's key and value, each without the blanks around it, and the
@@ -675,29 +692,43 @@ bool SplitUsualLine(const KvnLine& line, const char* equals, std::string_view& k
   return true;
 }
 
-[[gnu::always_inline]] inline bool KvnMessages::TakeLine(const KvnLine& line) {
-  const LayoutKey* kept = nullptr;
+[[gnu::always_inline]] inline bool KvnMessages::TakeKeptLine(const char* begin, const char* end,
+                                                             std::size_t number, bool in_read) {
+  const LayoutKey& kept = layout_[std::min(number - version_line_ - 1, kLayoutPlaces)];
   std::string_view value;
-  if (usual_lines_ && line.begin != line.end) {
-    kept = &layout_[std::min(line.number - version_line_ - 1, kLayoutPlaces)];
+  if (!kept.Begins(begin, end, value) || kept.index == kVersionIndex || !have_first_key_ ||
+      kept.words == first_key_words_) {
+    return false;
   }
-  // Most lines are a field or a key of another name that the message
-  // before had at the same place, given once, and not the first key again;
-  // those are taken here, every other by TakeLineSlowly.
-  if (kept == nullptr || !kept->Begins(line, value) || kept->index == kVersionIndex ||
-      !have_first_key_ || kept->words == first_key_words_) {
-    return TakeLineSlowly(line);
-  }
-  if (kept->index == kNoKey) return true;
-  auto field = static_cast<OmmField>(kept->index);
-  if (message_.Given(field)) return TakeLineSlowly(line);
+  if (kept.index == kNoKey) return true;
+  auto field = static_cast<OmmField>(kept.index);
+  if (message_.Given(field)) return false;
   if (field != OmmField::kObjectName && value.back() == ']') value = WithoutUnit(value);
-  if (lines_.LineInRead()) {
+  if (in_read) {
     message_.View(field, value);
   } else {
     message_.Copy(field, value);
   }
   return true;
+}
+
+// Most lines are a field or a key of another name that the message before
+// had at the same place, given once, and not the first key again; those are
+// taken by TakeKeptLine, every other by TakeLineSlowly.
+[[gnu::always_inline]] inline bool KvnMessages::TakeLine(const KvnLine& line) {
+  if (usual_lines_ && line.begin != line.end &&
+      TakeKeptLine(line.begin, line.end, line.number, lines_.LineInRead())) {
+    return true;
+  }
+  return TakeLineSlowly(line);
+}
+
+// Lines of a batch are read only with usual_lines_; they stand in the read.
+[[gnu::always_inline]] inline bool KvnMessages::TakeBatchLine(const char* begin, const char* end,
+                                                              std::size_t number) {
+  if (begin == end) return true;  // a blank line carries no value
+  if (TakeKeptLine(begin, end, number, true)) return true;
+  return TakeLineSlowly(KvnLine{begin, end, nullptr, true, number});
 }
 
 bool KvnMessages::TakeLineSlowly(const KvnLine& line) {
@@ -708,7 +739,8 @@ bool KvnMessages::TakeLineSlowly(const KvnLine& line) {
   if (line.begin == line.end) return true;  // a blank line carries no value
   const LayoutKey& kept = layout_[std::min(place, kLayoutPlaces)];
   std::string_view value;
-  if (kept.Begins(line, value)) return TakeKeyLine(kept.Key(line), kept.words, kept.index, value);
+  if (kept.Begins(line.begin, line.end, value))
+    return TakeKeyLine(kept.Key(line), kept.words, kept.index, value);
   const char* equals = lines_.Equals(line);
   std::string_view key;
   if (!SplitUsualLine(line, equals, key, value)) return TakeAnyLine(line, equals);
@@ -801,7 +833,9 @@ void ReadKvn(text::TextReader& input, OmmSetSink& sink, bool fast) {
   std::string_view first(line.begin, static_cast<std::size_t>(line.end - line.begin));
   if (text::SkipByteOrderMark(first)) line.begin = first.data();
   if (!messages.TakeLine(line)) return;
-  auto take = [&messages](const KvnLine& batch_line) { return messages.TakeLine(batch_line); };
+  auto take = [&messages](const char* begin, const char* end, std::size_t number) {
+    return messages.TakeBatchLine(begin, end, number);
+  };
   for (;;) {
     auto batch = lines.TakeBatch(take);
     if (batch == KvnLines::BatchEnd::kStopped) return;
