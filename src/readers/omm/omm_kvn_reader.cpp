@@ -345,6 +345,10 @@ SOLVARRA_LINE_MARKS_AVX512_TARGET bool MarkBatchAvx512(const char* bytes, std::s
 }
 #endif
 
+// How the lines are found: one by one, from the marks of batches of blocks,
+// or from those marks made with the widest compares the processor has.
+enum class Reading { kLineByLine, kBlocks, kWidestBlocks };
+
 // MarkBatch or its build for the processor's 64-byte compares, where the
 // processor has them (asked once: it does not change while the program
 // runs). The tests hold the two equal.
@@ -365,11 +369,12 @@ class KvnLines {
   // Blank lines passed over before the reader began count as lines. With
   // `in_batches`, lines are found from the marks of a batch of blocks where
   // they can be; without, by a scan of each line alone.
-  KvnLines(text::TextReader& input, OmmSetSink& sink, bool in_batches)
+  KvnLines(text::TextReader& input, OmmSetSink& sink, Reading reading)
       : input_(input),
         sink_(sink),
         lines_(input.LinesRead().value_or(0)),
-        in_batches_(in_batches) {}
+        in_batches_(reading != Reading::kLineByLine),
+        widest_(reading == Reading::kWidestBlocks) {}
 
   // How a batch of lines ended.
   enum class BatchEnd {
@@ -443,7 +448,8 @@ class KvnLines {
     batch_ = next_;
     auto left = static_cast<std::size_t>(end_ - next_);
     std::size_t blocks = left == 0 ? 0 : (left - 1) / BatchMarks::kBlock;
-    return MarkBatchFastest(batch_, std::min(blocks, BatchMarks::kMostBlocks), *marks_);
+    blocks = std::min(blocks, BatchMarks::kMostBlocks);
+    return widest_ ? MarkBatchFastest(batch_, blocks, *marks_) : MarkBatch(batch_, blocks, *marks_);
   }
   // The first "=" of the line [begin, end) of the batch, null where it has
   // none: the 64 marks from `begin` are taken from the two words they lie
@@ -484,6 +490,7 @@ class KvnLines {
   bool line_in_read_ = false;
   KvnMessage* viewing_ = nullptr;
   const bool in_batches_;
+  const bool widest_;  // batches are marked by MarkBatchFastest
   // The batch marked last from batch_, and the lines of it taken so far,
   // counted in lines_ when it ends.
   std::unique_ptr<BatchMarks> marks_ = std::make_unique<BatchMarks>();
@@ -824,9 +831,9 @@ bool KvnMessages::StartMessage() {
 
 // Reads the messages, `fast` or the plain way: lines one by one, each
 // trimmed and searched.
-void ReadKvn(text::TextReader& input, OmmSetSink& sink, bool fast) {
-  KvnLines lines(input, sink, fast);
-  KvnMessages messages(lines, sink, fast);
+void ReadKvn(text::TextReader& input, OmmSetSink& sink, Reading reading) {
+  KvnLines lines(input, sink, reading);
+  KvnMessages messages(lines, sink, reading != Reading::kLineByLine);
   KvnLine line;
   if (!lines.Next(line)) return;
   // A UTF-8 byte-order mark may open the text, as editors on Windows write it.
@@ -848,11 +855,23 @@ void ReadKvn(text::TextReader& input, OmmSetSink& sink, bool fast) {
 
 }  // namespace
 
-void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink) { ReadKvn(input, sink, true); }
+void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink) {
+  ReadKvn(input, sink, Reading::kWidestBlocks);
+}
 
 namespace plain {
 
-void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink) { ReadKvn(input, sink, false); }
+void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink) {
+  ReadKvn(input, sink, Reading::kLineByLine);
+}
 
 }  // namespace plain
+
+namespace sse2 {
+
+void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink) {
+  ReadKvn(input, sink, Reading::kBlocks);
+}
+
+}  // namespace sse2
 }  // namespace solvarra::readers
