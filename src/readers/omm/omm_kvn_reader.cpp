@@ -595,7 +595,7 @@ class LayoutKey {
     value = std::string_view(begin + start, length - start);
     return same != 0;
   }
-  std::string_view Key(const KvnLine& line) const { return {line.begin, key_length_}; }
+  std::string_view Key(const char* begin) const { return {begin, key_length_}; }
 
   KeyWords words;               // of the key alone
   std::uint8_t index = kNoKey;  // the key's index
@@ -638,10 +638,16 @@ class KvnMessages {
  private:
   // Takes the line [begin, end), numbered `number`, where it is of the
   // usual form and begins as the line at its place in the message before
-  // did, with a key given once and not the first key again; false, nothing
-  // taken, for any other line, which TakeLineSlowly takes. With `in_read`,
-  // the line stands in the read.
-  bool TakeKeptLine(const char* begin, const char* end, std::size_t number, bool in_read);
+  // did; false, nothing taken, for any other line, which TakeLineSlowly
+  // takes. With `in_read`, the line stands in the read; `more` is made
+  // false once the sink takes no more.
+  bool TakeKeptLine(const char* begin, const char* end, std::size_t number, bool in_read,
+                    bool& more);
+  // TakeKeyLine for a line that begins with the start `kept`, out of line.
+  [[gnu::noinline]] bool TakeKeptKeyLine(const LayoutKey& kept, const char* begin,
+                                         std::string_view value) {
+    return TakeKeyLine(kept.Key(begin), kept.words, kept.index, value);
+  }
   // A line that holds no "=": a block marker, or bad data.
   void TakeLineWithoutKey(std::string_view line);
   // A line's key and value, each without the blanks around it, and the
@@ -700,16 +706,23 @@ bool SplitUsualLine(const KvnLine& line, const char* equals, std::string_view& k
 }
 
 [[gnu::always_inline]] inline bool KvnMessages::TakeKeptLine(const char* begin, const char* end,
-                                                             std::size_t number, bool in_read) {
+                                                             std::size_t number, bool in_read,
+                                                             bool& more) {
   const LayoutKey& kept = layout_[std::min(number - version_line_ - 1, kLayoutPlaces)];
   std::string_view value;
-  if (!kept.Begins(begin, end, value) || kept.index == kVersionIndex || !have_first_key_ ||
-      kept.words == first_key_words_) {
-    return false;
+  if (!kept.Begins(begin, end, value)) return false;
+  // The version key, the message's first key, a key given twice: the key
+  // is known, only what it does is not the usual.
+  if (kept.index == kVersionIndex || !have_first_key_ || kept.words == first_key_words_) {
+    more = TakeKeptKeyLine(kept, begin, value);
+    return true;
   }
   if (kept.index == kNoKey) return true;
   auto field = static_cast<OmmField>(kept.index);
-  if (message_.Given(field)) return false;
+  if (message_.Given(field)) {
+    more = TakeKeptKeyLine(kept, begin, value);
+    return true;
+  }
   if (field != OmmField::kObjectName && value.back() == ']') value = WithoutUnit(value);
   if (in_read) {
     message_.View(field, value);
@@ -723,9 +736,10 @@ bool SplitUsualLine(const KvnLine& line, const char* equals, std::string_view& k
 // had at the same place, given once, and not the first key again; those are
 // taken by TakeKeptLine, every other by TakeLineSlowly.
 [[gnu::always_inline]] inline bool KvnMessages::TakeLine(const KvnLine& line) {
+  bool more = true;
   if (usual_lines_ && line.begin != line.end &&
-      TakeKeptLine(line.begin, line.end, line.number, lines_.LineInRead())) {
-    return true;
+      TakeKeptLine(line.begin, line.end, line.number, lines_.LineInRead(), more)) {
+    return more;
   }
   return TakeLineSlowly(line);
 }
@@ -734,7 +748,8 @@ bool SplitUsualLine(const KvnLine& line, const char* equals, std::string_view& k
 [[gnu::always_inline]] inline bool KvnMessages::TakeBatchLine(const char* begin, const char* end,
                                                               std::size_t number) {
   if (begin == end) return true;  // a blank line carries no value
-  if (TakeKeptLine(begin, end, number, true)) return true;
+  bool more = true;
+  if (TakeKeptLine(begin, end, number, true, more)) return more;
   return TakeLineSlowly(KvnLine{begin, end, nullptr, true, number});
 }
 
@@ -747,7 +762,7 @@ bool KvnMessages::TakeLineSlowly(const KvnLine& line) {
   const LayoutKey& kept = layout_[std::min(place, kLayoutPlaces)];
   std::string_view value;
   if (kept.Begins(line.begin, line.end, value))
-    return TakeKeyLine(kept.Key(line), kept.words, kept.index, value);
+    return TakeKeyLine(kept.Key(line.begin), kept.words, kept.index, value);
   const char* equals = lines_.Equals(line);
   std::string_view key;
   if (!SplitUsualLine(line, equals, key, value)) return TakeAnyLine(line, equals);
