@@ -20,6 +20,14 @@ LineMarks EachByteMarks(const char* bytes, char separator) {
   return marks;
 }
 
+#if SOLVARRA_LINE_MARKS_AVX512
+// Called through a function built for the processor's 64-byte compares,
+// asked only where the processor has them.
+SOLVARRA_LINE_MARKS_AVX512_TARGET LineMarks AvxMarks(const char* bytes, char separator) {
+  return avx512::LineMarks64(bytes, separator);
+}
+#endif
+
 void ExpectSame(const LineMarks& found, const LineMarks& expected) {
   ASSERT_EQ(found.line_feeds, expected.line_feeds);
   ASSERT_EQ(found.returns, expected.returns);
@@ -27,9 +35,10 @@ void ExpectSame(const LineMarks& found, const LineMarks& expected) {
   ASSERT_EQ(found.ctrl_z, expected.ctrl_z);
 }
 
-// The build's marks and the plain twin against a look at each byte: blocks
-// of any bytes, and of the few that lines are made of, so that every mark
-// falls at every place, the first and the last byte of a block included.
+// The build's marks, the 64-byte compares where the processor has them,
+// and the plain twin against a look at each byte: blocks of any bytes, and
+// of the few that lines are made of, so that every mark falls at every
+// place, the first and the last byte of a block included.
 TEST(LineMarksTest, BothTwinsMarkEachLineEndAndSeparatorWhereTheyStand) {
   std::mt19937 random(64);
   const char kLineBytes[] = {'\n', '\r', '=', ' ', 'A', 26, '\t', '\xff'};
@@ -43,6 +52,9 @@ TEST(LineMarksTest, BothTwinsMarkEachLineEndAndSeparatorWhereTheyStand) {
     LineMarks expected = EachByteMarks(block.data(), separator);
     ExpectSame(LineMarks64(block.data(), separator), expected);
     ExpectSame(plain::LineMarks64(block.data(), separator), expected);
+#if SOLVARRA_LINE_MARKS_AVX512
+    if (avx512::Usable()) ExpectSame(AvxMarks(block.data(), separator), expected);
+#endif
   }
 }
 

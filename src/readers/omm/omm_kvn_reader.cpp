@@ -15,7 +15,6 @@
 #include "text/byte_scan.h"
 #include "text/line_end_counter.h"
 #include "text/line_marks.h"
-#include "text/popcount_clones.h"
 #include "text/simd_scan.h"
 #include "text/text_file.h"
 
@@ -198,11 +197,14 @@ std::string_view WithoutUnit(std::string_view value) {
 
 // A line without its line end, and its first "=", null where it has none;
 // a line of a batch has it found when it is asked for (KvnLines::Equals).
+// Its number goes with it, so that taking it waits for no count kept in
+// the reader.
 struct KvnLine {
   const char* begin = nullptr;
   const char* end = nullptr;
   const char* equals = nullptr;
   bool in_batch = false;
+  std::size_t number = 0;  // the line's number
 };
 
 // The message being read: its fields, each given as a view of the read or
@@ -231,8 +233,7 @@ class KvnMessage {
   const OmmSet& Set() {
     unsigned long given = 0, viewed = 0;
     for (std::size_t first = 0; first < kOmmFieldCount; first += 8) {
-      std::uint64_t marks = 0;  // the next eight marks, one a byte
-      for (std::size_t i = 0; i < 8; ++i) marks |= std::uint64_t{kinds_[first + i]} << (8 * i);
+      std::uint64_t marks = EightMarks(first);
       given |= GatherBytes((marks | marks >> 1) & text::kEveryByteOne) << first;
       viewed |= GatherBytes(marks & ~(marks >> 1) & text::kEveryByteOne) << first;
     }
@@ -240,9 +241,9 @@ class KvnMessage {
     set_.viewed = std::bitset<kOmmFieldCount>(viewed);
     return set_;
   }
-  // Begins the next message at `place`.
+  // Begins the next message at `place`. The fields' bits in the message
+  // are those of the last Set, or none: Set makes them anew from the marks.
   void Begin(text::TextPlace place) {
-    Set();
     set_.Clear();
     kinds_.fill(kNotGiven);
     set_.place = place;
@@ -251,6 +252,16 @@ class KvnMessage {
  private:
   static constexpr std::uint8_t kNotGiven = 0, kViewed = 1, kCopied = 2;
   static std::size_t Index(OmmField field) { return static_cast<std::size_t>(field); }
+  // The eight marks from `first`, mark i in byte i: one load where the
+  // processor keeps a word's low byte first.
+  std::uint64_t EightMarks(std::size_t first) const {
+    if constexpr (std::endian::native == std::endian::little) {
+      return LoadWord<std::uint64_t>(reinterpret_cast<const char*>(kinds_.data() + first));
+    }
+    std::uint64_t marks = 0;
+    for (std::size_t i = 0; i < 8; ++i) marks |= std::uint64_t{kinds_[first + i]} << (8 * i);
+    return marks;
+  }
   // The bits of the eight bytes of `bytes`, each 0 or 1, gathered into the
   // low eight bits, byte i to bit i: the product adds each byte's bit at a
   // place of its own, those of the top byte in order.
@@ -269,56 +280,84 @@ class KvnMessage {
 struct BatchMarks {
   static constexpr std::size_t kBlock = 64;
   static constexpr std::size_t kMostBlocks = 64;
-  // Where a block's line ends are written four at a time, the unused ones
-  // past the count.
-  static constexpr std::size_t kSpare = 4;
-  // The offset of each line's last byte from the batch's first (its LF, or
-  // a CR that no LF follows), twice, plus one where a CR comes before its LF.
-  std::array<std::uint32_t, kMostBlocks * kBlock + kSpare> ends;
-  std::size_t count = 0;
+  std::size_t blocks = 0;  // the blocks marked
+  // Bit i of word w for the last byte of a line at offset 64 * w + i (its
+  // LF, or a CR that no LF follows), and for those LFs that a CR comes
+  // right before.
+  std::array<std::uint64_t, kMostBlocks> ends;
+  std::array<std::uint64_t, kMostBlocks> paired;
   // Bit i of word w for each "=" at offset 64 * w + i; the word after the
   // last block is clear.
   std::array<std::uint64_t, kMostBlocks + 1> equals;
 };
 
-// The entry of BatchMarks::ends for the lowest of the `ends` of the block at
-// offset `first`; a spare entry, never taken, where there is none.
-inline std::uint32_t EndMark(std::uint32_t first, std::uint64_t ends, std::uint64_t paired) {
-  auto at = static_cast<std::uint32_t>(std::countr_zero(ends));
-  return (first + at) * 2 + static_cast<std::uint32_t>(paired >> (at % 64) & 1);
+// Keeps the marks of block `block` of a batch, whose last byte is followed
+// by `next`; `returns_before` carries whether a block ends in a CR. A CR
+// that a LF follows ends no line: the LF ends it. Whether any line ends in
+// the block.
+[[gnu::always_inline]] inline bool KeepBlockMarks(const text::LineMarks& block_marks, char next,
+                                                  std::size_t block, std::uint64_t& returns_before,
+                                                  BatchMarks& marks) {
+  std::uint64_t next_is_line_feed = block_marks.line_feeds >> 1 | std::uint64_t{next == '\n'} << 63;
+  std::uint64_t ends = block_marks.line_feeds | (block_marks.returns & ~next_is_line_feed);
+  // A batch begins after a line end, so its first byte has no CR before it.
+  marks.paired[block] = block_marks.line_feeds & (block_marks.returns << 1 | returns_before);
+  returns_before = block_marks.returns >> 63;
+  marks.ends[block] = ends;
+  marks.equals[block] = block_marks.separators;
+  return ends != 0;
 }
 
 // Marks the line ends and "=" signs of the blocks at `bytes`, at most
 // `blocks`, each with a byte after it; stops before a block that holds a
-// Ctrl-Z. A CR that a LF follows ends no line: the LF ends it.
-SOLVARRA_POPCOUNT_CLONES
-void MarkBatch(const char* bytes, std::size_t blocks, BatchMarks& marks) {
-  marks.count = 0;
-  std::uint64_t returns_before = 0;  // the last byte of the block before is a CR
+// Ctrl-Z. Whether any line ends in the blocks marked.
+bool MarkBatch(const char* bytes, std::size_t blocks, BatchMarks& marks) {
+  std::uint64_t returns_before = 0;
+  bool any = false;
   std::size_t block = 0;
   for (; block < blocks; ++block) {
     const char* at = bytes + block * BatchMarks::kBlock;
     text::LineMarks block_marks = text::LineMarks64(at, '=');
     if (block_marks.ctrl_z) break;
-    std::uint64_t next_is_line_feed =
-        block_marks.line_feeds >> 1 | std::uint64_t{at[BatchMarks::kBlock] == '\n'} << 63;
-    std::uint64_t ends = block_marks.line_feeds | (block_marks.returns & ~next_is_line_feed);
-    // The LFs with a CR before them; a batch begins after a line end, so
-    // its first byte has none.
-    std::uint64_t paired = block_marks.line_feeds & (block_marks.returns << 1 | returns_before);
-    returns_before = block_marks.returns >> 63;
-    marks.equals[block] = block_marks.separators;
-    auto first = static_cast<std::uint32_t>(block * BatchMarks::kBlock);
-    std::uint32_t* out = marks.ends.data() + marks.count;
-    marks.count += static_cast<std::size_t>(std::popcount(ends));
-    // Most blocks hold four lines at most: those are written without a
-    // loop whose end would depend on the text.
-    for (std::size_t i = 0; i < BatchMarks::kSpare; ++i, ends &= ends - 1) {
-      *out++ = EndMark(first, ends, paired);
-    }
-    for (; ends != 0; ends &= ends - 1) *out++ = EndMark(first, ends, paired);
+    any |= KeepBlockMarks(block_marks, at[BatchMarks::kBlock], block, returns_before, marks);
   }
+  marks.blocks = block;
   marks.equals[block] = 0;
+  return any;
+}
+
+#if SOLVARRA_LINE_MARKS_AVX512
+// The same with the processor's 64-byte compares.
+SOLVARRA_LINE_MARKS_AVX512_TARGET bool MarkBatchAvx512(const char* bytes, std::size_t blocks,
+                                                       BatchMarks& marks) {
+  std::uint64_t returns_before = 0;
+  bool any = false;
+  std::size_t block = 0;
+  for (; block < blocks; ++block) {
+    const char* at = bytes + block * BatchMarks::kBlock;
+    text::LineMarks block_marks = text::avx512::LineMarks64(at, '=');
+    if (block_marks.ctrl_z) break;
+    any |= KeepBlockMarks(block_marks, at[BatchMarks::kBlock], block, returns_before, marks);
+  }
+  marks.blocks = block;
+  marks.equals[block] = 0;
+  return any;
+}
+#endif
+
+// How the lines are found: one by one, from the marks of batches of blocks,
+// or from those marks made with the widest compares the processor has.
+enum class Reading { kLineByLine, kBlocks, kWidestBlocks };
+
+// MarkBatch or its build for the processor's 64-byte compares, where the
+// processor has them (asked once: it does not change while the program
+// runs). The tests hold the two equal.
+bool MarkBatchFastest(const char* bytes, std::size_t blocks, BatchMarks& marks) {
+#if SOLVARRA_LINE_MARKS_AVX512
+  static const bool kAvx512 = text::avx512::Usable();
+  if (kAvx512) return MarkBatchAvx512(bytes, blocks, marks);
+#endif
+  return MarkBatch(bytes, blocks, marks);
 }
 
 // Whole lines from the reader's bytes, ended by CR LF, LF or CR. A Ctrl-Z
@@ -330,11 +369,12 @@ class KvnLines {
   // Blank lines passed over before the reader began count as lines. With
   // `in_batches`, lines are found from the marks of a batch of blocks where
   // they can be; without, by a scan of each line alone.
-  KvnLines(text::TextReader& input, OmmSetSink& sink, bool in_batches)
+  KvnLines(text::TextReader& input, OmmSetSink& sink, Reading reading)
       : input_(input),
         sink_(sink),
         lines_(input.LinesRead().value_or(0)),
-        in_batches_(in_batches) {}
+        in_batches_(reading != Reading::kLineByLine),
+        widest_(reading == Reading::kWidestBlocks) {}
 
   // How a batch of lines ended.
   enum class BatchEnd {
@@ -343,27 +383,35 @@ class KvnLines {
     kStopped,  // `take` took no more
   };
   // Marks a batch of blocks from next_ and hands `take` each line that ends
-  // in it, until `take` gives false. The lines' place and count are kept in
+  // in it (its first byte, its end and its number), until `take` gives
+  // false. The lines' place and count are kept in
   // locals rather than in the reader, so that no line waits for the last
   // one's stores.
   template <typename Take>
   BatchEnd TakeBatch(Take take) {
     if (!in_batches_ || !MarkNextBatch()) return BatchEnd::kNone;
-    const char* const batch = batch_;
     const BatchMarks& marks = *marks_;
     const char* begin = next_;
+    const std::size_t first_number = lines_.Line();
+    std::size_t taken = 0;
     line_in_read_ = true;
-    for (std::size_t i = 0; i < marks.count; ++i) {
-      const char* stop = batch + marks.ends[i] / 2;
-      const char* end = stop - marks.ends[i] % 2;
-      taken_in_batch_ = i + 1;
-      next_ = stop + 1;
-      if (!take(KvnLine{begin, end, nullptr, true})) {
-        EndBatch();
-        return BatchEnd::kStopped;
+    for (std::size_t block = 0; block < marks.blocks; ++block) {
+      const char* first = batch_ + block * BatchMarks::kBlock;
+      const std::uint64_t paired = marks.paired[block];
+      for (std::uint64_t ends = marks.ends[block]; ends != 0; ends &= ends - 1) {
+        auto at = static_cast<unsigned>(std::countr_zero(ends));
+        const char* stop = first + at;
+        taken_in_batch_ = ++taken;
+        const char* line = begin;
+        begin = stop + 1;
+        if (!take(line, stop - (paired >> at & 1), first_number + taken - 1)) {
+          next_ = begin;
+          EndBatch();
+          return BatchEnd::kStopped;
+        }
       }
-      begin = stop + 1;
     }
+    next_ = begin;
     EndBatch();
     return BatchEnd::kTaken;
   }
@@ -373,7 +421,7 @@ class KvnLines {
     if (!NextAcrossReads(text)) return false;
     const char* begin = text.data();
     line = KvnLine{begin, begin + text.size(),
-                   static_cast<const char*>(std::memchr(begin, '=', text.size()))};
+                   static_cast<const char*>(std::memchr(begin, '=', text.size())), false, number()};
     return true;
   }
   // The first "=" of `line`, the line given last.
@@ -400,8 +448,8 @@ class KvnLines {
     batch_ = next_;
     auto left = static_cast<std::size_t>(end_ - next_);
     std::size_t blocks = left == 0 ? 0 : (left - 1) / BatchMarks::kBlock;
-    MarkBatch(batch_, std::min(blocks, BatchMarks::kMostBlocks), *marks_);
-    return marks_->count != 0;
+    blocks = std::min(blocks, BatchMarks::kMostBlocks);
+    return widest_ ? MarkBatchFastest(batch_, blocks, *marks_) : MarkBatch(batch_, blocks, *marks_);
   }
   // The first "=" of the line [begin, end) of the batch, null where it has
   // none: the 64 marks from `begin` are taken from the two words they lie
@@ -442,6 +490,7 @@ class KvnLines {
   bool line_in_read_ = false;
   KvnMessage* viewing_ = nullptr;
   const bool in_batches_;
+  const bool widest_;  // batches are marked by MarkBatchFastest
   // The batch marked last from batch_, and the lines of it taken so far,
   // counted in lines_ when it ends.
   std::unique_ptr<BatchMarks> marks_ = std::make_unique<BatchMarks>();
@@ -535,19 +584,18 @@ class LayoutKey {
   // Whether `line` begins with the kept start and then a value that has no
   // blank at either end, which it gives; as SplitUsualLine would split it.
   // The start's words are compared where Keep found them, all at once.
-  bool Begins(const KvnLine& line, std::string_view& value) const {
-    auto length = static_cast<std::size_t>(line.end - line.begin);
+  bool Begins(const char* begin, const char* end, std::string_view& value) const {
+    auto length = static_cast<std::size_t>(end - begin);
     std::size_t start = start_length_;
     if (length <= start) return false;
-    const char* begin = line.begin;
     std::uint64_t differ = (LoadWord<std::uint64_t>(begin) ^ start_.first) |
                            (LoadWord<std::uint64_t>(begin + middle_at_) ^ start_.middle) |
                            (LoadWord<std::uint64_t>(begin + last_at_) ^ start_.last);
-    unsigned same = Bit(differ == 0) & Bit(!IsBlank(begin[start])) & Bit(!IsBlank(line.end[-1]));
+    unsigned same = Bit(differ == 0) & Bit(!IsBlank(begin[start])) & Bit(!IsBlank(end[-1]));
     value = std::string_view(begin + start, length - start);
     return same != 0;
   }
-  std::string_view Key(const KvnLine& line) const { return {line.begin, key_length_}; }
+  std::string_view Key(const char* begin) const { return {begin, key_length_}; }
 
   KeyWords words;               // of the key alone
   std::uint8_t index = kNoKey;  // the key's index
@@ -576,6 +624,8 @@ class KvnMessages {
 
   // Takes one line; false once the sink takes no more.
   bool TakeLine(const KvnLine& line);
+  // The same for the line [begin, end) of a batch, numbered `number`.
+  bool TakeBatchLine(const char* begin, const char* end, std::size_t number);
   // The same, every case looked at.
   [[gnu::noinline]] bool TakeLineSlowly(const KvnLine& line);
   // The same for a line of any form, whose first "=" is `equals`.
@@ -586,6 +636,18 @@ class KvnMessages {
   }
 
  private:
+  // Takes the line [begin, end), numbered `number`, where it is of the
+  // usual form and begins as the line at its place in the message before
+  // did; false, nothing taken, for any other line, which TakeLineSlowly
+  // takes. With `in_read`, the line stands in the read; `more` is made
+  // false once the sink takes no more.
+  bool TakeKeptLine(const char* begin, const char* end, std::size_t number, bool in_read,
+                    bool& more);
+  // TakeKeyLine for a line that begins with the start `kept`, out of line.
+  [[gnu::noinline]] bool TakeKeptKeyLine(const LayoutKey& kept, const char* begin,
+                                         std::string_view value) {
+    return TakeKeyLine(kept.Key(begin), kept.words, kept.index, value);
+  }
   // A line that holds no "=": a block marker, or bad data.
   void TakeLineWithoutKey(std::string_view line);
   // A line's key and value, each without the blanks around it, and the
@@ -643,24 +705,26 @@ bool SplitUsualLine(const KvnLine& line, const char* equals, std::string_view& k
   return true;
 }
 
-[[gnu::always_inline]] inline bool KvnMessages::TakeLine(const KvnLine& line) {
-  const LayoutKey* kept = nullptr;
+[[gnu::always_inline]] inline bool KvnMessages::TakeKeptLine(const char* begin, const char* end,
+                                                             std::size_t number, bool in_read,
+                                                             bool& more) {
+  const LayoutKey& kept = layout_[std::min(number - version_line_ - 1, kLayoutPlaces)];
   std::string_view value;
-  if (usual_lines_ && line.begin != line.end) {
-    kept = &layout_[std::min(lines_.number() - version_line_ - 1, kLayoutPlaces)];
+  if (!kept.Begins(begin, end, value)) return false;
+  // The version key, the message's first key, a key given twice: the key
+  // is known, only what it does is not the usual.
+  if (kept.index == kVersionIndex || !have_first_key_ || kept.words == first_key_words_) {
+    more = TakeKeptKeyLine(kept, begin, value);
+    return true;
   }
-  // Most lines are a field or a key of another name that the message
-  // before had at the same place, given once, and not the first key again;
-  // those are taken here, every other by TakeLineSlowly.
-  if (kept == nullptr || !kept->Begins(line, value) || kept->index == kVersionIndex ||
-      !have_first_key_ || kept->words == first_key_words_) {
-    return TakeLineSlowly(line);
+  if (kept.index == kNoKey) return true;
+  auto field = static_cast<OmmField>(kept.index);
+  if (message_.Given(field)) {
+    more = TakeKeptKeyLine(kept, begin, value);
+    return true;
   }
-  if (kept->index == kNoKey) return true;
-  auto field = static_cast<OmmField>(kept->index);
-  if (message_.Given(field)) return TakeLineSlowly(line);
   if (field != OmmField::kObjectName && value.back() == ']') value = WithoutUnit(value);
-  if (lines_.LineInRead()) {
+  if (in_read) {
     message_.View(field, value);
   } else {
     message_.Copy(field, value);
@@ -668,15 +732,37 @@ bool SplitUsualLine(const KvnLine& line, const char* equals, std::string_view& k
   return true;
 }
 
+// Most lines are a field or a key of another name that the message before
+// had at the same place, given once, and not the first key again; those are
+// taken by TakeKeptLine, every other by TakeLineSlowly.
+[[gnu::always_inline]] inline bool KvnMessages::TakeLine(const KvnLine& line) {
+  bool more = true;
+  if (usual_lines_ && line.begin != line.end &&
+      TakeKeptLine(line.begin, line.end, line.number, lines_.LineInRead(), more)) {
+    return more;
+  }
+  return TakeLineSlowly(line);
+}
+
+// Lines of a batch are read only with usual_lines_; they stand in the read.
+[[gnu::always_inline]] inline bool KvnMessages::TakeBatchLine(const char* begin, const char* end,
+                                                              std::size_t number) {
+  if (begin == end) return true;  // a blank line carries no value
+  bool more = true;
+  if (TakeKeptLine(begin, end, number, true, more)) return more;
+  return TakeLineSlowly(KvnLine{begin, end, nullptr, true, number});
+}
+
 bool KvnMessages::TakeLineSlowly(const KvnLine& line) {
   if (!usual_lines_) return TakeAnyLine(line, lines_.Equals(line));
   // The line's place after the version line, from its number rather than
   // a count kept from line to line.
-  std::size_t place = lines_.number() - version_line_ - 1;
+  std::size_t place = line.number - version_line_ - 1;
   if (line.begin == line.end) return true;  // a blank line carries no value
   const LayoutKey& kept = layout_[std::min(place, kLayoutPlaces)];
   std::string_view value;
-  if (kept.Begins(line, value)) return TakeKeyLine(kept.Key(line), kept.words, kept.index, value);
+  if (kept.Begins(line.begin, line.end, value))
+    return TakeKeyLine(kept.Key(line.begin), kept.words, kept.index, value);
   const char* equals = lines_.Equals(line);
   std::string_view key;
   if (!SplitUsualLine(line, equals, key, value)) return TakeAnyLine(line, equals);
@@ -760,16 +846,18 @@ bool KvnMessages::StartMessage() {
 
 // Reads the messages, `fast` or the plain way: lines one by one, each
 // trimmed and searched.
-void ReadKvn(text::TextReader& input, OmmSetSink& sink, bool fast) {
-  KvnLines lines(input, sink, fast);
-  KvnMessages messages(lines, sink, fast);
+void ReadKvn(text::TextReader& input, OmmSetSink& sink, Reading reading) {
+  KvnLines lines(input, sink, reading);
+  KvnMessages messages(lines, sink, reading != Reading::kLineByLine);
   KvnLine line;
   if (!lines.Next(line)) return;
   // A UTF-8 byte-order mark may open the text, as editors on Windows write it.
   std::string_view first(line.begin, static_cast<std::size_t>(line.end - line.begin));
   if (text::SkipByteOrderMark(first)) line.begin = first.data();
   if (!messages.TakeLine(line)) return;
-  auto take = [&messages](const KvnLine& batch_line) { return messages.TakeLine(batch_line); };
+  auto take = [&messages](const char* begin, const char* end, std::size_t number) {
+    return messages.TakeBatchLine(begin, end, number);
+  };
   for (;;) {
     auto batch = lines.TakeBatch(take);
     if (batch == KvnLines::BatchEnd::kStopped) return;
@@ -782,11 +870,23 @@ void ReadKvn(text::TextReader& input, OmmSetSink& sink, bool fast) {
 
 }  // namespace
 
-void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink) { ReadKvn(input, sink, true); }
+void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink) {
+  ReadKvn(input, sink, Reading::kWidestBlocks);
+}
 
 namespace plain {
 
-void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink) { ReadKvn(input, sink, false); }
+void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink) {
+  ReadKvn(input, sink, Reading::kLineByLine);
+}
 
 }  // namespace plain
+
+namespace sse2 {
+
+void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink) {
+  ReadKvn(input, sink, Reading::kBlocks);
+}
+
+}  // namespace sse2
 }  // namespace solvarra::readers

@@ -24,4 +24,13 @@ namespace plain {
 void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink);
 
 }  // namespace plain
+
+namespace sse2 {
+
+// The same reading with the blocks marked by the build's compares (SSE2, or
+// the plain twin), never the wider ones that ReadOmmKvn takes where the
+// processor has them: the tests hold all three readings equal.
+void ReadOmmKvn(text::TextReader& input, OmmSetSink& sink);
+
+}  // namespace sse2
 }  // namespace solvarra::readers

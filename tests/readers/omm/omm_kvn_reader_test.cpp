@@ -261,7 +261,8 @@ std::string RandomDocument(std::mt19937& random) {
   return bytes;
 }
 
-// The lines found from the marks of whole blocks, split by their usual form
+// The lines found from the marks of whole blocks (with the processor's
+// widest compares, and with the build's), split by their usual form
 // and matched against the keys of the messages before give every message
 // and every failure exactly as the plain reading, line by line, does,
 // wherever the reads end.
@@ -290,7 +291,9 @@ TEST(OmmKvnReaderTest, TheFastReadingMatchesThePlainOne) {
          {std::size_t{1}, std::size_t{7}, std::size_t{100}, std::size_t{4096}, bytes.size() + 1}) {
       SCOPED_TRACE(::testing::PrintToString(bytes.substr(0, 200)) + " read " +
                    std::to_string(per_read));
-      ASSERT_EQ(Outcome(ReadOmmKvn, bytes, per_read), Outcome(plain::ReadOmmKvn, bytes, per_read));
+      auto expected = Outcome(plain::ReadOmmKvn, bytes, per_read);
+      ASSERT_EQ(Outcome(ReadOmmKvn, bytes, per_read), expected);
+      ASSERT_EQ(Outcome(sse2::ReadOmmKvn, bytes, per_read), expected);
     }
   }
 }
