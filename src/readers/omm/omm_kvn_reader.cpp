@@ -562,8 +562,9 @@ bool KvnLines::NextAcrossReads(std::string_view& line) {
 // A key line's start as a message before had it at the same place: its key
 // and " = ", kept as words. Documents mostly give every message the same
 // keys in the same order, so a line that begins so is taken without a
-// search for its "=" or a look-up of its key.
-class LayoutKey {
+// search for its "=" or a look-up of its key. A line finds its place's
+// start by a shift of its place, not a product: a power of two in size.
+class alignas(128) LayoutKey {
  public:
   // Keeps the key of a usual line (SplitUsualLine), where its start is 8 to
   // 24 bytes long.
@@ -583,17 +584,18 @@ class LayoutKey {
   }
   // Whether `line` begins with the kept start and then a value that has no
   // blank at either end, which it gives; as SplitUsualLine would split it.
-  // The start's words are compared where Keep found them, all at once.
+  // The start's words are compared where Keep found them, all at once; the
+  // value's ends are asked first, each by a branch of its own, which the
+  // processor passes sooner than a truth joined with the words'.
   bool Begins(const char* begin, const char* end, std::string_view& value) const {
     auto length = static_cast<std::size_t>(end - begin);
     std::size_t start = start_length_;
-    if (length <= start) return false;
+    if (length <= start || IsBlank(begin[start]) || IsBlank(end[-1])) return false;
     std::uint64_t differ = (LoadWord<std::uint64_t>(begin) ^ start_.first) |
                            (LoadWord<std::uint64_t>(begin + middle_at_) ^ start_.middle) |
                            (LoadWord<std::uint64_t>(begin + last_at_) ^ start_.last);
-    unsigned same = Bit(differ == 0) & Bit(!IsBlank(begin[start])) & Bit(!IsBlank(end[-1]));
     value = std::string_view(begin + start, length - start);
-    return same != 0;
+    return differ == 0;
   }
   std::string_view Key(const char* begin) const { return {begin, key_length_}; }
 
@@ -608,6 +610,7 @@ class LayoutKey {
   std::size_t last_at_ = 0;
   std::size_t key_length_ = 0;
 };
+static_assert(sizeof(LayoutKey) == 128);
 
 // The messages of the lines: each line trimmed once, its key looked up, its
 // value set in the message that the last version line opened.
