@@ -109,9 +109,12 @@ inline void WriteOmmNameLine(std::string_view name, text::ShortString& name_line
 // the message's bytes follow it.
 inline void WriteOmmNameLine(const OmmSet& message, text::ShortString& name_line) {
   std::string_view name = message.Value(OmmField::kObjectName);
+  if (message.views_end == nullptr) {
+    WriteOmmNameLine(name, name_line);
+    return;
+  }
   std::size_t blocks_end = (std::min(name.size(), text::kShortStringCapacity) + 15) / 16 * 16;
-  if (message.views_end != nullptr &&
-      message.viewed.test(static_cast<std::size_t>(OmmField::kObjectName)) &&
+  if (message.viewed.test(static_cast<std::size_t>(OmmField::kObjectName)) &&
       blocks_end <= static_cast<std::size_t>(message.views_end - name.data())) {
     name_line.AssignControlsBlankedFollowed(name);
   } else {
