@@ -68,12 +68,18 @@ class ShortString {
   // name to be shown on one line of its own.
   void AssignControlsBlanked(std::string_view text) {
 #if defined(__SSE2__) && !defined(SOLVARRA_PORTABLE)
-    StoreBlocks(text, [](__m128i block) {
-      __m128i control = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(31)), block),
-                                     _mm_cmpeq_epi8(block, _mm_set1_epi8(127)));
-      return _mm_or_si128(_mm_andnot_si128(control, block),
-                          _mm_and_si128(control, _mm_set1_epi8(' ')));
-    });
+    StoreBlocks(text, BlankControlBlock);
+#else
+    BlankControls(text);
+#endif
+  }
+  // The same for a text that more bytes follow, readable up to the end of
+  // the last 16-byte block its first 80 characters reach (a value of a row
+  // that the row's later values follow): that block is then read in one
+  // move too, and the bytes past the text are not taken.
+  void AssignControlsBlankedFollowed(std::string_view text) {
+#if defined(__SSE2__) && !defined(SOLVARRA_PORTABLE)
+    StoreBlocks<true>(text, BlankControlBlock);
 #else
     BlankControls(text);
 #endif
@@ -152,9 +158,19 @@ class ShortString {
 
  private:
 #if defined(__SSE2__) && !defined(SOLVARRA_PORTABLE)
+  // A blank for each control byte of `block`.
+  static __m128i BlankControlBlock(__m128i block) {
+    __m128i control = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(31)), block),
+                                   _mm_cmpeq_epi8(block, _mm_set1_epi8(127)));
+    return _mm_or_si128(_mm_andnot_si128(control, block),
+                        _mm_and_si128(control, _mm_set1_epi8(' ')));
+  }
+
   // Stores `text` (its first 80 characters) after `rule`, 16 bytes a move;
-  // the last block is gathered from the text's own bytes alone.
-  template <typename BlockRule>
+  // the last block is gathered from the text's own bytes alone, or, where
+  // the bytes after the text may be read (`followed`), loaded whole and
+  // cut to the text's bytes.
+  template <bool followed = false, typename BlockRule>
   void StoreBlocks(std::string_view text, BlockRule rule) {
     std::size_t count = text.size() < kShortStringCapacity ? text.size() : kShortStringCapacity;
     std::size_t at = 0;
@@ -162,7 +178,14 @@ class ShortString {
       __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(chars_.data() + at), rule(block));
     }
-    if (at < count) {
+    if (at < count && followed) {
+      const __m128i byte_numbers =
+          _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      __m128i kept = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(count - at)), byte_numbers);
+      __m128i block =
+          _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at)), kept);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(chars_.data() + at), rule(block));
+    } else if (at < count) {
       ByteBlock tail = LoadBlock(text.data() + at, count - at);
       __m128i block = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(tail.low)),
                                          _mm_cvtsi64_si128(static_cast<long long>(tail.high)));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -37,6 +38,18 @@ TEST(ShortStringTest, BlockStoresKeepWhatTheByteByByteAssignKeeps) {
       plain.BlankControls(text);
       ASSERT_EQ(chosen, blanked) << length;
       ASSERT_EQ(plain, blanked) << length;
+
+      // Followed by bytes of every value up to the end of its last block,
+      // the allocation's end: they are read, never taken.
+      std::size_t blocks_end = std::max(length, (std::min<std::size_t>(length, 80) + 15) / 16 * 16);
+      std::unique_ptr<char[]> followed_bytes(new char[blocks_end]);
+      std::copy_n(bytes.get(), length, followed_bytes.get());
+      for (std::size_t at = length; at < blocks_end; ++at) {
+        followed_bytes[at] = static_cast<char>(random());
+      }
+      ShortString followed(std::string(90, '\n'));
+      followed.AssignControlsBlankedFollowed(std::string_view(followed_bytes.get(), length));
+      ASSERT_EQ(followed, blanked) << length;
     }
   }
 }

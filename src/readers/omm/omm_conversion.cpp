@@ -84,7 +84,7 @@ bool OmmConversion::TakeSet(const OmmSet& set) {
   // A message names its object in a field of its own, so a name that a
   // two-line file could not tell from a line 1 or 2 (a designator such as
   // "2015-049A") is a name here; only a message without one is passed over.
-  WriteOmmNameLine(set.Value(OmmField::kObjectName), satellite_.name);
+  WriteOmmNameLine(set, satellite_.name);
   if (satellite_.name.empty()) return true;
   if (!start.HasFiveCharacters()) {
     satellite_.catalog_number.Assign(start.number);

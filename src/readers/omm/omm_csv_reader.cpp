@@ -175,6 +175,7 @@ bool CsvParser::Take(std::string_view bytes) {
 std::size_t CsvParser::TakeRows(std::string_view bytes, std::size_t index, bool& more) {
   std::size_t row_start = index;
   bool after_carriage_return = state_ == State::kAfterCarriageReturn;
+  set_.views_end = bytes.data() + bytes.size();
   for (;;) {
     std::size_t end = std::min(bytes.size(), row_start + kWindow);
     Index window = IndexWindow(bytes, row_start, end);

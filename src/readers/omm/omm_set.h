@@ -93,6 +93,9 @@ struct OmmSet {
   // The values given by SetView, which Value gives instead of `values`.
   std::array<std::string_view, kOmmFieldCount> views;
   std::bitset<kOmmFieldCount> viewed;
+  // Where the bytes that the views stand in end, if the reader says (the
+  // CSV reader's chunk): a view may be read past its end up to here.
+  const char* views_end = nullptr;
 };
 
 // Where an OMM reader hands the messages it finds, one by one in input order.

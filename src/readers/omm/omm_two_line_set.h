@@ -4,6 +4,7 @@
 // are made on their own too, for a record written from them directly.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -103,6 +104,22 @@ inline std::optional<OmmFieldFault> ReadOmmSetStart(const OmmSet& message, OmmSe
 // time.
 inline void WriteOmmNameLine(std::string_view name, text::ShortString& name_line) {
   name_line.AssignControlsBlanked(name);
+}
+// The same for the name of `message`, read in whole blocks where more of
+// the message's bytes follow it.
+inline void WriteOmmNameLine(const OmmSet& message, text::ShortString& name_line) {
+  std::string_view name = message.Value(OmmField::kObjectName);
+  if (message.views_end == nullptr) {
+    WriteOmmNameLine(name, name_line);
+    return;
+  }
+  std::size_t blocks_end = (std::min(name.size(), text::kShortStringCapacity) + 15) / 16 * 16;
+  if (message.viewed.test(static_cast<std::size_t>(OmmField::kObjectName)) &&
+      blocks_end <= static_cast<std::size_t>(message.views_end - name.data())) {
+    name_line.AssignControlsBlankedFollowed(name);
+  } else {
+    WriteOmmNameLine(name, name_line);
+  }
 }
 
 // The elements of a message, each as the text of its two-line field.
