@@ -460,8 +460,11 @@ class KvnLines {
     std::uint64_t marks = marks_->equals[word] >> bit | (marks_->equals[word + 1] << 1)
                                                             << (63 - bit);
     auto length = static_cast<std::size_t>(end - begin);
-    auto at = static_cast<std::size_t>(std::countr_zero(marks));
-    if (at < length) return begin + at;
+    // No mark among the 64 leaves the rest of a longer line to search.
+    if (marks != 0) {
+      auto at = static_cast<std::size_t>(std::countr_zero(marks));
+      return at < length ? begin + at : nullptr;
+    }
     if (length <= 64) return nullptr;
     return static_cast<const char*>(std::memchr(begin + 64, '=', length - 64));
   }

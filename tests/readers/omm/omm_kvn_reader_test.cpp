@@ -285,6 +285,10 @@ TEST(OmmKvnReaderTest, TheFastReadingMatchesThePlainOne) {
       "CCSDS_OMM_VERS = 2.0\nNORAD_CAT_ID = 1\nOBJECT_NAME = A\nEPOCH = 1\n"
       "CCSDS_OMM_VERS = 2.0\nNORAD_CAT_ID = 1\nEPOCH = 1\nEPOCH = 2\n",
   };
+  // A line of tabs long enough to pass 64 bytes, then a line whose "=" lies
+  // past a run of blanks (found by the fuzzer).
+  documents.push_back("CCSDS_OMM_VERS=\n" + std::string(90, '\t') +
+                      ",P282,0\r\nC63C,202RSDS_OMM_VERSJ = CC~E.4;529SJ M_V");
   for (int document = 0; document < 300; ++document) documents.push_back(RandomDocument(random));
   for (const std::string& bytes : documents) {
     for (std::size_t per_read :
