@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "text/wide_compares.h"
+
 namespace solvarra::text {
 
 struct LineMarks {
@@ -72,28 +74,14 @@ using plain::LineMarks64;
 }  // namespace solvarra::text
 #endif
 
-// The processor's 64-byte compares (AVX-512 BW), for a reader that asks
-// whether the processor has them as the program runs and builds its loop
-// over the blocks for them (SOLVARRA_LINE_MARKS_AVX512_TARGET): on x86-64
-// systems of ELF programs only (Windows' compiler keeps the stack aligned
-// for no vector of 64 bytes), never in the portable build.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(SOLVARRA_PORTABLE)
-#define SOLVARRA_LINE_MARKS_AVX512 1
-#define SOLVARRA_LINE_MARKS_AVX512_TARGET \
-  __attribute__((target("avx512f,avx512bw,popcnt,bmi,bmi2")))
-#include <immintrin.h>
-
+// The same with the processor's 64-byte compares, for a reader that builds
+// its loop over the blocks for them (text/wide_compares.h).
+#if SOLVARRA_WIDE_COMPARES
 namespace solvarra::text {
 namespace avx512 {
 
-inline bool Usable() {
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
-         __builtin_cpu_supports("bmi2");
-}
-
 // As plain::LineMarks64: the 64 bytes loaded once, each mark one compare.
-SOLVARRA_LINE_MARKS_AVX512_TARGET inline LineMarks LineMarks64(const char* bytes, char separator) {
+SOLVARRA_WIDE_COMPARES_TARGET inline LineMarks LineMarks64(const char* bytes, char separator) {
   const __m512i block = _mm512_loadu_si512(bytes);
   LineMarks marks;
   marks.line_feeds = _mm512_cmpeq_epi8_mask(block, _mm512_set1_epi8('\n'));
@@ -105,6 +93,4 @@ SOLVARRA_LINE_MARKS_AVX512_TARGET inline LineMarks LineMarks64(const char* bytes
 
 }  // namespace avx512
 }  // namespace solvarra::text
-#else
-#define SOLVARRA_LINE_MARKS_AVX512 0
 #endif

@@ -52,23 +52,16 @@ class ShortString {
     std::memcpy(chars_.data(), window, kShortStringCapacity);
     size_ = static_cast<std::uint8_t>(length);
   }
-  // Takes `text` (its first 80 characters) as Assign does, each 16 bytes of
-  // the storage that hold it written in one move: a text made for every set
-  // of an input and read back at once in 16-byte blocks (the names listed,
-  // copied whole) is then never held up waiting for its stores. The bytes
-  // past the text in its last block become zero.
-  void AssignInBlocks(std::string_view text) {
-#if defined(__SSE2__) && !defined(SOLVARRA_PORTABLE)
-    StoreBlocks(text, [](__m128i block) { return block; });
-#else
-    Assign(text);
-#endif
-  }
-  // The same with a blank for every control byte (below 32, and 127): a
-  // name to be shown on one line of its own.
+  // Takes `text` (its first 80 characters) as Assign does, with a blank for
+  // every control byte (below 32, and 127): a name to be shown on one line
+  // of its own. Each 16 bytes of the storage that hold it are written in one
+  // move, so that a text made for every set of an input and read back at
+  // once in 16-byte blocks (the names listed, copied whole) is never held up
+  // waiting for its stores. The bytes past the text in its last block
+  // become zero.
   void AssignControlsBlanked(std::string_view text) {
 #if defined(__SSE2__) && !defined(SOLVARRA_PORTABLE)
-    StoreBlocks(text, BlankControlBlock);
+    StoreBlanked(text);
 #else
     BlankControls(text);
 #endif
@@ -79,7 +72,7 @@ class ShortString {
   // move too, and the bytes past the text are not taken.
   void AssignControlsBlankedFollowed(std::string_view text) {
 #if defined(__SSE2__) && !defined(SOLVARRA_PORTABLE)
-    StoreBlocks<true>(text, BlankControlBlock);
+    StoreBlanked<true>(text);
 #else
     BlankControls(text);
 #endif
@@ -166,17 +159,17 @@ class ShortString {
                         _mm_and_si128(control, _mm_set1_epi8(' ')));
   }
 
-  // Stores `text` (its first 80 characters) after `rule`, 16 bytes a move;
-  // the last block is gathered from the text's own bytes alone, or, where
-  // the bytes after the text may be read (`followed`), loaded whole and
-  // cut to the text's bytes.
-  template <bool followed = false, typename BlockRule>
-  void StoreBlocks(std::string_view text, BlockRule rule) {
+  // Stores `text` (its first 80 characters) with its controls blanked, 16
+  // bytes a move; the last block is gathered from the text's own bytes
+  // alone, or, where the bytes after the text may be read (`followed`),
+  // loaded whole and cut to the text's bytes.
+  template <bool followed = false>
+  void StoreBlanked(std::string_view text) {
     std::size_t count = text.size() < kShortStringCapacity ? text.size() : kShortStringCapacity;
     std::size_t at = 0;
     for (; at + 16 <= count; at += 16) {
       __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(chars_.data() + at), rule(block));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(chars_.data() + at), BlankControlBlock(block));
     }
     if (at < count && followed) {
       const __m128i byte_numbers =
@@ -184,12 +177,12 @@ class ShortString {
       __m128i kept = _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(count - at)), byte_numbers);
       __m128i block =
           _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at)), kept);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(chars_.data() + at), rule(block));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(chars_.data() + at), BlankControlBlock(block));
     } else if (at < count) {
       ByteBlock tail = LoadBlock(text.data() + at, count - at);
       __m128i block = _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(tail.low)),
                                          _mm_cvtsi64_si128(static_cast<long long>(tail.high)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(chars_.data() + at), rule(block));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(chars_.data() + at), BlankControlBlock(block));
     }
     size_ = static_cast<std::uint8_t>(count);
   }

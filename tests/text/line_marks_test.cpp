@@ -20,10 +20,10 @@ LineMarks EachByteMarks(const char* bytes, char separator) {
   return marks;
 }
 
-#if SOLVARRA_LINE_MARKS_AVX512
+#if SOLVARRA_WIDE_COMPARES
 // Called through a function built for the processor's 64-byte compares,
 // asked only where the processor has them.
-SOLVARRA_LINE_MARKS_AVX512_TARGET LineMarks AvxMarks(const char* bytes, char separator) {
+SOLVARRA_WIDE_COMPARES_TARGET LineMarks AvxMarks(const char* bytes, char separator) {
   return avx512::LineMarks64(bytes, separator);
 }
 #endif
@@ -52,7 +52,7 @@ TEST(LineMarksTest, BothTwinsMarkEachLineEndAndSeparatorWhereTheyStand) {
     LineMarks expected = EachByteMarks(block.data(), separator);
     ExpectSame(LineMarks64(block.data(), separator), expected);
     ExpectSame(plain::LineMarks64(block.data(), separator), expected);
-#if SOLVARRA_LINE_MARKS_AVX512
+#if SOLVARRA_WIDE_COMPARES
     if (avx512::Usable()) ExpectSame(AvxMarks(block.data(), separator), expected);
 #endif
   }

@@ -7,13 +7,7 @@
 #include "text/popcount_clones.h"
 #include "text/simd_scan.h"
 #include "text/text_file.h"
-
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(SOLVARRA_PORTABLE)
-#define SOLVARRA_CSV_MARKS_AVX512 1
-#include <immintrin.h>
-#else
-#define SOLVARRA_CSV_MARKS_AVX512 0
-#endif
+#include "text/wide_compares.h"
 
 namespace solvarra::readers {
 
@@ -76,9 +70,7 @@ inline std::uint64_t IndexBlock(const char* block, std::uint32_t offset, std::ui
 
 // The processor's 64-byte compares, and the compress that packs the indexes
 // of a block's marks in one instruction.
-#if SOLVARRA_CSV_MARKS_AVX512
-#define SOLVARRA_AVX512_VBMI2 \
-  __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt,bmi,bmi2")))
+#if SOLVARRA_WIDE_COMPARES
 
 constexpr std::array<char, 64> MakeByteIndexes() {
   std::array<char, 64> indexes{};
@@ -91,7 +83,8 @@ constexpr std::array<char, 64> kByteIndexes = MakeByteIndexes();
 // and in WritePacked the masked forms, every lane kept, stand for the
 // widening and the extract: the plain forms start from an undefined value
 // that the compiler warns of.
-SOLVARRA_AVX512_VBMI2 inline void WriteSixteen(__m128i bytes, __m512i offsets, std::uint32_t* out) {
+SOLVARRA_WIDE_COMPRESS_TARGET inline void WriteSixteen(__m128i bytes, __m512i offsets,
+                                                       std::uint32_t* out) {
   _mm512_storeu_si512(out, _mm512_add_epi32(_mm512_maskz_cvtepu8_epi32(0xFFFF, bytes), offsets));
 }
 
@@ -100,8 +93,8 @@ SOLVARRA_AVX512_VBMI2 inline void WriteSixteen(__m128i bytes, __m512i offsets, s
 // `out`. Two are written whatever their number (a block holds more only
 // where its rows are short), with no branch that their varying number could
 // mislead.
-SOLVARRA_AVX512_VBMI2 inline void WriteLineEnds(std::uint64_t which, int count, std::uint32_t first,
-                                                std::uint32_t* out) {
+SOLVARRA_WIDE_COMPRESS_TARGET inline void WriteLineEnds(std::uint64_t which, int count,
+                                                        std::uint32_t first, std::uint32_t* out) {
   constexpr std::uint64_t kTopBit = std::uint64_t{1} << 63;
   out[0] = first + static_cast<std::uint32_t>(std::countr_zero(which | kTopBit));
   which &= which - 1;
@@ -115,8 +108,8 @@ SOLVARRA_AVX512_VBMI2 inline void WriteLineEnds(std::uint64_t which, int count, 
 
 // Writes at `out` the indexes of the `count` marks that `packed` holds as
 // bytes, `offset` added, 16 at a time, the first 16 whatever their number.
-SOLVARRA_AVX512_VBMI2 inline void WritePacked(__m512i packed, int count, std::uint32_t offset,
-                                              std::uint32_t* out) {
+SOLVARRA_WIDE_COMPRESS_TARGET inline void WritePacked(__m512i packed, int count,
+                                                      std::uint32_t offset, std::uint32_t* out) {
   const __m512i offsets = _mm512_set1_epi32(static_cast<int>(offset));
   WriteSixteen(_mm512_maskz_extracti32x4_epi32(0xF, packed, 0), offsets, out);
   if (count > 16) WriteSixteen(_mm512_maskz_extracti32x4_epi32(0xF, packed, 1), offsets, out + 16);
@@ -124,8 +117,8 @@ SOLVARRA_AVX512_VBMI2 inline void WritePacked(__m512i packed, int count, std::ui
   if (count > 48) WriteSixteen(_mm512_maskz_extracti32x4_epi32(0xF, packed, 3), offsets, out + 48);
 }
 
-SOLVARRA_AVX512_VBMI2 std::size_t IndexWithVbmi2(const char* bytes, std::size_t count,
-                                                 CsvMarks& index) {
+SOLVARRA_WIDE_COMPRESS_TARGET std::size_t IndexWithVbmi2(const char* bytes, std::size_t count,
+                                                         CsvMarks& index) {
   const __m512i commas = _mm512_set1_epi8(','), quotes = _mm512_set1_epi8('"');
   const __m512i ctrl_zs = _mm512_set1_epi8(text::kCtrlZ);
   const __m512i returns = _mm512_set1_epi8('\r'), feeds = _mm512_set1_epi8('\n');
@@ -160,18 +153,14 @@ SOLVARRA_AVX512_VBMI2 std::size_t IndexWithVbmi2(const char* bytes, std::size_t 
   return stops != 0 ? block - 64 + static_cast<std::size_t>(std::countr_zero(stops)) : count;
 }
 
-bool HasVbmi2() {
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2");
-}
 #endif
 
 }  // namespace
 
 std::size_t IndexCsvMarks(const char* bytes, std::size_t count, CsvMarks& index) {
-#if SOLVARRA_CSV_MARKS_AVX512
+#if SOLVARRA_WIDE_COMPARES
   // Asked once: the processor does not change while the program runs.
-  static const bool kVbmi2 = HasVbmi2();
+  static const bool kVbmi2 = text::avx512::CompressUsable();
   if (kVbmi2) return IndexWithVbmi2(bytes, count, index);
 #endif
   return sse2::IndexCsvMarks(bytes, count, index);

@@ -326,10 +326,10 @@ bool MarkBatch(const char* bytes, std::size_t blocks, BatchMarks& marks) {
   return any;
 }
 
-#if SOLVARRA_LINE_MARKS_AVX512
+#if SOLVARRA_WIDE_COMPARES
 // The same with the processor's 64-byte compares.
-SOLVARRA_LINE_MARKS_AVX512_TARGET bool MarkBatchAvx512(const char* bytes, std::size_t blocks,
-                                                       BatchMarks& marks) {
+SOLVARRA_WIDE_COMPARES_TARGET bool MarkBatchAvx512(const char* bytes, std::size_t blocks,
+                                                   BatchMarks& marks) {
   std::uint64_t returns_before = 0;
   bool any = false;
   std::size_t block = 0;
@@ -353,7 +353,7 @@ enum class Reading { kLineByLine, kBlocks, kWidestBlocks };
 // processor has them (asked once: it does not change while the program
 // runs). The tests hold the two equal.
 bool MarkBatchFastest(const char* bytes, std::size_t blocks, BatchMarks& marks) {
-#if SOLVARRA_LINE_MARKS_AVX512
+#if SOLVARRA_WIDE_COMPARES
   static const bool kAvx512 = text::avx512::Usable();
   if (kAvx512) return MarkBatchAvx512(bytes, blocks, marks);
 #endif
